@@ -1,0 +1,45 @@
+// Registration of the plugin's script classes with the host: the exception-type names, one
+// template per class in the order of the class list, the ancestry in the is-a matrix and the
+// start and end handshake.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "host/ScriptClass.h"
+
+namespace plexa {
+
+enum : uint32_t {
+  kFlagModule = 1,  // a processing module a script instantiates
+  kFlagBase = 2,    // a base class, or a class whose instances the plugin creates itself
+};
+
+struct ClassEntry {
+  uint32_t flag;
+  const ClassInfo& (*info)();
+  KRO_Object* (*create)();
+  uint32_t* classId;
+  void (*markAncestry)(KRO_Host* host);
+};
+
+template <class T>
+constexpr ClassEntry entry(uint32_t flag) {
+  return ClassEntry{flag, &classInfo<T>, []() -> KRO_Object* { return new T(); }, &T::sClassId,
+                    [](KRO_Host* host) { markAncestors<typename T::ScriptBase>(host, T::sClassId); }};
+}
+
+// The library's entry and exit, given its ordered class list.
+void initLibrary(KRO_Host* host, std::span<const ClassEntry> classes);
+void exitLibrary();
+
+// Registers one more class after KRO_Init (test suites use it for a class of their own); the
+// template is destroyed by exitLibrary with the others.
+KRO_Object* registerClass(const ClassEntry& entry);
+
+// The template of a registered class, by name; null when there is none.
+KRO_Object* findTemplate(const char* name);
+
+extern const char* const kExceptionNames[18];
+
+}  // namespace plexa

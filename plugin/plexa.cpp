@@ -1,0 +1,21 @@
+// The plugin's two entry points and the one ordered list of its script classes (byte-wise
+// ascending by name, the order the host registers them in).
+#include "host/Registry.h"
+
+namespace {
+
+using plexa::entry;
+using plexa::kFlagBase;
+using plexa::kFlagModule;
+
+const plexa::ClassEntry kClasses[] = {
+    plexa::ClassEntry{},
+};
+
+}  // namespace
+
+extern "C" KRO_API void KRO_Init(KRO_Host* host) {
+  plexa::initLibrary(host, std::span<const plexa::ClassEntry>(kClasses, 0));
+}
+
+extern "C" KRO_API void KRO_Exit(KRO_Host*) { plexa::exitLibrary(); }
