@@ -1,0 +1,3 @@
+file(REMOVE_RECURSE
+  "libkro_base.a"
+)

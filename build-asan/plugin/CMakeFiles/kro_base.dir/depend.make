@@ -1,0 +1,2 @@
+# Empty dependencies file for kro_base.
+# This may be replaced when dependencies are built.

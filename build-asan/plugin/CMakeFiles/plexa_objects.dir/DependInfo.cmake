@@ -1,0 +1,21 @@
+
+# Consider dependencies only in project.
+set(CMAKE_DEPENDS_IN_PROJECT_ONLY OFF)
+
+# The set of languages for which implicit dependencies are needed:
+set(CMAKE_DEPENDS_LANGUAGES
+  )
+
+# The set of dependency files which are needed:
+set(CMAKE_DEPENDS_DEPENDENCY_FILES
+  "/work/main/plugin/host/Object__operator.cpp" "plugin/CMakeFiles/plexa_objects.dir/host/Object__operator.cpp.o" "gcc" "plugin/CMakeFiles/plexa_objects.dir/host/Object__operator.cpp.o.d"
+  "/work/main/plugin/host/Registry.cpp" "plugin/CMakeFiles/plexa_objects.dir/host/Registry.cpp.o" "gcc" "plugin/CMakeFiles/plexa_objects.dir/host/Registry.cpp.o.d"
+  "/work/main/plugin/plexa.cpp" "plugin/CMakeFiles/plexa_objects.dir/plexa.cpp.o" "gcc" "plugin/CMakeFiles/plexa_objects.dir/plexa.cpp.o.d"
+  )
+
+# Targets to which this target links.
+set(CMAKE_TARGET_LINKED_INFO_FILES
+  )
+
+# Fortran module output directory.
+set(CMAKE_Fortran_TARGET_MODULE_DIR "")

@@ -1,0 +1,3 @@
+file(REMOVE_RECURSE
+  "libplexa_static.a"
+)
