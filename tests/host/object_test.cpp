@@ -190,7 +190,8 @@ TEST(ObjectBase, NewPooledFallsBackToNewObject) {
 
 TEST(ObjectBase, DeletingAPooledObjectKeepsItsMemoryAndSaysSo) {
   StandInHost host;
-  auto* o = new KRO_Object();
+  void* memory = std::malloc(sizeof(KRO_Object));
+  auto* o = new (memory) KRO_Object();
   o->poolSlot[0] = 0x1234;
   o->poolSlot[1] = 0xABCDEF01;
   testing::internal::CaptureStdout();
@@ -200,7 +201,7 @@ TEST(ObjectBase, DeletingAPooledObjectKeepsItsMemoryAndSaysSo) {
   EXPECT_EQ(out, "[---] delete: object is pooled (handle=00001234:abcdef01)!!\n");
   // The memory was kept: the destructor ran (dead tag), the block is still ours to free.
   EXPECT_EQ(o->liveTag, KRO_DEAD_TAG);
-  std::free(o);
+  std::free(memory);
 }
 
 TEST(ObjectBase, InstanceOfReadsTheMatrix) {
