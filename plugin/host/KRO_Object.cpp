@@ -15,8 +15,10 @@ KRO_Object::KRO_Object() : liveTag(KRO_LIVE_TAG) {
 
 KRO_Object::~KRO_Object() {
   --object_counter;
-  liveTag = KRO_DEAD_TAG;
-  poolSlot[0] = 0;
+  // Volatile: the compiler would drop these stores as dead at the end of the object's lifetime,
+  // but a pooled object's memory lives on and its tag is read to tell it is dead.
+  *const_cast<volatile uint32_t*>(&liveTag) = KRO_DEAD_TAG;
+  *const_cast<volatile uint32_t*>(&poolSlot[0]) = 0;
 }
 
 void* KRO_Object::operator new(size_t size) noexcept { return std::malloc(size); }
