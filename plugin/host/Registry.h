@@ -25,7 +25,7 @@ struct ClassEntry {
 
 template <class T>
 constexpr ClassEntry entry(uint32_t flag) {
-  return ClassEntry{flag, &classInfo<T>, []() -> KRO_Object* { return new T(); }, &T::sClassId,
+  return ClassEntry{flag, &classInfo<T>, []() -> KRO_Object* { return new T; }, &T::sClassId,
                     [](KRO_Host* host) { markAncestors<typename T::ScriptBase>(host, T::sClassId); }};
 }
 

@@ -27,7 +27,7 @@ class ScriptClass : public Base {
   const char* kroClassName() override { return info().name; }
 
   KRO_Object* kroNewObject() override {
-    auto* object = new Derived();
+    auto* object = new Derived;
     if (object != nullptr) object->classId = this->classId;
     return object;
   }
@@ -58,7 +58,7 @@ class ScriptClass : public Base {
   void kroFinalizeObject(void*) override { static_cast<Derived*>(this)->~Derived(); }
   uint32_t kroPoolGetSize() override { return uint32_t(sizeof(Derived)); }
   void kroPoolInit(KRO_Object* memory) override {
-    if (memory != nullptr) new (static_cast<void*>(memory)) Derived();
+    if (memory != nullptr) new (static_cast<void*>(memory)) Derived;
   }
   uint32_t kroPoolGetPriority() override { return 0; }
 

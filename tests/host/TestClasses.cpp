@@ -9,3 +9,7 @@ PLEXA_CLASS_INFO(TestGadget,
                                     plexa::method<&TestGadget::count>("count")),
                  plexa::constantTable(plexa::Constant{"TESTGADGET_MAX", 48},
                                       plexa::Constant{"TESTGADGET_MIN", -3}))
+
+PLEXA_CLASS_INFO(TestGadgetChild, plexa::methodTable(plexa::method<&TestGadgetChild::poke>("poke")),
+                 plexa::constantTable())
+PLEXA_CLASS_INFO(TestGadgetGrandChild, plexa::methodTable(), plexa::constantTable())

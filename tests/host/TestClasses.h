@@ -29,3 +29,10 @@ class IndexRecorder : public KRO_Object {
   void kroArraySet(void*, uint32_t index, KRO_Value*) override { lastIndex = index; }
   uint32_t lastIndex = 0xFFFFFFFFu;
 };
+
+// A small family for registration: a child and a grandchild of TestGadget.
+class TestGadgetChild : public plexa::ScriptClass<TestGadgetChild, TestGadget> {
+ public:
+  void poke() {}
+};
+class TestGadgetGrandChild : public plexa::ScriptClass<TestGadgetGrandChild, TestGadgetChild> {};
