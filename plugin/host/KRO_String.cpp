@@ -43,7 +43,9 @@ void KRO_String::visit(const char* text) {
 }
 
 uint32_t KRO_String::alloc(uint32_t n) {
-  if (n != length) {
+  // A lent text is never kept as the string's own buffer, whatever its length.
+  const bool lent = buffer != nullptr && (bufferSize & kOwnsBuffer) == 0;
+  if (n != length || lent) {
     releaseBuffer();
     buffer = nullptr;
     key = kNoKey;
@@ -65,7 +67,7 @@ uint32_t KRO_String::alloc(uint32_t n) {
 }
 
 uint32_t KRO_String::realloc(uint32_t n) {
-  if (buffer != nullptr && capacity() >= n) {
+  if (writableCapacity() > 0 && writableCapacity() >= n) {
     length = n;
     key = kNoKey;
     return n != 0 ? 1 : 0;
@@ -81,7 +83,7 @@ uint32_t KRO_String::createEmpty() {
 }
 
 uint32_t KRO_String::empty() {
-  if (buffer != nullptr && capacity() >= 1) {
+  if (writableCapacity() >= 1) {
     length = 1;
     buffer[0] = 0;
     key = kNoKey;
@@ -94,7 +96,7 @@ uint32_t KRO_String::copy(const KRO_String* source) {
   if (source == nullptr) return 0;
   if (source->length == 0 || source->buffer == nullptr) return createEmpty();
   const uint32_t n = source->length;
-  if (buffer != nullptr && capacity() >= n) {
+  if (writableCapacity() >= n && n > 0) {
     length = n;
   } else if (alloc(n) == 0) {
     return 0;
@@ -109,7 +111,7 @@ uint32_t KRO_String::copy(const char* text) {
   if (text == nullptr) return createEmpty();
   const uint32_t chars = uint32_t(std::strlen(text));
   const uint32_t n = chars + 1;
-  if (buffer != nullptr && capacity() >= n) {
+  if (writableCapacity() >= n && n > 0) {
     length = n;
   } else if (alloc(n) == 0) {
     return 0;
@@ -123,7 +125,7 @@ uint32_t KRO_String::copy(const char* text) {
 uint32_t KRO_String::append(const KRO_String* source) {
   if (source == nullptr || source->buffer == nullptr || source->length == 0) return 0;
   const uint32_t needed = length + source->length;
-  if (capacity() < needed || buffer == nullptr) {
+  if (writableCapacity() < needed) {
     char* grown = static_cast<char*>(std::malloc(needed));
     if (grown == nullptr || needed > kCapacityMask) {
       std::free(grown);
@@ -245,10 +247,10 @@ void KRO_String::fixLength() {
 }
 
 void KRO_String::printf(const char* format, ...) {
-  if (buffer == nullptr || capacity() == 0 || format == nullptr) return;
+  if (writableCapacity() == 0 || format == nullptr) return;
   va_list args;
   va_start(args, format);
-  std::vsnprintf(buffer, capacity(), format, args);
+  std::vsnprintf(buffer, writableCapacity(), format, args);
   va_end(args);
   fixLength();
 }

@@ -41,6 +41,11 @@ class KRO_API KRO_String : public KRO_Object {
   void printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
   uint32_t capacity() const { return bufferSize & kCapacityMask; }
+  // Room the string may write into: only a buffer it owns. A text lent by visit is never written,
+  // so an operation that would reuse it allocates a buffer of its own instead.
+  uint32_t writableCapacity() const {
+    return (buffer != nullptr && (bufferSize & kOwnsBuffer) != 0) ? capacity() : 0;
+  }
   // The text, or "" when there is none: for readers that want a C string.
   const char* chars() const { return (buffer != nullptr && length > 0) ? buffer : ""; }
 

@@ -134,3 +134,37 @@ TEST(String, AllocAndCopyKeepTheMarker) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every writing operation on a string that visits a text leaves that text alone (the texts here
+// are string literals: a write into one would crash).
+TEST(String, WritesNeverGoIntoALentText) {
+  StandInHost host;
+  struct Case {
+    const char* name;
+    void (*op)(KRO_String&);
+    const char* expected;
+  } cases[] = {
+      {"copy", [](KRO_String& s) { s.copy("xyz"); }, "xyz"},
+      {"copy string", [](KRO_String& s) { KRO_String o; o.copy("uvw"); s.copy(&o); }, "uvw"},
+      {"append", [](KRO_String& s) { s.append("!"); }, "abc!"},
+      {"empty", [](KRO_String& s) { s.empty(); }, ""},
+      {"alloc same length", [](KRO_String& s) { s.alloc(4); }, ""},
+      {"realloc", [](KRO_String& s) { s.realloc(2); s.buffer[0] = 'q'; s.buffer[1] = 0; }, "q"},
+      {"printf", [](KRO_String& s) { s.printf("%d", 1); }, "abc"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KRO_String s;
+    s.visit("abc");
+    c.op(s);
+    EXPECT_STREQ(s.chars(), c.expected);
+  }
+  KRO_String e;
+  e.visit("");
+  e.empty();
+  EXPECT_EQ(e.length, 1u);
+}
+
+}  // namespace
