@@ -11,7 +11,7 @@
 #include "builtins/BuiltinClass.h"
 #include "host/KRO_Helpers.h"
 #include "host/KRO_Numeric.h"
-#include "host/KRO_String.h"
+#include "builtins/HostString.h"
 
 namespace plexa::runtime {
 
@@ -67,6 +67,7 @@ class HostBox : public BuiltinClass<HostBox<Box, Id, Name>, Box, Id> {
       std::snprintf(text, sizeof text, "%.17g", this->value);  // enough digits to read it back
     else
       std::snprintf(text, sizeof text, "%" PRId64, int64_t(this->value));
+    releaseLentBuffer(string);
     return string->copy(text);
   }
 };

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "builtins/HostString.h"
+
 namespace plexa::runtime {
 
 HostMemoryStream::HostMemoryStream() : capacity_(0), offset_(0), byteOrder_(kLittleEndian), error_(kErrorNone) {
@@ -146,6 +148,7 @@ int32_t HostMemoryStream::kroStreamReadString(KRO_String* string, uint32_t maxLe
     text.push_back(char(b));
     ++offset_;
   }
+  releaseLentBuffer(string);
   string->copy(text.c_str());
   return int32_t(offset_ - start);
 }
@@ -160,6 +163,7 @@ int32_t HostMemoryStream::kroStreamReadLine(KRO_String* string, uint32_t maxLeng
     text.push_back(char(b));
   }
   if (!text.empty() && text.back() == '\r') text.pop_back();
+  releaseLentBuffer(string);
   string->copy(text.c_str());
   return int32_t(offset_ - start);
 }

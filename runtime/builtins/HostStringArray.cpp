@@ -37,6 +37,8 @@ uint32_t HostStringArray::kroArrayAlloc(uint32_t count, uint32_t, uint32_t, uint
 void HostStringArray::kroArraySet(void*, uint32_t index, KRO_Value* value) {
   if (value == nullptr || index >= numElements) return;
   KRO_String& element = elements[index];
+  if (value->type >= KRO_Value::OBJECT && value->value.s == &element) return;
+  releaseLentBuffer(&element);
   char text[40];
   switch (value->type) {
     case KRO_Value::INT:
@@ -49,8 +51,7 @@ void HostStringArray::kroArraySet(void*, uint32_t index, KRO_Value* value) {
       break;
     case KRO_Value::OBJECT:
     case KRO_Value::STRING:
-      if (kroIsA(value->value.o, KRO_CLASS_STRING) && value->value.s != &element)
-        element.copy(value->value.s);
+      if (kroIsA(value->value.o, KRO_CLASS_STRING)) element.copy(value->value.s);
       break;
     default:
       break;
