@@ -12,10 +12,22 @@
 #include "builtins/HostStringArray.h"
 #include "builtins/HostValueArray.h"
 #include "builtins/HostValueObject.h"
+#include "host/KRO_Layout.h"
 
 namespace plexa::runtime {
 
 namespace {
+
+// Where the live tag sits in every object (pinned by host/KRO_Layout.h).
+constexpr size_t kLiveTagOffset = 12;
+
+// The tag read as plain memory: an object already destroyed is no object any more, and its
+// members must not be accessed as such.
+uint32_t rawLiveTag(const KRO_Object* object) {
+  uint32_t tag;
+  std::memcpy(&tag, reinterpret_cast<const unsigned char*>(object) + kLiveTagOffset, sizeof tag);
+  return tag;
+}
 
 // The pooled classes the plugin is promised never to be refused.
 bool neverFails(uint32_t classId) {
@@ -173,9 +185,10 @@ KRO_Object* ReferenceHost::hostNewPooledObject(uint32_t classId, uint32_t) {
 
 void ReferenceHost::hostDeleteObject(KRO_Object* object) {
   if (object == nullptr) return;
-  if (object->liveTag != KRO_LIVE_TAG) {
+  const uint32_t tag = rawLiveTag(object);
+  if (tag != KRO_LIVE_TAG) {
     printf("[---] hostDeleteObject: object %p is not alive (tag %08x); not deleted.\n",
-           static_cast<void*>(object), object->liveTag);
+           static_cast<void*>(object), tag);
     return;
   }
   // Forgotten before it is destroyed: what its destructor deletes is forgotten in turn, and no

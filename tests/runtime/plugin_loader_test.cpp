@@ -108,7 +108,7 @@ TEST(PluginLoader, AMissingEntryPointIsNamedAndNothingIsCalled) {
     EXPECT_FALSE(status.ok);
     EXPECT_EQ(status.message, std::string("cannot load plugin ") + c.path + ": missing entry point " + c.missing);
     EXPECT_FALSE(loader.isLoaded());
-    EXPECT_TRUE(host.exceptionTypes().empty());  // the stub's KRO_Init did not run
+    EXPECT_EQ(host.initEndCount(), 0u);  // and the stub's KRO_Init, which aborts, did not run
     EXPECT_EQ(host.exitEndCount(), 0u);
   }
 }

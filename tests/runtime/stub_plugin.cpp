@@ -1,11 +1,13 @@
-// A library with only one of the two entry points. Its KRO_Init leaves a trace in the host, so a
-// test sees whether the loader called it.
-#include "host/KRO_Host.h"
+// A library with only one of the two entry points. The loader must not start a plugin it could
+// not end, so this KRO_Init ends the process if it is ever called.
+#include <cstdlib>
+
+#define STUB_API extern "C" __attribute__((visibility("default")))
 
 #ifdef STUB_WITH_INIT
-extern "C" KRO_API void KRO_Init(KRO_Host* host) { host->hostRegisterExceptionType("StubInitRan"); }
+STUB_API void KRO_Init(void*) { std::abort(); }
 #endif
 
 #ifdef STUB_WITH_EXIT
-extern "C" KRO_API void KRO_Exit(KRO_Host* host) { host->hostExitEnd(0); }
+STUB_API void KRO_Exit(void*) {}
 #endif
