@@ -1,7 +1,8 @@
 // Loads a plugin the way any host would: dlopen with RTLD_NOW | RTLD_LOCAL (the plugin keeps its
 // own copy of the object base and sees nothing of ours), looks up KRO_Init and KRO_Exit, and
 // starts the exchange with KRO_Init(host). Unloading calls KRO_Exit(host) and closes the library.
-// Nothing is thrown: every failure is a status with a message.
+// Nothing is thrown: every failure is a status with a message. The host must outlive the loader,
+// and the plugin's objects must be deleted before it is unloaded (their code goes with it).
 #pragma once
 
 #include <string>

@@ -9,9 +9,9 @@
 #include <type_traits>
 
 #include "builtins/BuiltinClass.h"
+#include "builtins/HostString.h"
 #include "host/KRO_Helpers.h"
 #include "host/KRO_Numeric.h"
-#include "builtins/HostString.h"
 
 namespace plexa::runtime {
 
