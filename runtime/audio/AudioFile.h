@@ -1,0 +1,55 @@
+// Audio files for the plexa command: writing rendered frames (WAV, FLAC, AIFF; float, 16- or
+// 24-bit PCM) and reading sample files, through libsndfile. Errors come back as text, never as
+// exceptions.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+typedef struct sf_private_tag SNDFILE;
+
+namespace plexa::audio {
+
+enum class Container { Wav, Flac, Aiff };
+enum class Encoding { Float, Pcm16, Pcm24 };
+
+// The container a file name asks for by its extension (.wav, .flac, .aif/.aiff, any case).
+bool containerFromPath(const std::string& path, Container* out);
+// "float", "pcm16", "pcm24".
+bool encodingFromName(const std::string& name, Encoding* out);
+const char* encodingName(Encoding e);
+// What a container holds when no encoding is asked for: float, except FLAC, which holds PCM only.
+Encoding defaultEncoding(Container c);
+
+class AudioWriter {
+ public:
+  AudioWriter() = default;
+  ~AudioWriter();
+  AudioWriter(const AudioWriter&) = delete;
+  AudioWriter& operator=(const AudioWriter&) = delete;
+
+  // Opens `path` for interleaved frames of `channels` channels. On failure returns false and
+  // says why in *error.
+  bool open(const std::string& path, Container c, Encoding e, int sampleRate, int channels,
+            std::string* error);
+  bool write(const float* interleaved, size_t frames, std::string* error);
+  bool close(std::string* error);
+
+ private:
+  SNDFILE* file_ = nullptr;
+  int channels_ = 0;
+  std::string path_;
+};
+
+struct Samples {
+  std::vector<float> stereo;  // interleaved left/right; a mono file is duplicated
+  int sampleRate = 0;
+  size_t frames = 0;
+};
+
+// Reads a whole audio file as stereo frames. Files of more than two channels keep their first two.
+bool readSamples(const std::string& path, Samples* out, std::string* error);
+
+}  // namespace plexa::audio
