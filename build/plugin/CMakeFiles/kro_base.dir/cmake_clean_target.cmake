@@ -1,3 +1,0 @@
-file(REMOVE_RECURSE
-  "libkro_base.a"
-)

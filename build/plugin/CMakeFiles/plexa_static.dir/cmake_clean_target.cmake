@@ -1,3 +1,0 @@
-file(REMOVE_RECURSE
-  "libplexa_static.a"
-)

@@ -1,2 +1,0 @@
-# Empty dependencies file for plexa_static.
-# This may be replaced when dependencies are built.
