@@ -6,6 +6,7 @@
 #include "graph/SyOutput.h"
 #include "graph/SyPort.h"
 #include "host/Registry.h"
+#include "output/SyModuleOutFloatArray.h"
 
 namespace {
 
@@ -17,6 +18,7 @@ const plexa::ClassEntry kClasses[] = {
     entry<SyConnection>(kFlagBase),
     entry<SyInput>(kFlagBase),
     entry<SyModule>(kFlagBase),
+    entry<SyModuleOutFloatArray>(kFlagModule),
     entry<SyOutput>(kFlagBase),
     entry<SyPort>(kFlagBase),
 };
