@@ -56,6 +56,11 @@ class TestModule : public plexa::ScriptClass<TestModule, SyModule> {
   static std::string order;
 };
 
+// Declared before any use: the fixture below registers the class, and an optimising build
+// instantiates its meta-data operations there, ahead of the definition in the source.
+template <>
+const plexa::ClassInfo& plexa::classInfo<TestModule>();
+
 // A host with the plugin's classes and the test module registered.
 class GraphTest : public ::testing::Test {
  protected:

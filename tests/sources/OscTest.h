@@ -24,6 +24,11 @@ class Sequence : public plexa::ScriptClass<Sequence, SyModule> {
   size_t next = 0;
 };
 
+// Declared before any use: the fixture below registers the class, and an optimising build
+// instantiates its meta-data operations there, ahead of the definition in the source.
+template <>
+const plexa::ClassInfo& plexa::classInfo<Sequence>();
+
 // The seven pure oscillators, in registration order.
 inline const char* const kPureOscillators[] = {
     "SyModuleOscPulsePure",  "SyModuleOscPulsePureOversample", "SyModuleOscSawPure",

@@ -170,7 +170,7 @@ TEST_F(OscStreamTest, EachVersionReadsItsOwnFieldsAndIsAccepted) {
   for (const auto& c : cases) {
     ByteStream stream;
     stream.kroStreamWriteI16(c.version);
-    stream.bytes.insert(stream.bytes.end(), c.fields.begin(), c.fields.end());
+    for (uint8_t b : c.fields) stream.kroStreamWriteI8(b);
     SyModuleOsc* m = osc("SyModuleOscSinePure");
     m->setEnableLinear(7);
     m->setEnableSyncZeroX(9);
