@@ -96,7 +96,9 @@ class SyModuleOsc : public plexa::ScriptClass<SyModuleOsc, SyModule> {
   }
 
   // The `sync` output: 1 on a wrap, otherwise the incoming sync value passed on.
-  void writeSyncOutput(bool wrapped, float sync) { writeOutput(kOutSync, wrapped ? 1.0 : double(sync)); }
+  void writeSyncOutput(bool wrapped, float sync) {
+    writeOutput(kOutSync, wrapped ? 1.0 : double(sync));
+  }
 
  private:
   static constexpr double kMaxWrapPeriods = 1024.0;

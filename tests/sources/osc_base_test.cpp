@@ -2,6 +2,7 @@
 // the shared conventions of pitch, sync and wrap as every oscillator follows them.
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "OscTest.h"
 #include "sources/SyModuleOscSawPure.h"
@@ -47,29 +48,25 @@ TEST_F(OscBaseTest, TheOscillatorClassesRegisterInNameOrderAsKindsOfSyModuleOsc)
                                "SyModuleOscSawPureOversample",
                                "SyModuleOscSinePure",
                                "SyModuleOscTriPure",
-                               "SyModuleOscTriPureOversample",
-                               "SyModuleOutFloatArray"};
-  size_t first = 0;
-  while (first < host.registered.size() &&
-         std::strcmp(host.registered[first].templ->kroClassName(), names[0]) != 0)
-    ++first;
-  ASSERT_LE(first + 9, host.registered.size());
-  for (size_t k = 0; k < 8; ++k) {
-    const auto& r = host.registered[first + k];
-    EXPECT_STREQ(r.templ->kroClassName(), names[k]);
+                               "SyModuleOscTriPureOversample"};
+  // Other sources register between them; these keep their order among themselves.
+  size_t k = 0;
+  for (const auto& r : host.registered) {
+    if (k == std::size(names) || std::strcmp(r.templ->kroClassName(), names[k]) != 0) continue;
     EXPECT_EQ(r.flag, k == 0 ? 2u : 1u) << names[k];
     EXPECT_TRUE(kroIsA(r.templ, SyModuleOsc::sClassId)) << names[k];
     EXPECT_TRUE(kroIsA(r.templ, SyModule::sClassId)) << names[k];
     // Only the base publishes methods; the oscillators have the operator entry alone.
     EXPECT_EQ(r.templ->kroMethodGetNum(), k == 0 ? 6u : 1u) << names[k];
+    ++k;
   }
-  EXPECT_STREQ(host.registered[first + 8].templ->kroClassName(), names[8]);
-  EXPECT_FALSE(kroIsA(host.registered[first + 8].templ, SyModuleOsc::sClassId));
+  EXPECT_EQ(k, std::size(names));
+  EXPECT_FALSE(kroIsA(plexa::findTemplate("SyModuleOutFloatArray"), SyModuleOsc::sClassId));
 
   const char* const methods[] = {"setFreqTable", "setEnableLinear", "getEnableLinear",
                                  "setEnableSyncZeroX", "getEnableSyncZeroX"};
   const char* const* published = plexa::findTemplate("SyModuleOsc")->kroMethodGetNames();
-  for (size_t k = 0; k < 5; ++k) EXPECT_STREQ(published[k + 1], methods[k]);
+  for (size_t m = 0; m < 5; ++m) EXPECT_STREQ(published[m + 1], methods[m]);
 }
 
 TEST_F(TableTest, LookupInterpolatesAndMirrorsNegativeNotes) {
@@ -80,7 +77,8 @@ TEST_F(TableTest, LookupInterpolatesAndMirrorsNegativeNotes) {
       {127.0f, 1269.9990234375f}, {500.0f, 1269.9990234375f}, {-500.0f, -1269.9990234375f},
       {INFINITY, 1269.9990234375f},
   };
-  for (const auto& c : cases) EXPECT_EQ(SyModuleOsc::freqTableLookup(table.elements, c.note), c.hz) << c.note;
+  for (const auto& c : cases)
+    EXPECT_EQ(SyModuleOsc::freqTableLookup(table.elements, c.note), c.hz) << c.note;
   // NaN stays within the table and gives NaN.
   EXPECT_TRUE(std::isnan(SyModuleOsc::freqTableLookup(table.elements, NAN)));
 }
@@ -161,7 +159,13 @@ TEST_F(OscStreamTest, EnableLinear256IsLostThroughASaveAndRead) {
 }
 
 TEST_F(OscStreamTest, EachVersionReadsItsOwnFieldsAndIsAccepted) {
-  const struct { uint16_t version; std::vector<uint8_t> fields; int32_t linear; int32_t zeroX; size_t read; } cases[] = {
+  const struct {
+    uint16_t version;
+    std::vector<uint8_t> fields;
+    int32_t linear;
+    int32_t zeroX;
+    size_t read;
+  } cases[] = {
       {0, {}, 7, 9, 2},
       {1, {5}, 5, 9, 3},
       {2, {5, 6}, 5, 6, 4},
@@ -262,7 +266,8 @@ TEST_F(TableTest, NegativeFrequenciesRunBackwardsWithASyncPulseAtEachWrap) {
   // -1000 Hz, in Hz or as note -100 through the table: inc = -1/8. From 0 the first step wraps
   // to 7/8, the eighth lands on 0 exactly, the ninth wraps again.
   const float expectedSync[] = {1, 0, 0, 0, 0, 0, 0, 0, 1, 0};
-  const float expectedSaw[] = {-1.0f, 0.75f, 0.5f, 0.25f, 0.0f, -0.25f, -0.5f, -0.75f, -1.0f, 0.75f};
+  const float expectedSaw[] = {-1.0f,  0.75f, 0.5f,   0.25f,  0.0f,
+                               -0.25f, -0.5f, -0.75f, -1.0f, 0.75f};
   for (const char* name : kPureOscillators) {
     if (std::strcmp(name, "SyModuleOscSinePure") == 0) continue;  // radians: below
     for (int viaTable = 0; viaTable < 2; ++viaTable) {
@@ -331,7 +336,8 @@ TEST_F(OscSyncTest, RunawayInputsNeverStallAndTheOscillatorRecovers) {
       m->calcBlock(tick++, 64);
       set(m, "pitch", 440.0f);
       set(m, "phase", 0.0f);
-      for (int k = 0; k < 4; ++k) ASSERT_TRUE(std::isfinite(step(m))) << name << " " << c.input << " " << c.value;
+      for (int k = 0; k < 4; ++k)
+        ASSERT_TRUE(std::isfinite(step(m))) << name << " " << c.input << " " << c.value;
     }
     // A huge step count at an ordinary pitch finishes and lands in range.
     SyModuleOsc* m = osc(name);

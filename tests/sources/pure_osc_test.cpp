@@ -80,7 +80,8 @@ TEST_F(PureOscTest, OneCycleOfEachShapeAtAnEighthPerStep) {
         0.8671875f}},
       {"SyModuleOscTriPure", {-1, -0.5f, 0, 0.5f, 1, 0.5f, 0, -0.5f}},
       {"SyModuleOscTriPureOversample",
-       {-0.765625f, -0.265625f, 0.234375f, 0.734375f, 0.765625f, 0.265625f, -0.234375f, -0.734375f}},
+       {-0.765625f, -0.265625f, 0.234375f, 0.734375f, 0.765625f, 0.265625f, -0.234375f,
+        -0.734375f}},
   };
   for (const auto& c : cases) {
     SyModuleOsc* m = osc(c.name);
@@ -101,7 +102,8 @@ TEST_F(PureOscTest, PulseWidthIsTheHighFractionOfTheCycle) {
       SyModuleOsc* m = osc(name);
       set(m, "pitch", 1000.0f);
       set(m, "pulsewidth", c.width);
-      for (int k = 0; k < 16; ++k) EXPECT_EQ(step(m), c.smp[k % 8]) << name << " " << c.width << " " << k;
+      for (int k = 0; k < 16; ++k)
+        EXPECT_EQ(step(m), c.smp[k % 8]) << name << " " << c.width << " " << k;
     }
   }
 }
@@ -194,8 +196,8 @@ TEST_F(PureOscTest, OutputLevelAndOffsetApplyToBothOutputs) {
 TEST_F(PureOscTest, BlockEvaluationOfTheSixPerSampleClassesEqualsPerSample) {
   // Their block compute is doCalc per frame: with a sync pattern (held and single pulses) the
   // two evaluations agree to the bit, the sync output included.
-  const std::vector<float> sync = {0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                   0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  std::vector<float> sync(49, 0.0f);
+  sync[7] = sync[13] = sync[14] = sync[15] = 1.0f;
   constexpr int kFrames = 200;
   for (const Reference& r : kReferences) {
     if (isSine(r.name)) continue;
@@ -230,7 +232,8 @@ TEST_F(PureOscTest, TheSinesBlockComputeRunsOneUnwrappedPhaseThroughTheBlock) {
   halves->calcBlock(tick++, 100);
   EXPECT_NEAR(halves->outputs[0]->buffer[99], kSinePureSmp[99], 1e-6);
   halves->calcBlock(tick++, 100);
-  for (int k = 0; k < 100; ++k) ASSERT_NEAR(halves->outputs[0]->buffer[k], kSinePureSmp[100 + k], 1e-6) << k;
+  for (int k = 0; k < 100; ++k)
+    ASSERT_NEAR(halves->outputs[0]->buffer[k], kSinePureSmp[100 + k], 1e-6) << k;
 }
 
 TEST_F(PureOscTest, TheSinesBlockComputeIgnoresSyncUnlessForcedSampleExact) {

@@ -8,7 +8,8 @@ namespace {
 // The first draws after loading. Computed independently with python3:
 //   s = 1
 //   for _ in range(10): s = (s * 214013 + 2531011) % 2**32; print((s >> 16) & 0x7fff)
-constexpr int32_t kFirstDraws[] = {41, 18467, 6334, 26500, 19169, 15724, 11478, 29358, 26962, 24464};
+constexpr int32_t kFirstDraws[] = {41,    18467, 6334,  26500, 19169,
+                                   15724, 11478, 29358, 26962, 24464};
 
 TEST(Rand15Test, DrawsTheGeneratorsSequenceFromStateOne) {
   // This process has drawn nothing yet: the test runs in a process of its own.
