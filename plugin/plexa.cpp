@@ -7,6 +7,14 @@
 #include "graph/SyPort.h"
 #include "host/Registry.h"
 #include "output/SyModuleOutFloatArray.h"
+#include "sources/SyModuleOsc.h"
+#include "sources/SyModuleOscPulsePure.h"
+#include "sources/SyModuleOscPulsePureOversample.h"
+#include "sources/SyModuleOscSawPure.h"
+#include "sources/SyModuleOscSawPureOversample.h"
+#include "sources/SyModuleOscSinePure.h"
+#include "sources/SyModuleOscTriPure.h"
+#include "sources/SyModuleOscTriPureOversample.h"
 
 namespace {
 
@@ -18,6 +26,14 @@ const plexa::ClassEntry kClasses[] = {
     entry<SyConnection>(kFlagBase),
     entry<SyInput>(kFlagBase),
     entry<SyModule>(kFlagBase),
+    entry<SyModuleOsc>(kFlagBase),
+    entry<SyModuleOscPulsePure>(kFlagModule),
+    entry<SyModuleOscPulsePureOversample>(kFlagModule),
+    entry<SyModuleOscSawPure>(kFlagModule),
+    entry<SyModuleOscSawPureOversample>(kFlagModule),
+    entry<SyModuleOscSinePure>(kFlagModule),
+    entry<SyModuleOscTriPure>(kFlagModule),
+    entry<SyModuleOscTriPureOversample>(kFlagModule),
     entry<SyModuleOutFloatArray>(kFlagModule),
     entry<SyOutput>(kFlagBase),
     entry<SyPort>(kFlagBase),

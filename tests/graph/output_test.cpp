@@ -1,6 +1,7 @@
 // The float-array output: per-sample and block renders, the shared render tick, iterations and
 // the arguments it ignores.
 #include <cmath>
+#include <cstring>
 
 #include "TestModule.h"
 #include "output/SyModuleOutFloatArray.h"
@@ -28,11 +29,18 @@ TEST_F(OutputTest, TheLibraryRegistersItsClassesInNameOrder) {
   const char* const names[] = {"SyConnection", "SyInput", "SyModule", "SyModuleOutFloatArray",
                                "SyOutput", "SyPort"};
   const uint32_t flags[] = {2, 2, 2, 1, 2, 2};
-  ASSERT_GE(host.registered.size(), 6u);
-  for (size_t k = 0; k < 6; ++k) {
-    EXPECT_STREQ(host.registered[k].templ->kroClassName(), names[k]);
-    EXPECT_EQ(host.registered[k].flag, flags[k]) << names[k];
+  // Other subsystems' classes register between these: look for these six in their order.
+  size_t k = 0;
+  for (const auto& r : host.registered) {
+    if (k < 6 && std::strcmp(r.templ->kroClassName(), names[k]) == 0) {
+      EXPECT_EQ(r.flag, flags[k]) << names[k];
+      ++k;
+    }
   }
+  EXPECT_EQ(k, 6u);
+  for (size_t r = 1; r < host.registered.size(); ++r)
+    EXPECT_LT(std::strcmp(host.registered[r - 1].templ->kroClassName(),
+                          host.registered[r].templ->kroClassName()), 0);
   auto* o = make<SyModuleOutFloatArray>();
   EXPECT_TRUE(kroIsA(o, SyModule::sClassId));
   EXPECT_FALSE(kroIsA(o, SyPort::sClassId));

@@ -1,0 +1,18 @@
+// A pulse wave with variable width: high from the cycle start for the width's fraction of the
+// cycle, low for the rest. The phase is a 32-bit float in cycles, rounded at every step.
+#pragma once
+
+#include "sources/SyModuleOsc.h"
+
+class SyModuleOscPulsePure : public plexa::ScriptClass<SyModuleOscPulsePure, SyModuleOsc> {
+ public:
+  enum : uint32_t { kVolume, kPitch, kPhase, kPulseWidth, kSync };
+
+  SyModuleOscPulsePure() = default;
+
+  void init() override;
+  void reset() override;
+  void doCalc(uint32_t steps) override;
+
+  float phase = 0.0f;  // cycles, [0, 1) after each step
+};

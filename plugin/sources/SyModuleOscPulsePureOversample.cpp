@@ -1,0 +1,52 @@
+#include "sources/SyModuleOscPulsePureOversample.h"
+
+namespace {
+
+// name           mode            min    max      reset
+constexpr PortSpec kInputs[] = {
+    {"volume", SYPORT_MODE_BE, -4.0f, 4.0f, 1.0f},
+    {"pitch", SYPORT_MODE_BE, 5.0f, 2000.0f, 440.0f},
+    {"phase", SYPORT_MODE_BE, 0.0f, 1.0f, 0.0f},
+    {"pulsewidth", SYPORT_MODE_BE, 0.0f, 1.0f, 0.5f},
+    {"sync", SYPORT_MODE_SE, 0.0f, 1.0f, 0.0f},
+};
+
+}  // namespace
+
+void SyModuleOscPulsePureOversample::init() {
+  SyModuleOsc::init();
+  declareInputs(kInputs);
+  declareOutputs(kPhaseOscOutputs);
+}
+
+void SyModuleOscPulsePureOversample::reset() {
+  SyModuleOsc::reset();
+  phase = 0.0f;
+}
+
+void SyModuleOscPulsePureOversample::doCalc(uint32_t steps) {
+  const float v = inputs[kVolume]->value[0];
+  const float p = inputs[kPitch]->value[0];
+  const float d = inputs[kPhase]->value[0];
+  const float w = inputs[kPulseWidth]->value[0];
+  const float s = inputs[kSync]->value[0];
+
+  if (syncRestarts(inputs[kSync])) phase = 0.0f;
+
+  const double inc = increment(p);
+  // The sub-steps span one sample's increment, whatever the step count.
+  const double subInc = inc * 0.0625;
+  double x = double(phase) + double(d);
+  double sum = 0.0;
+  for (int j = 0; j < kSubSteps; ++j) {
+    wrap(x, 1.0);
+    sum += x < double(w) ? 0.0625 : -0.0625;
+    x += subInc;
+  }
+  writeOutput(kOutSmp, sum * double(v));
+
+  const bool wrapped = advance(phase, inc, steps, 1.0f);
+  writeSyncOutput(wrapped, s);
+}
+
+PLEXA_CLASS_INFO(SyModuleOscPulsePureOversample, plexa::methodTable(), plexa::constantTable())

@@ -1,0 +1,20 @@
+// The pulse wave averaged over 16 sub-steps per sample: an edge that falls inside a sample
+// period gives the fraction of the sub-steps on either side instead of a full jump.
+#pragma once
+
+#include "sources/SyModuleOsc.h"
+
+class SyModuleOscPulsePureOversample
+    : public plexa::ScriptClass<SyModuleOscPulsePureOversample, SyModuleOsc> {
+ public:
+  enum : uint32_t { kVolume, kPitch, kPhase, kPulseWidth, kSync };
+  static constexpr int kSubSteps = 16;
+
+  SyModuleOscPulsePureOversample() = default;
+
+  void init() override;
+  void reset() override;
+  void doCalc(uint32_t steps) override;
+
+  float phase = 0.0f;  // cycles, [0, 1) after each step
+};

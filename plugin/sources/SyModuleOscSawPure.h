@@ -1,0 +1,17 @@
+// A rising sawtooth read from a phase in cycles: -1 at the cycle start rising to +1.
+#pragma once
+
+#include "sources/SyModuleOsc.h"
+
+class SyModuleOscSawPure : public plexa::ScriptClass<SyModuleOscSawPure, SyModuleOsc> {
+ public:
+  enum : uint32_t { kVolume, kPitch, kPhase, kSync };
+
+  SyModuleOscSawPure() = default;
+
+  void init() override;
+  void reset() override;
+  void doCalc(uint32_t steps) override;
+
+  double phase = 0.0;  // cycles, [0, 1) after each step
+};

@@ -1,0 +1,50 @@
+#include "sources/SyModuleOscSawPureOversample.h"
+
+namespace {
+
+// name       mode            min    max      reset
+constexpr PortSpec kInputs[] = {
+    {"volume", SYPORT_MODE_BE, -4.0f, 4.0f, 1.0f},
+    {"pitch", SYPORT_MODE_BE, 5.0f, 2000.0f, 440.0f},
+    {"phase", SYPORT_MODE_BE, 0.0f, 1.0f, 0.0f},
+    {"sync", SYPORT_MODE_SE, 0.0f, 1.0f, 0.0f},
+};
+
+}  // namespace
+
+void SyModuleOscSawPureOversample::init() {
+  SyModuleOsc::init();
+  declareInputs(kInputs);
+  declareOutputs(kPhaseOscOutputs);
+}
+
+void SyModuleOscSawPureOversample::reset() {
+  SyModuleOsc::reset();
+  phase = 0.0;
+}
+
+void SyModuleOscSawPureOversample::doCalc(uint32_t steps) {
+  const float v = inputs[kVolume]->value[0];
+  const float p = inputs[kPitch]->value[0];
+  const float d = inputs[kPhase]->value[0];
+  const float s = inputs[kSync]->value[0];
+
+  if (syncRestarts(inputs[kSync])) phase = 0.0;
+
+  const double inc = increment(p);
+  // The sub-steps span one sample's increment, whatever the step count.
+  const double subInc = inc * 0.0625;
+  double x = double(d) + phase;
+  double sum = 0.0;
+  for (int j = 0; j < kSubSteps; ++j) {
+    wrap(x, 1.0);
+    sum += (2.0 * x - 1.0) / 16.0;
+    x += subInc;
+  }
+  writeOutput(kOutSmp, sum * double(v));
+
+  const bool wrapped = advance(phase, inc, steps, 1.0);
+  writeSyncOutput(wrapped, s);
+}
+
+PLEXA_CLASS_INFO(SyModuleOscSawPureOversample, plexa::methodTable(), plexa::constantTable())

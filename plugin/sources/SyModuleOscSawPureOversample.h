@@ -1,0 +1,19 @@
+// The rising sawtooth averaged over 16 sub-steps per sample, which softens its falling edge.
+#pragma once
+
+#include "sources/SyModuleOsc.h"
+
+class SyModuleOscSawPureOversample
+    : public plexa::ScriptClass<SyModuleOscSawPureOversample, SyModuleOsc> {
+ public:
+  enum : uint32_t { kVolume, kPitch, kPhase, kSync };
+  static constexpr int kSubSteps = 16;
+
+  SyModuleOscSawPureOversample() = default;
+
+  void init() override;
+  void reset() override;
+  void doCalc(uint32_t steps) override;
+
+  double phase = 0.0;  // cycles, [0, 1) after each step
+};

@@ -1,0 +1,19 @@
+// A sine read straight from a phase accumulator in radians. Its own block compute reads its
+// control inputs once per block and runs one sine per frame; that path has no hard sync.
+#pragma once
+
+#include "sources/SyModuleOsc.h"
+
+class SyModuleOscSinePure : public plexa::ScriptClass<SyModuleOscSinePure, SyModuleOsc> {
+ public:
+  enum : uint32_t { kVolume, kPitch, kPhase, kSync };
+
+  SyModuleOscSinePure() = default;
+
+  void init() override;
+  void reset() override;
+  void doCalc(uint32_t steps) override;
+  void doCalcBlock(uint32_t numFrames) override;
+
+  double phase = 0.0;  // radians, [0, 2 pi) after each step
+};
