@@ -11,6 +11,35 @@
 #include "host/KRO_Helpers.h"
 #include "host/KRO_Host.h"
 
+extern "C" void KRO_Init(KRO_Host* host);
+extern "C" void KRO_Exit(KRO_Host* host);
+
+// The host's string class: the plugin relies on its kroCopy and kroEquals (name setters, name
+// lookups).
+class StandInString : public KRO_String {
+ public:
+  uint32_t kroCopy(KRO_Object* other) override {
+    if (!kroIsA(other, KRO_CLASS_STRING)) return 0;
+    return copy(static_cast<KRO_String*>(other));
+  }
+  uint32_t kroEquals(KRO_Object* other) override {
+    if (!kroIsA(other, KRO_CLASS_STRING)) return 0;
+    return std::strcmp(chars(), static_cast<KRO_String*>(other)->chars()) == 0 ? 1 : 0;
+  }
+};
+
+// A host float array (class 20) with storage of its own, for render targets.
+class StandInFloatArray : public KRO_FloatArray {
+ public:
+  explicit StandInFloatArray(uint32_t n, float fill = 0.0f) : storage(n, fill) {
+    classId = KRO_CLASS_FLOATARRAY;
+    word = 0;
+    maxElements = numElements = n;
+    elements = storage.data();
+  }
+  std::vector<float> storage;
+};
+
 class StandInHost : public KRO_Host {
  public:
   StandInHost() {
@@ -66,11 +95,11 @@ class StandInHost : public KRO_Host {
     switch (classId) {
       case KRO_CLASS_INTEGER: o = new KRO_Integer(); break;
       case KRO_CLASS_FLOAT: o = new KRO_Float(); break;
-      case KRO_CLASS_STRING: o = new KRO_String(); break;
+      case KRO_CLASS_STRING: o = new StandInString(); break;
       case KRO_CLASS_INTSTRING:
       case KRO_CLASS_FLOATSTRING: {
         // Number strings come with room for one formatted number.
-        auto* s = new KRO_String();
+        auto* s = new StandInString();
         s->alloc(64);
         o = s;
         break;

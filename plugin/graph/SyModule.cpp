@@ -1,0 +1,526 @@
+#include "graph/SyModule.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "graph/SyUnity.h"
+#include "host/KRO_Numeric.h"
+#include "host/KRO_String.h"
+
+// --- life cycle ----------------------------------------------------------------------------------
+
+SyModule::~SyModule() {
+  // Wires that still read from this module stay with their inputs (scripts may hold them), but
+  // without a source: evaluation skips them from now on.
+  while (firstReader != nullptr) firstReader->detachSource();
+  // Every port allocated, also one a class allocated but never declared.
+  for (uint32_t k = 0; k < maxInputs; ++k)
+    if (inputs[k] != nullptr) kro_host->hostDeleteObject(inputs[k]);
+  std::free(inputs);
+  inputs = nullptr;
+  numInputs = maxInputs = 0;
+  for (uint32_t k = 0; k < maxOutputs; ++k)
+    if (outputs[k] != nullptr) kro_host->hostDeleteObject(outputs[k]);
+  std::free(outputs);
+  outputs = nullptr;
+  numOutputs = maxOutputs = 0;
+  if (name != nullptr) kro_host->hostDeleteObject(name);
+  name = nullptr;
+}
+
+void SyModule::initOnce() {
+  if (initialised != 0) {
+    std::printf("[---] SyModule::init: module already initialised, init ignored (class=\"%s\").\n",
+                kroClassName());
+    return;
+  }
+  initialised = 1;
+  init();
+}
+
+// --- default virtual operations -------------------------------------------------------------------
+
+void SyModule::setName(KRO_Object* text) {
+  if (name == nullptr) name = static_cast<KRO_String*>(kro_host->hostNewObject(KRO_CLASS_STRING));
+  if (name != nullptr) name->kroCopy(text);
+}
+
+KRO_String* SyModule::getName() { return name; }
+uint32_t SyModule::getNumInputs() { return numInputs; }
+uint32_t SyModule::getNumOutputs() { return numOutputs; }
+void SyModule::init() {}
+
+void SyModule::reset() {
+  // The -2 stamp, set first, stops the walk at modules already reset, loops included.
+  tickStamp = -2;
+  for (uint32_t i = 0; i < numInputs; ++i)
+    for (SyConnection* c = inputs[i]->connections; c != nullptr; c = c->next)
+      if (c->module != nullptr && c->module->tickStamp != -2) c->module->reset();
+  for (uint32_t i = 0; i < numInputs; ++i) inputs[i]->refresh();
+  for (uint32_t o = 0; o < numOutputs; ++o) {
+    SyOutput* out = outputs[o];
+    // level x 0 + offset: the offset itself.
+    out->value[0] = out->value[1] = out->offset;
+    for (uint32_t k = 0; k < SyPort::kBufferSize; ++k) out->buffer[k] = 0.0f;
+  }
+}
+
+void SyModule::doCalc(uint32_t) {
+  std::printf("[~~~] SyModule::doCalc: NO-OP default implementation called! (class=\"%s\")\n",
+              kroClassName());
+}
+
+void SyModule::doCalcBlock(uint32_t numFrames) { defaultBlockCompute(numFrames); }
+
+// The default record is the version word 0 alone. A null stream is treated like an object that
+// does not implement streams: nothing is written and the version reads as 0.
+int32_t SyModule::saveStream(KRO_Object* stream) {
+  if (stream != nullptr) stream->kroStreamWriteI16(0);
+  return 1;
+}
+
+int32_t SyModule::readStream(KRO_Object* stream) {
+  const uint32_t version = stream != nullptr ? stream->kroStreamReadI16() : 0;
+  if (version == 0) return 1;
+  std::printf("[---] SyModule::readStream: default implementation called but version(%d) != 0.\n",
+              int(version));
+  return 0;
+}
+
+void SyModule::setTickDuration(float) {}
+
+// --- script methods ------------------------------------------------------------------------------
+
+SyInput* SyModule::getInputById(int32_t index) {
+  return uint32_t(index) < numInputs ? inputs[uint32_t(index)] : nullptr;
+}
+
+int32_t SyModule::getInputIdByName(KRO_String* text) {
+  for (uint32_t i = 0; i < numInputs; ++i)
+    if (inputs[i]->name != nullptr && inputs[i]->name->kroEquals(text) != 0) return int32_t(i);
+  return -1;
+}
+
+SyInput* SyModule::getInputByName(KRO_String* text) {
+  const int32_t i = getInputIdByName(text);
+  return i >= 0 ? inputs[i] : nullptr;
+}
+
+SyOutput* SyModule::getOutputById(int32_t index) {
+  return uint32_t(index) < numOutputs ? outputs[uint32_t(index)] : nullptr;
+}
+
+int32_t SyModule::getOutputIdByName(KRO_String* text) {
+  for (uint32_t o = 0; o < numOutputs; ++o)
+    if (outputs[o]->name != nullptr && outputs[o]->name->kroEquals(text) != 0) return int32_t(o);
+  return -1;
+}
+
+SyOutput* SyModule::getOutputByName(KRO_String* text) {
+  const int32_t o = getOutputIdByName(text);
+  return o >= 0 ? outputs[o] : nullptr;
+}
+
+void SyModule::setMixRate(float rate) {
+  // NaN fails both tests and is stored as it is.
+  if (rate < kMinMixRate) mixRate = kMinMixRate;
+  else if (rate > kMaxMixRate) mixRate = kMaxMixRate;
+  else mixRate = rate;
+}
+
+// --- port declaration ----------------------------------------------------------------------------
+
+namespace {
+
+template <class Port>
+Port** allocPorts(SyModule* module, uint32_t count, uint32_t classId) {
+  auto** ports = static_cast<Port**>(std::calloc(count > 0 ? count : 1, sizeof(Port*)));
+  if (ports == nullptr) return nullptr;
+  for (uint32_t k = 0; k < count; ++k) {
+    auto* p = static_cast<Port*>(kro_host->hostNewPooledObject(classId, 0));
+    if (p == nullptr) continue;
+    p->module = module;
+    p->name = static_cast<KRO_String*>(kro_host->hostNewObject(KRO_CLASS_STRING));
+    ports[k] = p;
+  }
+  return ports;
+}
+
+}  // namespace
+
+// A second allocation is ignored: it would orphan the ports already declared.
+void SyModule::allocInputs(uint32_t count) {
+  if (inputs != nullptr) return;
+  inputs = allocPorts<SyInput>(this, count, SyInput::sClassId);
+  if (inputs != nullptr) maxInputs = count;
+}
+
+void SyModule::allocOutputs(uint32_t count) {
+  if (outputs != nullptr) return;
+  outputs = allocPorts<SyOutput>(this, count, SyOutput::sClassId);
+  if (outputs != nullptr) maxOutputs = count;
+}
+
+// Past the allocated room, or where a port could not be created, nothing is declared and the
+// result is null: the ports declared so far stay contiguous.
+SyInput* SyModule::addInput(const char* text, int32_t mode, float minResetValue, float maxResetValue,
+                            float resetValue) {
+  if (numInputs >= maxInputs || inputs[numInputs] == nullptr) return nullptr;
+  SyInput* in = inputs[numInputs++];
+  if (in->name != nullptr) in->name->copy(text);
+  in->mode = mode;
+  in->minResetValue = minResetValue;
+  in->maxResetValue = maxResetValue;
+  in->resetValue = resetValue;
+  return in;
+}
+
+SyOutput* SyModule::addOutput(const char* text, int32_t mode) {
+  if (numOutputs >= maxOutputs || outputs[numOutputs] == nullptr) return nullptr;
+  SyOutput* out = outputs[numOutputs++];
+  if (out->name != nullptr) out->name->copy(text);
+  out->mode = mode;
+  return out;
+}
+
+void SyModule::declareInputs(std::span<const PortSpec> specs) {
+  allocInputs(uint32_t(specs.size()));
+  for (const PortSpec& s : specs) {
+    SyInput* in = addInput(s.name, s.mode, s.minResetValue, s.maxResetValue, s.resetValue);
+    if (in != nullptr) in->setNumChannels(int32_t(s.numChannels));
+  }
+}
+
+void SyModule::declareOutputs(std::span<const OutputSpec> specs) {
+  allocOutputs(uint32_t(specs.size()));
+  for (const OutputSpec& s : specs) {
+    SyOutput* out = addOutput(s.name, s.mode);
+    if (out != nullptr) out->setNumChannels(int32_t(s.numChannels));
+  }
+}
+
+// --- per-sample evaluation -----------------------------------------------------------------------
+
+namespace {
+
+// The clamp of one connection sum; every intermediate is a 32-bit float.
+float clampSample(const SyInput* in, float x) {
+  const float min = in->minResetValue;
+  const float max = in->maxResetValue;
+  switch (in->clampMode) {
+    case SYINPUT_CLAMP_CLIP:
+      // NaN passes unchanged.
+      if (x > max) return max;
+      if (x < min) return min;
+      return x;
+    case SYINPUT_CLAMP_TANH: {
+      const float r = float(double(max) - double(min));
+      if (!(r > 0.0f)) return min;
+      const float t = float((double(x) - double(min)) / double(r));
+      const float w = float(2.0 * (double(t) - 0.5));
+      const float u = kroDenormalGuard(float(0.5 * std::tanh(double(w)) + 0.5));
+      return float(double(r) * double(u) + double(min));
+    }
+    case SYINPUT_CLAMP_TANH2: {
+      const float r = float(double(max) - double(min));
+      const float t = r > 0.0f ? float((double(x) - double(min)) / double(r)) : 0.0f;
+      return float(std::tanh(double(t)) * double(r) + double(min));
+    }
+    default:  // NONE, TRIG and unknown modes
+      return x;
+  }
+}
+
+}  // namespace
+
+void SyModule::calc(int32_t tick, int32_t steps) {
+  // Stamped first, so that a loop leading back here finds this module evaluated.
+  tickStamp = tick;
+  uint32_t n = getNumInputs();
+  if (n > numInputs) n = numInputs;
+  for (uint32_t i = 0; i < n; ++i) {
+    SyInput* in = inputs[i];
+    for (uint32_t ch = 0; ch < in->numChannels; ++ch) in->prevValue[ch] = in->value[ch];
+  }
+  for (uint32_t i = 0; i < n; ++i) prepareInput(inputs[i], tick, uint32_t(steps));
+  if (getNumOutputs() > 0) doCalc(uint32_t(steps));
+}
+
+void SyModule::prepareInput(SyInput* in, int32_t tick, uint32_t steps) {
+  if (in->connections == nullptr) {
+    // No clamp, no smoothing: straight to the reset value.
+    const float v = float(double(in->resetValue) * double(in->level) + double(in->offset));
+    for (uint32_t ch = 0; ch < in->numChannels; ++ch) in->value[ch] = v;
+    return;
+  }
+  const double interpol = in->interpol;
+  for (uint32_t ch = 0; ch < in->numChannels; ++ch) {
+    float sum = 0.0f;
+    for (SyConnection* c = in->connections; c != nullptr; c = c->next) {
+      SyOutput* source = sourceOutput(c);
+      if (source == nullptr) continue;
+      // Depth-first pull; it happens on channel 0, later channels find the source stamped.
+      if (c->module->tickStamp != tick) c->module->calc(tick, int32_t(steps));
+      if (source->numChannels == 0) continue;  // a zero-channel port carries nothing
+      const float v = source->numChannels == 2 ? source->value[ch] : source->value[0];
+      sum = float(double(v) * double(c->level) + double(c->offset) + double(sum));
+    }
+    const float y = clampSample(in, sum);
+    in->value[ch] = float(double(in->prevValue[ch]) * (1.0 - interpol) +
+                          interpol * (double(y) * double(in->level) + double(in->offset)));
+  }
+}
+
+// --- block evaluation ----------------------------------------------------------------------------
+
+namespace {
+
+bool fitsBuffer(const SyPort* p, uint32_t numFrames) {
+  return uint64_t(p->numChannels) * numFrames <= SyPort::kBufferSize;
+}
+
+// Number of the current size check. 64 bits: it never comes round again, so a module's mark
+// equals it only if this very walk passed the module.
+uint64_t gBlockCheckWalk = 0;
+
+// Visits what evaluateBlock(tick, numFrames) on m reaches, as the evaluation would (a module
+// already stamped with the tick is read, not evaluated), and tests every port it writes or reads.
+// The mark makes the walk cycle-safe.
+bool blockFits(SyModule* m, int32_t tick, uint32_t numFrames) {
+  m->blockCheckMark = gBlockCheckWalk;
+  for (uint32_t i = 0; i < m->numInputs; ++i)
+    if (!fitsBuffer(m->inputs[i], numFrames)) return false;
+  for (uint32_t o = 0; o < m->numOutputs; ++o)
+    if (!fitsBuffer(m->outputs[o], numFrames)) return false;
+  for (uint32_t i = 0; i < m->numInputs; ++i) {
+    for (SyConnection* c = m->inputs[i]->connections; c != nullptr; c = c->next) {
+      SyOutput* source = SyModule::sourceOutput(c);
+      if (source == nullptr) continue;
+      if (!fitsBuffer(source, numFrames)) return false;
+      SyModule* s = c->module;
+      if (s->blockCheckMark != gBlockCheckWalk && s->tickStamp != tick && !blockFits(s, tick, numFrames))
+        return false;
+    }
+  }
+  return true;
+}
+
+// Adds one wire's contribution into the input's buffer b. in, src: channel counts of the input and
+// the source output; count: the samples prepared.
+void addContribution(float* b, uint32_t in, const SyOutput* source, const SyConnection* c,
+                     bool sampleExact, bool sameMode, uint32_t numFrames, uint32_t count) {
+  const uint32_t src = source->numChannels;
+  if (in == 0 || src == 0) return;  // a zero-channel port carries nothing
+  const float* s = source->buffer;
+  const double L = c->level;
+  const double O = c->offset;
+  const uint32_t F = numFrames;
+
+  if (sampleExact && sameMode) {
+    if (in == src) {
+      if (syIsUnityGain(c->level) && syIsZeroOffset(c->offset)) {
+        for (uint32_t k = 0; k < count; ++k) b[k] = float(double(b[k]) + double(s[k]));
+      } else {
+        for (uint32_t k = 0; k < count; ++k) b[k] = float(double(b[k]) + (double(s[k]) * L + O));
+      }
+    } else if (in == 1) {  // stereo into mono: the mean of the two channels
+      for (uint32_t f = 0; f < F; ++f)
+        b[f] = float(double(b[f]) + ((double(s[2 * f]) + double(s[2 * f + 1])) * 0.5 * L + O));
+    } else {  // mono into stereo: the sample on both channels
+      for (uint32_t f = 0; f < F; ++f) {
+        const float v = float(double(s[f]) * L + O);
+        b[2 * f] = float(double(b[2 * f]) + double(v));
+        b[2 * f + 1] = float(double(b[2 * f + 1]) + double(v));
+      }
+    }
+  } else if (sampleExact) {
+    // The source holds one value per channel at the start of its buffer: spread over the block.
+    float v[2];
+    if (in == src) {
+      for (uint32_t ch = 0; ch < in; ++ch) v[ch] = float(double(s[ch]) * L + O);
+    } else if (in == 1) {
+      v[0] = float((double(s[1]) + double(s[0])) * 0.5 * L + O);
+    } else {
+      v[0] = v[1] = float(double(s[0]) * L + O);
+    }
+    for (uint32_t f = 0; f < F; ++f)
+      for (uint32_t ch = 0; ch < in; ++ch)
+        b[f * in + ch] = float(double(b[f * in + ch]) + double(v[ch]));
+  } else {
+    // Block-rate: one value per channel, from the source's first frame whatever its mode.
+    if (in == src) {
+      for (uint32_t ch = 0; ch < in; ++ch) b[ch] = float(double(b[ch]) + (double(s[ch]) * L + O));
+    } else if (in == 1) {
+      b[0] = float(double(b[0]) + ((double(s[1]) + double(s[0])) * 0.5 * L + O));
+    } else {
+      const float v = float(double(s[0]) * L + O);
+      b[0] = float(double(b[0]) + double(v));
+      b[1] = float(double(b[1]) + double(v));
+    }
+  }
+}
+
+// The clamp of the count prepared samples; the same curves as per sample, with the division by
+// the range replaced by a multiplication with its inverse.
+void clampBlock(SyInput* in, uint32_t count) {
+  float* b = in->buffer;
+  const float min = in->minResetValue;
+  const float max = in->maxResetValue;
+  const float r = float(double(max) - double(min));
+  switch (in->clampMode) {
+    case SYINPUT_CLAMP_CLIP:
+      for (uint32_t k = 0; k < count; ++k) {
+        if (b[k] > max) b[k] = max;
+        else if (b[k] < min) b[k] = min;
+      }
+      break;
+    case SYINPUT_CLAMP_TANH:
+      if (r > 0.0f) {
+        const float q = float(1.0 / double(r));
+        for (uint32_t k = 0; k < count; ++k) {
+          const float t = float((double(b[k]) - double(min)) * double(q));
+          const float w = float(2.0 * (double(t) - 0.5));
+          const float u = kroDenormalGuard(float(0.5 * std::tanh(double(w)) + 0.5));
+          b[k] = float(double(r) * double(u) + double(min));
+        }
+      } else {
+        for (uint32_t k = 0; k < count; ++k) b[k] = min;
+      }
+      break;
+    case SYINPUT_CLAMP_TANH2:
+      if (r > 0.0f) {
+        const float q = float(1.0 / double(r));
+        for (uint32_t k = 0; k < count; ++k)
+          b[k] = float(std::tanh((double(b[k]) - double(min)) * double(q)) * double(r) + double(min));
+      } else {
+        for (uint32_t k = 0; k < count; ++k) b[k] = min;
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+// The input's level, offset and smoothing along the count prepared samples; the smoothing
+// carries prevValue from block to block.
+void levelAndSmoothBlock(SyInput* in, uint32_t count) {
+  float* b = in->buffer;
+  const double level = in->level;
+  const double offset = in->offset;
+  if (syIsUnityGain(in->interpol)) {
+    for (uint32_t k = 0; k < count; ++k) b[k] = float(double(b[k]) * level + offset);
+    return;
+  }
+  const uint32_t nc = in->numChannels;
+  const double interpol = in->interpol;
+  float p[2] = {in->prevValue[0], in->prevValue[1]};
+  uint32_t ch = 0;
+  for (uint32_t k = 0; k < count; ++k) {
+    const float y = float((double(b[k]) * level + offset) * interpol + (1.0 - interpol) * double(p[ch]));
+    b[k] = y;
+    p[ch] = y;
+    if (++ch == nc) ch = 0;
+  }
+  in->prevValue[0] = p[0];
+  in->prevValue[1] = p[1];
+}
+
+}  // namespace
+
+void SyModule::calcBlock(int32_t tick, int32_t numFrames) {
+  // Read as unsigned: a negative count is a huge one. No block is longer than a buffer.
+  const uint32_t frames = uint32_t(numFrames);
+  ++gBlockCheckWalk;
+  if (frames > SyPort::kBufferSize || !blockFits(this, tick, frames)) {
+    std::printf("[---] SyModule::calcBlock: %u frames do not fit the %u-sample port buffers of the "
+                "graph (class=\"%s\"); block refused.\n",
+                frames, SyPort::kBufferSize, kroClassName());
+    return;
+  }
+  evaluateBlock(tick, frames);
+}
+
+void SyModule::evaluateBlock(int32_t tick, uint32_t numFrames) {
+  tickStamp = tick;
+  // Every declared input, whatever the class's virtual count says.
+  for (uint32_t i = 0; i < numInputs; ++i) {
+    SyInput* in = inputs[i];
+    // An unconnected input keeps what reset or setResetValue last wrote into its buffer.
+    if (in->connections == nullptr) continue;
+    const uint32_t nc = in->numChannels;
+    float* b = in->buffer;
+    for (uint32_t k = 0; k < nc * numFrames; ++k) b[k] = 0.0f;
+    const bool sampleExact = in->mode == SYPORT_MODE_SE || in->enableForceSampleExactMode != 0;
+    const uint32_t count = sampleExact ? nc * numFrames : nc;
+    for (SyConnection* c = in->connections; c != nullptr; c = c->next) {
+      SyOutput* source = sourceOutput(c);
+      if (source == nullptr) continue;
+      if (c->module->tickStamp != tick) c->module->evaluateBlock(tick, numFrames);
+      addContribution(b, nc, source, c, sampleExact, in->mode == source->mode, numFrames, count);
+    }
+    clampBlock(in, count);
+    levelAndSmoothBlock(in, count);
+  }
+  if (getNumOutputs() > 0) {
+    if (enableForceSampleExactMode != 0) defaultBlockCompute(numFrames);
+    else doCalcBlock(numFrames);
+  }
+}
+
+void SyModule::defaultBlockCompute(uint32_t numFrames) {
+  uint32_t ni = getNumInputs();
+  if (ni > numInputs) ni = numInputs;
+  uint32_t no = getNumOutputs();
+  if (no > numOutputs) no = numOutputs;
+  for (uint32_t f = 0; f < numFrames; ++f) {
+    for (uint32_t i = 0; i < ni; ++i) {
+      SyInput* in = inputs[i];
+      const uint32_t nc = in->numChannels;
+      const bool sampleExact = in->mode == SYPORT_MODE_SE || in->enableForceSampleExactMode != 0;
+      // A block-rate input holds the block's single value per channel.
+      const float* b = in->buffer + (sampleExact ? f * nc : 0);
+      for (uint32_t ch = 0; ch < nc; ++ch) in->value[ch] = b[ch];
+    }
+    doCalc(1);
+    for (uint32_t o = 0; o < no; ++o) {
+      SyOutput* out = outputs[o];
+      const uint32_t nc = out->numChannels;
+      float* b = out->buffer + f * nc;
+      for (uint32_t ch = 0; ch < nc; ++ch) b[ch] = out->value[ch];
+    }
+  }
+}
+
+PLEXA_CLASS_INFO(SyModule,
+                 plexa::methodTable(
+                     plexa::method<&SyModule::setName>("setName"),
+                     plexa::method<&SyModule::getName>("getName"),
+                     plexa::method<&SyModule::setUiInstanceId>("setUiInstanceId"),
+                     plexa::method<&SyModule::getUiInstanceId>("getUiInstanceId"),
+                     plexa::method<&SyModule::setUiPositionX>("setUiPositionX"),
+                     plexa::method<&SyModule::getUiPositionX>("getUiPositionX"),
+                     plexa::method<&SyModule::setUiPositionY>("setUiPositionY"),
+                     plexa::method<&SyModule::getUiPositionY>("getUiPositionY"),
+                     plexa::method<&SyModule::setUiLayoutStyle>("setUiLayoutStyle"),
+                     plexa::method<&SyModule::getUiLayoutStyle>("getUiLayoutStyle"),
+                     plexa::method<&SyModule::getNumInputs>("getNumInputs"),
+                     plexa::method<&SyModule::getInputById>("getInputById"),
+                     plexa::method<&SyModule::getInputByName>("getInputByName"),
+                     plexa::method<&SyModule::getInputIdByName>("getInputIdByName"),
+                     plexa::method<&SyModule::getNumOutputs>("getNumOutputs"),
+                     plexa::method<&SyModule::getOutputById>("getOutputById"),
+                     plexa::method<&SyModule::getOutputByName>("getOutputByName"),
+                     plexa::method<&SyModule::getOutputIdByName>("getOutputIdByName"),
+                     plexa::method<&SyModule::initOnce>("init"),
+                     plexa::method<&SyModule::reset>("reset"),
+                     plexa::method<&SyModule::calc>("calc"),
+                     plexa::method<&SyModule::calcBlock>("calcBlock"),
+                     plexa::method<&SyModule::saveStream>("saveStream"),
+                     plexa::method<&SyModule::readStream>("readStream"),
+                     plexa::method<&SyModule::setEnableForceSampleExactMode>("setEnableForceSampleExactMode"),
+                     plexa::method<&SyModule::getEnableForceSampleExactMode>("getEnableForceSampleExactMode"),
+                     plexa::method<&SyModule::setMixRate>("setMixRate"),
+                     plexa::method<&SyModule::getMixRate>("getMixRate"),
+                     plexa::method<&SyModule::setTickDuration>("setTickDuration")),
+                 plexa::constantTable())

@@ -1,0 +1,143 @@
+// The base of every processing module. It owns the module's ports, declared once by `init`, finds
+// them by index or name, carries the name, user-interface data, mix rate and evaluation stamp, and
+// runs the two pull-driven evaluations: `calc` prepares the inputs for one sample and runs
+// `doCalc`, `calcBlock` prepares whole blocks and runs `doCalcBlock`. Each pulls the modules
+// feeding it first, at most once per tick; a feedback loop sees the previous tick's output where
+// the pull re-enters it.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "graph/SyConnection.h"
+#include "graph/SyInput.h"
+#include "graph/SyOutput.h"
+#include "graph/SyPort.h"
+
+// One row of a module's input table:
+//
+//   // name     mode            min     max     reset
+//   static constexpr PortSpec kInputs[] = {
+//       {"smp",   SYPORT_MODE_SE, -1.0f,  1.0f,   0.0f, 2},
+//       {"drive", SYPORT_MODE_BE,  1.0f, 16.0f,   1.0f},
+//   };
+struct PortSpec {
+  const char* name;
+  int32_t mode;
+  float minResetValue;
+  float maxResetValue;
+  float resetValue;
+  uint32_t numChannels = 1;
+};
+
+// One row of a module's output table.
+struct OutputSpec {
+  const char* name;
+  int32_t mode;
+  uint32_t numChannels = 1;
+};
+
+class SyModule : public plexa::ScriptClass<SyModule, KRO_Object> {
+ public:
+  static constexpr float kMinMixRate = 1000.0f;
+  static constexpr float kMaxMixRate = 192000.0f;
+
+  SyModule() = default;
+  SyModule(const SyModule&) = delete;
+  SyModule& operator=(const SyModule&) = delete;
+  ~SyModule() override;
+
+  // --- operations added after the object base, in slot order -------------------------------------
+  virtual void setName(KRO_Object* text);
+  virtual KRO_String* getName();
+  virtual uint32_t getNumInputs();
+  virtual uint32_t getNumOutputs();
+  virtual void init();
+  virtual void reset();
+  virtual void doCalc(uint32_t steps);
+  virtual void doCalcBlock(uint32_t numFrames);
+  virtual int32_t saveStream(KRO_Object* stream);
+  virtual int32_t readStream(KRO_Object* stream);
+  virtual void setTickDuration(float duration);
+
+  // --- script methods ----------------------------------------------------------------------------
+  void setUiInstanceId(int32_t id) { uiInstanceId = id; }
+  int32_t getUiInstanceId() { return uiInstanceId; }
+  void setUiPositionX(float x) { uiPositionX = x; }
+  float getUiPositionX() { return uiPositionX; }
+  void setUiPositionY(float y) { uiPositionY = y; }
+  float getUiPositionY() { return uiPositionY; }
+  void setUiLayoutStyle(int32_t style) { uiLayoutStyle = style; }
+  int32_t getUiLayoutStyle() { return uiLayoutStyle; }
+  SyInput* getInputById(int32_t index);
+  SyInput* getInputByName(KRO_String* text);
+  int32_t getInputIdByName(KRO_String* text);
+  SyOutput* getOutputById(int32_t index);
+  SyOutput* getOutputByName(KRO_String* text);
+  int32_t getOutputIdByName(KRO_String* text);
+  // The script's `init`: runs the virtual init once, whatever the class's init does, so that
+  // ports are declared once.
+  void initOnce();
+  void calc(int32_t tick, int32_t steps);
+  void calcBlock(int32_t tick, int32_t numFrames);
+  void setEnableForceSampleExactMode(int32_t flag) { enableForceSampleExactMode = flag; }
+  int32_t getEnableForceSampleExactMode() { return enableForceSampleExactMode; }
+  void setMixRate(float rate);
+  float getMixRate() { return mixRate; }
+
+  // --- port declaration, for a class's init ------------------------------------------------------
+  void allocInputs(uint32_t count);
+  SyInput* addInput(const char* text, int32_t mode, float minResetValue, float maxResetValue,
+                    float resetValue);
+  void allocOutputs(uint32_t count);
+  SyOutput* addOutput(const char* text, int32_t mode);
+  // The whole table at once: allocation, one port per row, its channel count.
+  void declareInputs(std::span<const PortSpec> specs);
+  void declareOutputs(std::span<const OutputSpec> specs);
+
+  // --- evaluation ----------------------------------------------------------------------------------
+  // Block evaluation without the size check: for callers that keep their blocks within the
+  // buffers themselves (at most kBufferSize / 2 frames, since no port has more than two channels).
+  void evaluateBlock(int32_t tick, uint32_t numFrames);
+  // The block compute of a module without its own: doCalc(1) frame by frame.
+  void defaultBlockCompute(uint32_t numFrames);
+
+  // The output a wire reads, or null for a wire that must not be followed: one without a source,
+  // or with an index beyond its source's outputs.
+  static SyOutput* sourceOutput(const SyConnection* c) {
+    return (c->module != nullptr && c->outputId < c->module->numOutputs)
+               ? c->module->outputs[c->outputId]
+               : nullptr;
+  }
+
+  // --- fields ------------------------------------------------------------------------------------
+  // User-interface data, stored and returned only.
+  int32_t uiInstanceId = -1;
+  float uiPositionX = 0.0f;
+  float uiPositionY = 0.0f;
+  int32_t uiLayoutStyle = 0;
+
+  int32_t tickStamp = -1;  // tick of the last evaluation; -2 right after a reset
+
+  // Ports, owned, in declaration order; their indices are what wires and lookups use.
+  SyInput** inputs = nullptr;
+  SyOutput** outputs = nullptr;
+  uint32_t numInputs = 0;
+  uint32_t numOutputs = 0;
+
+  int32_t enableForceSampleExactMode = 0;  // block evaluation bypasses the class's doCalcBlock
+  KRO_String* name = nullptr;              // owned; created on the first setName
+  float mixRate = 8000.0f;
+
+  // Room in the port arrays, so that no declaration runs past them.
+  uint32_t maxInputs = 0;
+  uint32_t maxOutputs = 0;
+  int32_t initialised = 0;
+  // The wires that read from this module, left without a source when it is destroyed.
+  SyConnection* firstReader = nullptr;
+  // Visit mark of the block-size check: the number of the walk that last passed here.
+  uint64_t blockCheckMark = 0;
+
+ private:
+  void prepareInput(SyInput* in, int32_t tick, uint32_t steps);
+};

@@ -1,0 +1,3 @@
+#include "graph/SyOutput.h"
+
+PLEXA_CLASS_INFO(SyOutput, plexa::methodTable(), plexa::constantTable())

@@ -1,0 +1,52 @@
+#include "graph/SyPort.h"
+
+#include <cstdlib>
+
+#include "graph/SyModule.h"
+#include "host/KRO_String.h"
+
+SyPort::SyPort() {
+  // Allocated once, here: evaluation never allocates.
+  buffer = static_cast<float*>(std::calloc(kBufferSize, sizeof(float)));
+}
+
+SyPort::~SyPort() {
+  if (name != nullptr) kro_host->hostDeleteObject(name);
+  name = nullptr;
+  std::free(buffer);
+  buffer = nullptr;
+}
+
+void SyPort::setName(KRO_Object* text) {
+  if (name == nullptr) name = static_cast<KRO_String*>(kro_host->hostNewObject(KRO_CLASS_STRING));
+  if (name != nullptr) name->kroCopy(text);
+}
+
+void SyPort::setNumChannels(int32_t n) {
+  // Read as unsigned, so a negative count is a large one: a port carries at most two channels.
+  const uint32_t u = uint32_t(n);
+  numChannels = u <= 1 ? u : 2;
+}
+
+PLEXA_CLASS_INFO(SyPort,
+                 plexa::methodTable(plexa::method<&SyPort::getName>("getName"),
+                                    plexa::method<&SyPort::setName>("setName"),
+                                    plexa::method<&SyPort::setLevel>("setLevel"),
+                                    plexa::method<&SyPort::getLevel>("getLevel"),
+                                    plexa::method<&SyPort::setOffset>("setOffset"),
+                                    plexa::method<&SyPort::getOffset>("getOffset"),
+                                    plexa::method<&SyPort::setMinLevel>("setMinLevel"),
+                                    plexa::method<&SyPort::getMinLevel>("getMinLevel"),
+                                    plexa::method<&SyPort::setMaxLevel>("setMaxLevel"),
+                                    plexa::method<&SyPort::getMaxLevel>("getMaxLevel"),
+                                    plexa::method<&SyPort::setMinOffset>("setMinOffset"),
+                                    plexa::method<&SyPort::getMinOffset>("getMinOffset"),
+                                    plexa::method<&SyPort::setMaxOffset>("setMaxOffset"),
+                                    plexa::method<&SyPort::getMaxOffset>("getMaxOffset"),
+                                    plexa::method<&SyPort::setNumChannels>("setNumChannels"),
+                                    plexa::method<&SyPort::getNumChannels>("getNumChannels"),
+                                    plexa::method<&SyPort::setMode>("setMode"),
+                                    plexa::method<&SyPort::getMode>("getMode"),
+                                    plexa::method<&SyPort::getModule>("getModule")),
+                 plexa::constantTable(plexa::Constant{"SYPORT_MODE_SE", SYPORT_MODE_SE},
+                                      plexa::Constant{"SYPORT_MODE_BE", SYPORT_MODE_BE}))

@@ -1,0 +1,64 @@
+// A module's port: the common base of inputs and outputs. It holds the signal twice, once for each
+// kind of evaluation: `value`, the current sample per channel, and `buffer`, the current block
+// interleaved by channel (frame f, channel ch at f * numChannels + ch; a block-rate port uses only
+// the first numChannels samples).
+#pragma once
+
+#include <cstdint>
+
+#include "host/ScriptClass.h"
+
+class SyModule;
+
+enum : int32_t {
+  SYPORT_MODE_SE = 0,  // one value per frame in block evaluation
+  SYPORT_MODE_BE = 1,  // one value per block
+};
+
+class SyPort : public plexa::ScriptClass<SyPort, KRO_Object> {
+ public:
+  // Every port's block buffer has this fixed size: it bounds frames x channels of a block.
+  static constexpr uint32_t kBufferSize = 8192;
+
+  SyPort();
+  SyPort(const SyPort&) = delete;
+  SyPort& operator=(const SyPort&) = delete;
+  ~SyPort() override;
+
+  // --- script methods ----------------------------------------------------------------------------
+  KRO_String* getName() { return name; }
+  void setName(KRO_Object* text);
+  void setLevel(float x) { level = x; }
+  float getLevel() { return level; }
+  void setOffset(float x) { offset = x; }
+  float getOffset() { return offset; }
+  void setMinLevel(float x) { minLevel = x; }
+  float getMinLevel() { return minLevel; }
+  void setMaxLevel(float x) { maxLevel = x; }
+  float getMaxLevel() { return maxLevel; }
+  void setMinOffset(float x) { minOffset = x; }
+  float getMinOffset() { return minOffset; }
+  void setMaxOffset(float x) { maxOffset = x; }
+  float getMaxOffset() { return maxOffset; }
+  void setNumChannels(int32_t n);
+  int32_t getNumChannels() { return int32_t(numChannels); }
+  void setMode(int32_t m) { mode = m; }
+  int32_t getMode() { return mode; }
+  SyModule* getModule() { return module; }
+
+  // --- fields ------------------------------------------------------------------------------------
+  KRO_String* name = nullptr;  // owned
+  float level = 1.0f;          // input: after the connection sum; output: applied by the module
+  float offset = 0.0f;         // added after level
+  SyModule* module = nullptr;  // the owner, not owned
+  int32_t mode = SYPORT_MODE_SE;
+  float* buffer = nullptr;  // kBufferSize samples, owned
+  float value[2] = {0.0f, 0.0f};
+  uint32_t numChannels = 1;  // 0, 1 or 2
+
+  // Range hints for user interfaces; nothing limits level or offset by them.
+  float minLevel = 0.0f;
+  float maxLevel = 2.0f;
+  float minOffset = -1.0f;
+  float maxOffset = 1.0f;
+};

@@ -1,0 +1,43 @@
+// The sink of a patch: renders a run of stereo frames into a host float array, interleaved
+// left/right, scaled by its level. Per-sample mode pulls the graph once per frame (with the input
+// stage repeated numIterations times); block mode pulls it a block at a time and copies the
+// prepared input buffer. One render tick, shared by every instance, stamps these evaluations.
+#pragma once
+
+#include <cstdint>
+
+#include "graph/SyModule.h"
+
+class SyModuleOutFloatArray : public plexa::ScriptClass<SyModuleOutFloatArray, SyModule> {
+ public:
+  // A negative count given to setNumIterations (billions, read as unsigned) is limited to this.
+  static constexpr uint32_t kMaxIterations = 1024;
+  // Block mode renders longer arrays in blocks of this many frames, each with its own tick: a
+  // stereo port buffer holds no more.
+  static constexpr uint32_t kBlockFrames = SyPort::kBufferSize / 2;
+
+  SyModuleOutFloatArray() = default;
+
+  void init() override;
+
+  // --- script methods ----------------------------------------------------------------------------
+  void setLevel(float x) { level = x; }
+  float getLevel() { return level; }
+  void setNumIterations(int32_t n);
+  int32_t getNumIterations() { return int32_t(numIterations); }
+  void setEnableBlockMode(int32_t flag) { enableBlockMode = flag; }
+  int32_t getEnableBlockMode() { return enableBlockMode; }
+  void calcStereoFloatArray(KRO_Object* array);
+
+  // The render tick the next evaluation will get (library-wide, starting at 1).
+  static int32_t renderTick();
+
+  // --- fields ------------------------------------------------------------------------------------
+  uint32_t numIterations = 1;  // never 0
+  float level = 1.0f;          // applied when writing to the array
+  int32_t enableBlockMode = 0;
+
+ private:
+  void renderPerSample(float* out, uint32_t frames);
+  void renderBlocks(float* out, uint32_t frames);
+};

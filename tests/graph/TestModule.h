@@ -1,0 +1,111 @@
+// A module of the test suite's own, with ports and behaviour chosen per instance: a constant, a
+// counter, a pass-through that adds one, or a recorder of what its first input delivers. It logs
+// its evaluations so that tests can see the order of the pull.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "graph/SyModule.h"
+#include "host/Registry.h"
+#include "support/StandInHost.h"
+
+class TestModule : public plexa::ScriptClass<TestModule, SyModule> {
+ public:
+  enum Behaviour {
+    kConstant,     // every output channel: constant[ch]
+    kCounter,      // every output channel: the number of doCalc calls since reset, plus 10 x ch
+    kPassPlusOne,  // output 0: input 0 + 1, per channel
+    kRecorder,     // output 0: input 0; input 0's channel 0 is logged per call
+  };
+
+  // Set before init.
+  uint32_t inputCount = 1;
+  uint32_t outputCount = 1;
+  int32_t inputMode = SYPORT_MODE_SE;
+  int32_t outputMode = SYPORT_MODE_SE;
+  uint32_t inputChannels = 1;
+  uint32_t outputChannels = 1;
+  // With this set, doCalcBlock writes the frame pattern (f + 1) + 10 x ch into every output
+  // instead of running doCalc per frame.
+  bool ownBlockCompute = false;
+
+  Behaviour behaviour = kConstant;
+  float constant[2] = {0.0f, 0.0f};
+  char tag = '?';
+
+  void init() override;
+  void reset() override;
+  void doCalc(uint32_t steps) override;
+  void doCalcBlock(uint32_t numFrames) override;
+
+  int inits = 0;
+  int resets = 0;
+  int calcs = 0;
+  int blockCalls = 0;
+  uint32_t lastSteps = 0;
+  uint32_t lastBlockFrames = 0;
+  int counter = 0;
+  static constexpr int kLogSize = 256;
+  float log[kLogSize] = {};
+  int numLogged = 0;
+
+  // The tags of every doCalc ('a') and own doCalcBlock ('A') call, in order, across modules.
+  static std::string order;
+};
+
+// A host with the plugin's classes and the test module registered.
+class GraphTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    KRO_Init(&host);
+    plexa::registerClass(plexa::entry<TestModule>(plexa::kFlagModule));
+    TestModule::order.clear();
+  }
+  void TearDown() override {
+    for (auto it = created.rbegin(); it != created.rend(); ++it) host.hostDeleteObject(*it);
+    created.clear();
+    KRO_Exit(&host);
+  }
+
+  // A test module, initialised, with the given behaviour and tag.
+  TestModule* module(TestModule::Behaviour b, char tag, uint32_t inputs = 1, uint32_t outputs = 1,
+                     uint32_t channels = 1) {
+    auto* m = static_cast<TestModule*>(host.hostNewObject(TestModule::sClassId));
+    m->behaviour = b;
+    m->tag = tag;
+    m->inputCount = inputs;
+    m->outputCount = outputs;
+    m->inputChannels = m->outputChannels = channels;
+    m->initOnce();
+    created.push_back(m);
+    return m;
+  }
+
+  template <class T>
+  T* make() {
+    auto* o = static_cast<T*>(host.hostNewObject(T::sClassId));
+    created.push_back(o);
+    return o;
+  }
+
+  KRO_String* text(const char* s) {
+    auto* str = static_cast<KRO_String*>(host.hostNewObject(KRO_CLASS_STRING));
+    str->copy(s);
+    created.push_back(str);
+    return str;
+  }
+
+  // Forgets an object the test deleted itself.
+  void forget(KRO_Object* o) { std::erase(created, o); }
+
+  StandInHost host;
+  std::vector<KRO_Object*> created;
+};
+
+// Wires output `out` of src into input `in` of dst.
+inline SyConnection* wire(SyModule* src, int32_t out, SyModule* dst, uint32_t in) {
+  return dst->inputs[in]->connect(src, out);
+}
