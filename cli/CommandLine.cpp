@@ -1,0 +1,224 @@
+#include "CommandLine.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace plexa::cli {
+
+const char kHelpText[] =
+    "plexa - a modular synthesizer you script in Lua\n"
+    "\n"
+    "plexa loads the plexa plugin (libplexa.so) and runs Lua 5.4 scripts that create modules\n"
+    "(oscillators, filters, effects, an output), wire them into a patch and render it to audio.\n"
+    "\n"
+    "Usage:\n"
+    "  plexa run SCRIPT.lua [ARGS...]      run a script; it sees its arguments in `arg`\n"
+    "  plexa render PATCH.lua [OPTIONS]    render the output module a patch script returns\n"
+    "      -o FILE | - | null               where to write (default: the patch's name with .wav;\n"
+    "                                       .wav .flac .aif/.aiff; - writes raw float32 stereo to\n"
+    "                                       standard output; null renders and writes nothing)\n"
+    "      --seconds S | --frames N         how much (default 10 seconds at the module's mix rate)\n"
+    "      --block                          render in block mode\n"
+    "      --format float|pcm16|pcm24       sample encoding of the file\n"
+    "      --rate HZ                        the file's sample rate (default the mix rate)\n"
+    "  plexa classes                       list the classes, each with its base\n"
+    "  plexa describe CLASS                the reference page of a class: methods, constants, ports\n"
+    "  plexa --help | --version\n"
+    "\n"
+    "Options before the command:\n"
+    "  --plugin PATH    load this plugin (also: environment variable PLEXA_PLUGIN; default:\n"
+    "                   libplexa.so beside the plexa executable)\n"
+    "\n"
+    "Example patch (save as tone.lua, then: plexa render tone.lua --seconds 2):\n"
+    "  local out = plexa.new(\"SyModuleOutFloatArray\")\n"
+    "  out:init()\n"
+    "  plexa.input(out, \"smp\"):setResetValue(0.25)   -- a constant; oscillators wire in here\n"
+    "  return out\n"
+    "\n"
+    "Messages and progress go to standard error. Exit status: 0 success, 1 script or render\n"
+    "error, 2 bad usage (including a plugin that cannot be loaded).\n"
+    "See docs/guide.md for a walk through patches, rendering and saving settings.\n";
+
+namespace {
+
+bool parseNumber(const std::string& text, double* out) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  const double v = std::strtod(text.c_str(), &end);
+  if (errno != 0 || *end != '\0' || !std::isfinite(v)) return false;
+  *out = v;
+  return true;
+}
+
+bool parseCount(const std::string& text, int64_t* out) {
+  if (text.empty() || text[0] == '-' || text[0] == '+') return false;
+  char* end = nullptr;
+  errno = 0;
+  const long long v = std::strtoll(text.c_str(), &end, 10);
+  if (errno != 0 || *end != '\0') return false;
+  *out = v;
+  return true;
+}
+
+bool parseRender(int argc, char** argv, int i, CommandLine* out, std::string* error) {
+  lua::RenderRequest& r = out->render;
+  bool haveFile = false;
+  auto value = [&](const char* option, std::string* v) {
+    if (i + 1 >= argc) {
+      *error = std::string(option) + " needs a value";
+      return false;
+    }
+    *v = argv[++i];
+    return true;
+  };
+  for (; i < argc; ++i) {
+    const std::string a = argv[i];
+    std::string v;
+    if (a == "-o" || a == "--output") {
+      if (!value("-o", &v)) return false;
+      r.file = v;
+      haveFile = true;
+    } else if (a == "--seconds") {
+      double s = 0;
+      if (!value("--seconds", &v)) return false;
+      if (!parseNumber(v, &s) || s < 0) {
+        *error = "--seconds needs a number of seconds (0 or more), not '" + v + "'";
+        return false;
+      }
+      r.seconds = s;
+    } else if (a == "--frames") {
+      int64_t n = 0;
+      if (!value("--frames", &v)) return false;
+      if (!parseCount(v, &n)) {
+        *error = "--frames needs a whole number of frames (0 or more), not '" + v + "'";
+        return false;
+      }
+      r.frames = n;
+    } else if (a == "--block") {
+      r.block = true;
+    } else if (a == "--format") {
+      if (!value("--format", &v)) return false;
+      if (v != "float" && v != "pcm16" && v != "pcm24") {
+        *error = "--format is one of float, pcm16, pcm24, not '" + v + "'";
+        return false;
+      }
+      r.format = v;
+    } else if (a == "--rate") {
+      double hz = 0;
+      if (!value("--rate", &v)) return false;
+      if (!parseNumber(v, &hz) || hz < 1 || hz > 1000000 || hz != std::floor(hz)) {
+        *error = "--rate needs a whole sample rate in Hz (1 to 1000000), not '" + v + "'";
+        return false;
+      }
+      r.rate = hz;
+    } else if (a.size() > 1 && a[0] == '-') {
+      *error = "unknown option '" + a + "' for render";
+      return false;
+    } else if (out->script.empty()) {
+      out->script = a;
+    } else {
+      *error = "render takes one patch, got a second one: '" + a + "'";
+      return false;
+    }
+  }
+  if (out->script.empty()) {
+    *error = "render needs a patch script: plexa render PATCH.lua";
+    return false;
+  }
+  if (r.seconds && r.frames) {
+    *error = "give --seconds or --frames, not both";
+    return false;
+  }
+  if (!haveFile) r.file = defaultOutputFor(out->script);
+  return true;
+}
+
+}  // namespace
+
+std::string defaultOutputFor(const std::string& patch) {
+  std::string name = patch;
+  const size_t slash = name.find_last_of('/');
+  if (slash != std::string::npos) name = name.substr(slash + 1);
+  if (name.size() > 4 && name.compare(name.size() - 4, 4, ".lua") == 0) name.resize(name.size() - 4);
+  if (name.empty()) name = "out";
+  return name + ".wav";
+}
+
+bool parseCommandLine(int argc, char** argv, CommandLine* out, std::string* error) {
+  int i = 1;
+  for (; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--help" || a == "-h") {
+      out->command = Command::Help;
+      return true;
+    }
+    if (a == "--version") {
+      out->command = Command::Version;
+      return true;
+    }
+    if (a == "--plugin") {
+      if (i + 1 >= argc) {
+        *error = "--plugin needs a path";
+        return false;
+      }
+      out->plugin = argv[++i];
+      continue;
+    }
+    if (a.rfind("--plugin=", 0) == 0) {
+      out->plugin = a.substr(9);
+      continue;
+    }
+    if (a.size() > 1 && a[0] == '-') {
+      *error = "unknown option '" + a + "'";
+      return false;
+    }
+    break;
+  }
+  if (i >= argc) {
+    *error = "no command given";
+    return false;
+  }
+  const std::string command = argv[i++];
+  if (command == "help") {
+    out->command = Command::Help;
+    return true;
+  }
+  if (command == "run") {
+    out->command = Command::Run;
+    if (i >= argc) {
+      *error = "run needs a script: plexa run SCRIPT.lua [ARGS...]";
+      return false;
+    }
+    out->script = argv[i++];
+    for (; i < argc; ++i) out->args.emplace_back(argv[i]);
+    return true;
+  }
+  if (command == "render") {
+    out->command = Command::Render;
+    return parseRender(argc, argv, i, out, error);
+  }
+  if (command == "classes") {
+    out->command = Command::Classes;
+    if (i < argc) {
+      *error = "classes takes no arguments";
+      return false;
+    }
+    return true;
+  }
+  if (command == "describe") {
+    out->command = Command::Describe;
+    if (i + 1 != argc) {
+      *error = "describe needs exactly one class name: plexa describe CLASS";
+      return false;
+    }
+    out->script = argv[i];
+    return true;
+  }
+  *error = "unknown command '" + command + "'";
+  return false;
+}
+
+}  // namespace plexa::cli

@@ -1,0 +1,31 @@
+// The plexa command line, parsed: global options (--plugin, --help, --version), the command and
+// its own options. Parsing only reads text; nothing is loaded or run here.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lua/LuaBinding.h"
+
+namespace plexa::cli {
+
+enum class Command { Help, Version, Run, Render, Classes, Describe };
+
+struct CommandLine {
+  Command command = Command::Help;
+  std::optional<std::string> plugin;  // --plugin PATH
+  std::string script;                 // run: the script; render: the patch; describe: the class
+  std::vector<std::string> args;      // what the script sees after its name
+  lua::RenderRequest render;
+};
+
+// Parses argv; on a usage error answers false with the reason in *error.
+bool parseCommandLine(int argc, char** argv, CommandLine* out, std::string* error);
+
+// The default output file of a render: the patch's name with .wav, in the current folder.
+std::string defaultOutputFor(const std::string& patch);
+
+extern const char kHelpText[];
+
+}  // namespace plexa::cli

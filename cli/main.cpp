@@ -1,0 +1,136 @@
+// The plexa command: loads the plugin into the reference host and runs Lua scripts against it.
+//
+// The plugin writes its diagnostics to standard output, which must stay clean for audio
+// (render -o -). So before the plugin is loaded, file descriptor 1 is pointed at standard error
+// and the original standard output is kept aside: for audio, and otherwise for what scripts print.
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "CommandLine.h"
+#include "PluginLoader.h"
+#include "ReferenceHost.h"
+#include "lua/LuaBinding.h"
+
+namespace {
+
+using plexa::cli::Command;
+using plexa::cli::CommandLine;
+using Status = plexa::lua::LuaBinding::Status;
+
+constexpr int kExitOk = 0;
+constexpr int kExitScript = 1;
+constexpr int kExitUsage = 2;
+
+bool exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+// --plugin, else PLEXA_PLUGIN, else beside the executable, else the build's plugin folder.
+std::string pluginPath(const CommandLine& cl) {
+  if (cl.plugin) return *cl.plugin;
+  if (const char* env = std::getenv("PLEXA_PLUGIN"); env != nullptr && *env != '\0') return env;
+  char self[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n > 0) {
+    std::string dir(self, size_t(n));
+    dir = dir.substr(0, dir.find_last_of('/'));
+    if (exists(dir + "/libplexa.so")) return dir + "/libplexa.so";
+  }
+  return std::string(PLEXA_BUILD_PLUGIN_DIR) + "/libplexa.so";
+}
+
+int usage(const std::string& message) {
+  std::fprintf(stderr, "plexa: %s\nTry 'plexa --help'.\n", message.c_str());
+  return kExitUsage;
+}
+
+int exitFor(Status s, const std::string& error, const CommandLine& cl) {
+  switch (s) {
+    case Status::Ok: return kExitOk;
+    case Status::CannotOpen:
+      std::fprintf(stderr, "plexa: %s\n", error.c_str());
+      return kExitUsage;
+    case Status::ScriptError:
+      std::fprintf(stderr, "plexa: %s\n", error.c_str());
+      return cl.command == Command::Describe && error.find("unknown class") != std::string::npos ? kExitUsage
+                                                                                                 : kExitScript;
+  }
+  return kExitScript;
+}
+
+int runCommand(const CommandLine& cl, FILE* scriptOut, int audioFd) {
+  plexa::runtime::ReferenceHost host;
+  plexa::runtime::PluginLoader loader;
+  const auto loaded = loader.load(pluginPath(cl), &host);
+  if (!loaded) {
+    std::fprintf(stderr, "plexa: %s\n", loaded.message.c_str());
+    return kExitUsage;
+  }
+  // What the plugin and the host hold before the script runs: the script must leave exactly that.
+  const auto* counter = static_cast<const uint32_t*>(loader.symbol("object_counter"));
+  const uint32_t counterAtStart = counter != nullptr ? *counter : 0;
+  const size_t liveAtStart = host.objects().liveCount();
+
+  int code = kExitOk;
+  {
+    plexa::lua::LuaBinding binding(host, {scriptOut, audioFd});
+    std::string error;
+    Status s = Status::Ok;
+    switch (cl.command) {
+      case Command::Run: s = binding.runScript(cl.script, cl.args, &error); break;
+      case Command::Render: s = binding.renderPatch(cl.script, cl.args, cl.render, &error); break;
+      case Command::Classes: s = binding.listClasses(&error); break;
+      case Command::Describe: s = binding.describe(cl.script, &error); break;
+      default: break;
+    }
+    code = exitFor(s, error, cl);
+    binding.finish();
+  }
+  std::fflush(scriptOut);
+  std::fflush(stdout);
+
+  if (const char* report = std::getenv("PLEXA_OBJECT_REPORT"); report != nullptr && *report != '\0') {
+    std::fprintf(stderr, "plexa: objects: plugin object_counter %u -> %u, host live objects %zu -> %zu\n",
+                 counterAtStart, counter != nullptr ? *counter : 0, liveAtStart, host.objects().liveCount());
+  }
+  loader.unload();
+  return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CommandLine cl;
+  std::string error;
+  if (!plexa::cli::parseCommandLine(argc, argv, &cl, &error)) return usage(error);
+  if (cl.command == Command::Help) {
+    std::fputs(plexa::cli::kHelpText, stdout);
+    return kExitOk;
+  }
+  if (cl.command == Command::Version) {
+    std::printf("plexa %s\n", PLEXA_VERSION);
+    return kExitOk;
+  }
+
+  // Keep the real standard output aside; from here on fd 1 (the plugin's printf) is stderr.
+  std::fflush(stdout);
+  const int original = dup(STDOUT_FILENO);
+  if (original < 0 || dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
+    std::perror("plexa: cannot set up the output streams");
+    return kExitScript;
+  }
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+
+  // Scripts print to the real standard output, unless it carries the audio.
+  const bool audioOnStdout = cl.command == Command::Render && cl.render.file == "-";
+  FILE* scriptOut = audioOnStdout ? stderr : fdopen(dup(original), "w");
+  if (scriptOut == nullptr) scriptOut = stderr;
+  if (scriptOut != stderr) std::setvbuf(scriptOut, nullptr, _IOLBF, 0);
+
+  const int code = runCommand(cl, scriptOut, original);
+  if (scriptOut != stderr) std::fclose(scriptOut);
+  close(original);
+  return code;
+}

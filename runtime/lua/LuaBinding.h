@@ -1,0 +1,95 @@
+// The Lua 5.4 binding of the reference host. It knows no plugin class: classes, methods (own and
+// inherited), parameter and result types and constants all come from the plugin's meta-data
+// (ClassCatalog), and every call goes through the wrapper address the class publishes, with an
+// array of argument cells built from the type codes. Scripts hold handles (pointer + serial);
+// every call checks the serial is still alive in the host's registry, so an object deleted
+// meanwhile, or a new one at the same address, is refused with a clear error.
+//
+// The `plexa` table offers new, classes, isa, const, floatarray, string, buffer, record, delete;
+// a Lua prelude (prelude.lua, built into the binary) adds the conveniences that name plugin
+// classes (mixrate, clearer errors for a refused connect, render, describe).
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "lua/ClassCatalog.h"
+#include "lua/ScriptObjects.h"
+
+struct lua_State;
+
+namespace plexa::runtime {
+class ReferenceHost;
+}
+
+namespace plexa::lua {
+
+// What `plexa render` asks of plexa.render (see the prelude).
+struct RenderRequest {
+  std::string file;  // a path, "-" for raw float32 on the audio stream, "null" for nothing
+  std::optional<double> seconds;
+  std::optional<int64_t> frames;
+  bool block = false;
+  std::string format;  // empty: the container's default
+  std::optional<double> rate;
+};
+
+class LuaBinding {
+ public:
+  enum class Status { Ok, ScriptError, CannotOpen };
+
+  struct Options {
+    FILE* scriptOut = stdout;  // where print and io.write go
+    int audioFd = -1;          // where raw audio ("-") goes
+  };
+
+  LuaBinding(runtime::ReferenceHost& host, Options options);
+  // Deletes what the script still owns, then closes the Lua state.
+  ~LuaBinding();
+  LuaBinding(const LuaBinding&) = delete;
+  LuaBinding& operator=(const LuaBinding&) = delete;
+
+  // Runs a script; it sees `arg` (arg[0] the path) and its arguments as `...`. On failure
+  // *error holds the message, naming the script's file and line.
+  Status runScript(const std::string& path, const std::vector<std::string>& args, std::string* error);
+  // Runs a patch script, which returns its output module, and renders it as plexa.render does.
+  Status renderPatch(const std::string& path, const std::vector<std::string>& args, const RenderRequest& request,
+                     std::string* error);
+  // The reference page of a class, and the list of classes with their bases, on scriptOut.
+  Status describe(const std::string& className, std::string* error);
+  Status listClasses(std::string* error);
+
+  // Deletes every object the script still owns. The Lua state stays usable for nothing else.
+  void finish();
+
+  // --- for the Lua functions of the binding ------------------------------------------------------
+  runtime::ReferenceHost& host() { return host_; }
+  const ClassCatalog& catalog() const { return catalog_; }
+  ScriptObjects& objects() { return objects_; }
+  const Options& options() const { return options_; }
+  // The prelude's replacement for a method, registered with plexa._hook: a reference into the
+  // Lua registry, or LUA_NOREF.
+  int hook(uint32_t classId, const std::string& method) const;
+  void setHook(uint32_t classId, const std::string& method, int ref) { hooks_[{classId, method}] = ref; }
+
+ private:
+  void install();
+  Status callPlexa(const char* function, int nargs, std::string* error);
+  Status loadAndRun(const std::string& path, const std::vector<std::string>& args, int nresults,
+                    std::string* error);
+
+  runtime::ReferenceHost& host_;
+  Options options_;
+  ClassCatalog catalog_;
+  ScriptObjects objects_;
+  std::map<std::pair<uint32_t, std::string>, int> hooks_;
+  lua_State* L_ = nullptr;
+};
+
+}  // namespace plexa::lua

@@ -1,0 +1,45 @@
+#include "lua/Suggest.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace plexa::lua {
+
+namespace {
+
+char fold(char c) { return char(std::tolower(static_cast<unsigned char>(c))); }
+
+}  // namespace
+
+size_t editDistance(std::string_view a, std::string_view b) {
+  std::vector<size_t> row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    size_t diagonal = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const size_t above = row[j];
+      const size_t cost = fold(a[i - 1]) == fold(b[j - 1]) ? 0 : 1;
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + cost});
+      diagonal = above;
+    }
+  }
+  const size_t d = row[b.size()];
+  return (d == 0 && a != b) ? 1 : d;
+}
+
+std::string closest(std::string_view name, const std::vector<std::string_view>& candidates) {
+  const size_t limit = std::clamp<size_t>(name.size() / 3, 1, 3);
+  std::string_view best;
+  size_t bestDistance = limit + 1;
+  for (std::string_view c : candidates) {
+    const size_t d = editDistance(name, c);
+    if (d < bestDistance) {
+      best = c;
+      bestDistance = d;
+    }
+  }
+  return std::string(best);
+}
+
+}  // namespace plexa::lua
