@@ -203,7 +203,7 @@ if arg[1] == "fail" then error("stopped half way") end
               4);
     EXPECT_EQ(c0, c1) << mode;
     EXPECT_EQ(l0, l1) << mode;
-    EXPECT_EQ(c0, 8u) << "the test plugin's eight templates";
+    EXPECT_EQ(c0, 9u) << "the test plugin's nine templates";
   }
 }
 
