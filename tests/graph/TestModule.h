@@ -56,6 +56,11 @@ class TestModule : public plexa::ScriptClass<TestModule, SyModule> {
   static std::string order;
 };
 
+// Declared before anything below uses it: the definition (PLEXA_CLASS_INFO in TestModule.cpp) is an
+// explicit specialization, which must precede every implicit instantiation in a translation unit.
+template <>
+const plexa::ClassInfo& plexa::classInfo<TestModule>();
+
 // A host with the plugin's classes and the test module registered.
 class GraphTest : public ::testing::Test {
  protected:
