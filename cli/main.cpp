@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -113,6 +114,10 @@ int main(int argc, char** argv) {
     std::printf("plexa %s\n", PLEXA_VERSION);
     return kExitOk;
   }
+
+  // A reader that goes away (plexa render -o - | head) makes the write fail, a render error,
+  // instead of killing the process.
+  std::signal(SIGPIPE, SIG_IGN);
 
   // Keep the real standard output aside; from here on fd 1 (the plugin's printf) is stderr.
   std::fflush(stdout);

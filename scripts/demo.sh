@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
-# Sets everything up, then runs the main job: the plugin's exported entry points.
+# Sets everything up, then runs the main job: renders the demo patch (examples/demo.lua) to an
+# audio file with the plexa command, and lists the plugin's classes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-echo "libplexa.so exports:"
-nm -D --defined-only build/libplexa.so | awk '{print $3}' | c++filt | grep -E '^(KRO_Init|KRO_Exit|kro_object_|object_counter|Object__operator)' | sort
+out=build/demo.wav
+build/plexa render examples/demo.lua -o "$out" --seconds 2
+echo "wrote $out"
+echo "classes of the plugin (plexa describe CLASS shows one in full):"
+build/plexa classes

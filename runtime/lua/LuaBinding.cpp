@@ -18,6 +18,7 @@ extern "C" {
 #include "builtins/HostScalarArray.h"
 #include "host/KRO_Helpers.h"
 #include "host/MethodTable.h"
+#include "lua/LuaSupport.h"
 #include "lua/Suggest.h"
 #include "plexa_prelude.h"
 
@@ -62,15 +63,18 @@ void pushWhere(lua_State* L) {
 
 // Raises a Lua error with the script's position. No C++ object with a destructor may be alive in
 // the calling frames: the error unwinds them without running it.
-[[noreturn]] void raise(lua_State* L, const char* format, ...) {
-  va_list ap;
-  va_start(ap, format);
+[[noreturn]] void vraise(lua_State* L, const char* format, va_list ap) {
   pushWhere(L);
   lua_pushvfstring(L, format, ap);
-  va_end(ap);
   lua_concat(L, 2);
   lua_error(L);
   std::abort();  // lua_error does not return
+}
+
+[[noreturn]] void raise(lua_State* L, const char* format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  vraise(L, format, ap);
 }
 
 // Pushes "; did you mean 'x'?" for the closest candidate, or "".
@@ -840,6 +844,19 @@ int plexaClassInfo(lua_State* L) {
   return 1;
 }
 
+// plexa._resize(fa, n): the float array's element count becomes n, within what it holds, so the
+// last chunk of a render can be shorter while the array is reused.
+int plexaResize(lua_State* L) {
+  LuaBinding* b = binding(L);
+  KRO_Object* o = checkLive(L, b, 1, "plexa._resize");
+  auto* fa = static_cast<KRO_FloatArray*>(o);
+  const lua_Integer n = luaL_checkinteger(L, 2);
+  if (!isFloatArray(b, o) || n < 0 || n > lua_Integer(fa->maxElements))
+    raise(L, "plexa._resize: not a float array, or more elements than it holds");
+  fa->numElements = uint32_t(n);
+  return 0;
+}
+
 int plexaLiveObjects(lua_State* L) {
   lua_pushinteger(L, lua_Integer(binding(L)->host().objects().liveCount()));
   return 1;
@@ -896,6 +913,20 @@ void setFunctions(lua_State* L, LuaBinding* b, const luaL_Reg* functions) {
 }
 
 }  // namespace
+
+// --- shared with the binding's other modules ------------------------------------------------------
+
+LuaBinding* bindingOf(lua_State* L) { return binding(L); }
+
+void raiseError(lua_State* L, const char* format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  vraise(L, format, ap);
+}
+
+KRO_Object* checkObject(lua_State* L, int idx, const char* context) { return checkLive(L, binding(L), idx, context); }
+
+void pushObject(lua_State* L, KRO_Object* object) { pushHandle(L, binding(L), object); }
 
 // --- LuaBinding ------------------------------------------------------------------------------------
 
@@ -954,8 +985,10 @@ void LuaBinding::install() {
       {"_hook", plexaHook},
       {"_classinfo", plexaClassInfo},
       {"_liveobjects", plexaLiveObjects},
+      {"_resize", plexaResize},
       {nullptr, nullptr}};
   setFunctions(L, this, kPlexaFunctions);
+  installAudio(L, this);
 
   lua_newtable(L);
   for (const ConstantMeta& c : catalog_.constants()) {
@@ -1052,6 +1085,7 @@ LuaBinding::Status LuaBinding::renderPatch(const std::string& path, const std::v
   if (s != Status::Ok) return s;
   lua_State* L = L_;
   lua_pushstring(L, path.c_str());
+  lua_insert(L, -2);  // (patch, its output module, options)
   lua_newtable(L);
   lua_pushstring(L, request.file.c_str());
   lua_setfield(L, -2, "file");

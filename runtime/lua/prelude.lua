@@ -126,3 +126,194 @@ function plexa.connect(source, output, target, input, level)
   if level ~= nil then wire:setLevel(level) end
   return wire, out
 end
+
+-- --- rendering ------------------------------------------------------------------------------------
+
+-- Chunks are whole multiples of the output module's 4096-frame blocks, so a block-mode render cut
+-- into chunks is evaluated in exactly the blocks one long call would use. One float array serves
+-- every chunk: memory stays bounded however long the render.
+local kChunkFrames = 4 * 4096
+
+local function isOutput(v)
+  return known.SyModuleOutFloatArray and plexa.classname(v) ~= nil and plexa.isa(v, "SyModuleOutFloatArray")
+end
+
+-- plexa.render(out, opts) renders a SyModuleOutFloatArray into opts.file (a path, "-" for raw
+-- float32 on standard output, "null" for nowhere) and answers {frames, rate, peak = {l, r},
+-- rms = {l, r}}. opts.seconds (default 10) or opts.frames; opts.block (sets the block mode;
+-- absent: as the script left it); opts.format ("float", "pcm16", "pcm24"); opts.rate (the file's
+-- sample rate only; default the module's mix rate).
+function plexa.render(out, opts)
+  if not isOutput(out) then raise("plexa.render: expected a SyModuleOutFloatArray, got " .. describe(out)) end
+  if out:getNumInputs() == 0 then raise("plexa.render: the SyModuleOutFloatArray has no input yet: call its init() first") end
+  if opts == nil then opts = {} end
+  if type(opts) ~= "table" then raise("plexa.render: the options must be a table, got " .. describe(opts)) end
+  local file = opts.file
+  if type(file) ~= "string" or file == "" then
+    raise("plexa.render: opts.file must name the output (a path, \"-\" or \"null\"), got " .. describe(file))
+  end
+  if opts.format ~= nil and type(opts.format) ~= "string" then
+    raise("plexa.render: opts.format is \"float\", \"pcm16\" or \"pcm24\", got " .. describe(opts.format))
+  end
+
+  local mix = out:getMixRate()
+  local frames
+  if opts.frames ~= nil and opts.seconds ~= nil then raise("plexa.render: give opts.seconds or opts.frames, not both") end
+  if opts.frames ~= nil then
+    if math.type(opts.frames) ~= "integer" and not (type(opts.frames) == "number" and opts.frames == math.floor(opts.frames)) or opts.frames < 0 then
+      raise("plexa.render: opts.frames must be a whole number of frames (0 or more), got " .. describe(opts.frames))
+    end
+    frames = math.tointeger(opts.frames)
+  else
+    local seconds = opts.seconds == nil and 10 or opts.seconds
+    if type(seconds) ~= "number" or seconds ~= seconds or seconds < 0 or seconds == math.huge then
+      raise("plexa.render: opts.seconds must be a number of seconds (0 or more), got " .. describe(seconds))
+    end
+    frames = math.floor(seconds * mix + 0.5)
+  end
+  if frames == nil or frames > 2^40 then raise("plexa.render: " .. tostring(opts.frames or opts.seconds) .. " is far too long to render") end
+
+  local rate = opts.rate == nil and math.floor(mix + 0.5) or opts.rate
+  if math.type(rate) ~= "integer" and not (type(rate) == "number" and rate == math.floor(rate)) or rate < 1 then
+    raise("plexa.render: opts.rate must be a whole sample rate in Hz, got " .. describe(rate))
+  end
+  rate = math.tointeger(rate)
+
+  if opts.block ~= nil then
+    local on = opts.block
+    if type(on) == "number" then on = on ~= 0 end
+    out:setEnableBlockMode(on and 1 or 0)
+  end
+
+  local sink = plexa._sink(file, opts.format, rate, frames, mix)
+  local chunk = math.min(kChunkFrames, frames)
+  local buffer = plexa.floatarray(2 * chunk)
+  local done = 0
+  while done < frames do
+    local n = math.min(chunk, frames - done)
+    if n < chunk then plexa._resize(buffer, 2 * n) end
+    out:calcStereoFloatArray(buffer)
+    sink:write(buffer, n)
+    done = done + n
+  end
+  local stats = sink:close()
+  plexa.delete(buffer)
+  stats.rate = rate
+  stats.file = file
+  return stats
+end
+
+local function decibels(x)
+  if x <= 0 then return "-inf" end
+  return string.format("%.1f", 20 * math.log(x, 10))
+end
+
+-- `plexa render PATCH.lua`: the patch returns its output module.
+function plexa._rendercommand(patch, out, opts)
+  if not isOutput(out) then
+    raise(string.format("%s must return its SyModuleOutFloatArray (it returned %s)", patch, describe(out)))
+  end
+  local s = plexa.render(out, opts)
+  local where = s.file == "-" and "standard output" or s.file == "null" and "nowhere (null)" or s.file
+  io.stderr:write(string.format("plexa: rendered %d frames (%.3f s at %g Hz) to %s\n", s.frames,
+    s.frames / out:getMixRate(), out:getMixRate(), where))
+  for ch, name in ipairs({"left ", "right"}) do
+    io.stderr:write(string.format("  %s  peak %.6f (%s dBFS)  rms %.6f (%s dBFS)\n", name, s.peak[ch],
+      decibels(s.peak[ch]), s.rms[ch], decibels(s.rms[ch])))
+  end
+end
+
+-- --- describing classes --------------------------------------------------------------------------
+
+local function modeName(mode)
+  if plexa.const.SYPORT_MODE_SE ~= nil and mode == plexa.const.SYPORT_MODE_SE then return "SE" end
+  if mode == 1 then return "BE" end
+  return tostring(mode)
+end
+
+-- The ports a module of the class declares in init, from a temporary instance (whose init may
+-- draw from the shared random source, as the noise module's does).
+local function portsOf(className)
+  if not known.SyModule then return nil end
+  local probe = rawNew(className)
+  if not plexa.isa(probe, "SyModule") then
+    plexa.delete(probe)
+    return nil
+  end
+  probe:init()
+  local ports = {inputs = {}, outputs = {}}
+  for i = 0, probe:getNumInputs() - 1 do
+    local p = probe:getInputById(i)
+    ports.inputs[#ports.inputs + 1] = {
+      name = p:getName() or "", mode = p:getMode(), min = p:getMinResetValue(), max = p:getMaxResetValue(),
+      reset = p:getResetValue(), channels = p:getNumChannels(),
+    }
+  end
+  for i = 0, probe:getNumOutputs() - 1 do
+    local p = probe:getOutputById(i)
+    ports.outputs[#ports.outputs + 1] = {name = p:getName() or "", mode = p:getMode(), channels = p:getNumChannels()}
+  end
+  plexa.delete(probe)
+  return ports
+end
+
+local function signature(m)
+  return string.format("%s(%s) -> %s", m.name, table.concat(m.params, ", "), m.result)
+end
+
+local function pageOf(info)
+  local lines = {}
+  local function add(...) lines[#lines + 1] = string.format(...) end
+  add("%s", info.name)
+  add("  is a: %s", table.concat(info.ancestry, " > ") .. " > KRO_Object")
+  add("")
+  add("Methods (own and inherited; types: int, float, object, value = any type):")
+  for _, m in ipairs(info.methods) do
+    add("  %-44s %s", signature(m), m.owner == info.name and "" or "from " .. m.owner)
+  end
+  add("")
+  if #info.constants == 0 then
+    add("Constants: none")
+  else
+    add("Constants (plexa.const.NAME):")
+    for _, c in ipairs(info.constants) do add("  %-34s = %s", c.name, tostring(c.value)) end
+  end
+  if info.inputs ~= nil then
+    add("")
+    add("Ports after init (SE: one value per frame, BE: one value per block):")
+    if #info.inputs == 0 and #info.outputs == 0 then add("  none") end
+    for i, p in ipairs(info.inputs) do
+      add("  input  %d %-10s %s  range %g .. %g  reset %g  channels %d", i - 1, "'" .. p.name .. "'", modeName(p.mode),
+        p.min, p.max, p.reset, p.channels)
+    end
+    for i, p in ipairs(info.outputs) do
+      add("  output %d %-10s %s  channels %d", i - 1, "'" .. p.name .. "'", modeName(p.mode), p.channels)
+    end
+  end
+  return table.concat(lines, "\n") .. "\n"
+end
+
+local pageMeta = {__tostring = pageOf}
+
+-- plexa.describe(className): {name, base, ancestry, methods = {{name, params, result, owner}},
+-- constants = {{name, value, owner}}, inputs, outputs}; tostring() of it is the reference page.
+function plexa.describe(className)
+  local info = plexa._classinfo(className)
+  local ports = portsOf(className)
+  if ports ~= nil then
+    info.inputs = ports.inputs
+    info.outputs = ports.outputs
+  end
+  return setmetatable(info, pageMeta)
+end
+
+function plexa._describecommand(className)
+  io.write(tostring(plexa.describe(className)))
+end
+
+function plexa._classescommand()
+  for _, name in ipairs(plexa.classes()) do
+    local info = plexa._classinfo(name)
+    io.write(string.format("%-34s base %s\n", name, info.base or "KRO_Object"))
+  end
+end

@@ -3,6 +3,8 @@
 // libplexa.so is, it also shows that a class the binding has never heard of appears in Lua with
 // no binding code.
 //
+// CliTestCounter: output "out" = n x its input "step" on the n-th evaluation since reset (1, 2, …),
+// so every rendered sample tells which frame it is.
 // CliTestSource: one input "value", one mono output "out" = value x level + offset; it also
 // republishes SyModule's name "getUiLayoutStyle" (answering 77), so that CliTestDeep, derived
 // from it and publishing nothing, shows which ancestor a name is looked up in first.
@@ -42,9 +44,35 @@ class CliTestSource : public plexa::ScriptClass<CliTestSource, SyModule> {
 
 class CliTestDeep : public plexa::ScriptClass<CliTestDeep, CliTestSource> {};
 
+class CliTestCounter : public plexa::ScriptClass<CliTestCounter, SyModule> {
+ public:
+  void init() override {
+    SyModule::init();
+    declareInputs(kStepInputs);
+    declareOutputs(kOutputs);
+  }
+  void reset() override {
+    SyModule::reset();
+    count = 0;
+  }
+  void doCalc(uint32_t) override {
+    ++count;
+    SyOutput* out = outputs[0];
+    out->value[0] = out->value[1] = float(double(count) * inputs[0]->value[0] * out->level + out->offset);
+  }
+  uint32_t count = 0;
+
+ private:
+  // name     mode            min       max      reset
+  static constexpr PortSpec kStepInputs[] = {
+      {"step", SYPORT_MODE_SE, -1000.0f, 1000.0f, 1.0f},
+  };
+};
+
 PLEXA_CLASS_INFO(CliTestSource, plexa::methodTable(plexa::method<&CliTestSource::probeStyle>("getUiLayoutStyle")),
                  plexa::constantTable(plexa::Constant{"CLITESTSOURCE_ANSWER", 42}))
 PLEXA_CLASS_INFO(CliTestDeep, plexa::methodTable(), plexa::constantTable())
+PLEXA_CLASS_INFO(CliTestCounter, plexa::methodTable(), plexa::constantTable())
 
 namespace {
 
@@ -56,7 +84,7 @@ using plexa::kFlagModule;
 const plexa::ClassEntry kClasses[] = {
     entry<SyConnection>(kFlagBase), entry<SyInput>(kFlagBase),           entry<SyModule>(kFlagBase),
     entry<SyModuleOutFloatArray>(kFlagModule), entry<SyOutput>(kFlagBase), entry<SyPort>(kFlagBase),
-    entry<CliTestDeep>(kFlagModule), entry<CliTestSource>(kFlagModule),
+    entry<CliTestCounter>(kFlagModule), entry<CliTestDeep>(kFlagModule), entry<CliTestSource>(kFlagModule),
 };
 
 }  // namespace

@@ -137,6 +137,23 @@ print(smp:getModule() == out, rawequal(smp, out:getInputById(0)))
             "1\n1\n0.10000000149011612\ninteger\tfloat\nnil\tnil\t0\nsmp\tstring\nlead\n1\t0\t1\ntrue\ttrue\n");
 }
 
+// A handle keeps its object's serial: once the object is gone the handle is refused, even when a
+// new object now lives at the same address (which the allocator usually hands out again).
+TEST_F(CliTest, AHandleOutlivingItsObjectIsRefusedEvenAtAReusedAddress) {
+  const CliResult r = run(R"(
+local old = plexa.buffer("abc")
+local address = tostring(old):match("0x%x+")
+plexa.delete(old)
+local new = plexa.buffer("xy")
+local ok, message = pcall(function() return old:size() end)
+print(ok, new:size(), old == new)
+io.stderr:write(message, "\n", "same address: ", tostring(tostring(new):match("0x%x+") == address), "\n")
+)");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "false\t2\tfalse\n");
+  EXPECT_NE(r.err.find("Buffer:size: the Buffer has been deleted"), std::string::npos) << r.err;
+}
+
 TEST_F(CliTest, ScriptsSeeTheirArguments) {
   const CliResult r = run("print(#arg, arg[1], arg[2], select('#', ...), ...)\n", {"one", "two words"});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -203,7 +220,7 @@ if arg[1] == "fail" then error("stopped half way") end
               4);
     EXPECT_EQ(c0, c1) << mode;
     EXPECT_EQ(l0, l1) << mode;
-    EXPECT_EQ(c0, 8u) << "the test plugin's eight templates";
+    EXPECT_EQ(c0, 9u) << "the test plugin's nine templates";
   }
 }
 

@@ -1,0 +1,52 @@
+// Where a render goes: an audio file (through AudioWriter), raw interleaved float32 on a file
+// descriptor ("-"), or nowhere ("null"). It also measures what passes: peak and RMS per channel,
+// over the samples as rendered (before any conversion to PCM), and shows a progress bar.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "audio/AudioFile.h"
+#include "audio/Progress.h"
+
+namespace plexa::audio {
+
+class RenderSink {
+ public:
+  static constexpr int kChannels = 2;
+
+  struct ChannelStats {
+    double peak;  // largest magnitude
+    double rms;   // root of the mean square
+  };
+
+  RenderSink() = default;
+  RenderSink(const RenderSink&) = delete;
+  RenderSink& operator=(const RenderSink&) = delete;
+
+  // `target` is a path (its extension picks the container), "-" (raw float32 on rawFd) or "null".
+  // `format` is "float", "pcm16", "pcm24" or empty for the container's default. `totalFrames`
+  // and `mixRate` only feed the progress bar.
+  bool open(const std::string& target, const std::string& format, int sampleRate, int rawFd, uint64_t totalFrames,
+            double mixRate, std::string* error);
+  bool write(const float* interleaved, size_t frames, std::string* error);
+  bool close(std::string* error);
+
+  uint64_t frames() const { return frames_; }
+  ChannelStats stats(int channel) const;
+
+ private:
+  enum class Kind { None, File, Raw, Null };
+
+  Kind kind_ = Kind::None;
+  AudioWriter writer_;
+  int rawFd_ = -1;
+  std::unique_ptr<Progress> progress_;
+  uint64_t frames_ = 0;
+  double peak_[kChannels] = {0.0, 0.0};
+  double sumSquares_[kChannels] = {0.0, 0.0};
+};
+
+}  // namespace plexa::audio

@@ -1,0 +1,153 @@
+// Audio for scripts: the sink that plexa.render (in the prelude) writes its chunks into, and
+// plexa.loadsamples, which reads an audio file into a float array of stereo frames.
+#include <new>
+#include <string>
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
+
+#include "ReferenceHost.h"
+#include "audio/AudioFile.h"
+#include "audio/RenderSink.h"
+#include "builtins/HostScalarArray.h"
+#include "lua/LuaBinding.h"
+#include "lua/LuaSupport.h"
+
+namespace plexa::lua {
+
+namespace {
+
+constexpr char kSinkMeta[] = "plexa.sink";
+
+audio::RenderSink* checkSink(lua_State* L) {
+  auto* sink = static_cast<audio::RenderSink*>(luaL_checkudata(L, 1, kSinkMeta));
+  return sink;
+}
+
+// plexa._sink(target, format, sampleRate, totalFrames, mixRate)
+int sinkOpen(lua_State* L) {
+  LuaBinding* b = bindingOf(L);
+  const char* target = luaL_checkstring(L, 1);
+  const char* format = luaL_optstring(L, 2, "");
+  const lua_Integer rate = luaL_checkinteger(L, 3);
+  const lua_Integer total = luaL_checkinteger(L, 4);
+  const double mixRate = luaL_checknumber(L, 5);
+  auto* sink = new (lua_newuserdatauv(L, sizeof(audio::RenderSink), 0)) audio::RenderSink();
+  luaL_setmetatable(L, kSinkMeta);
+  bool ok = true;
+  {
+    std::string error;
+    ok = sink->open(target, format, int(rate), b->options().audioFd, uint64_t(total), mixRate, &error);
+    if (!ok) lua_pushstring(L, error.c_str());
+  }
+  if (!ok) raiseError(L, "plexa.render: %s", lua_tostring(L, -1));
+  return 1;
+}
+
+// sink:write(fa, frames): the first `frames` stereo frames of the float array.
+int sinkWrite(lua_State* L) {
+  audio::RenderSink* sink = checkSink(L);
+  KRO_Object* o = checkObject(L, 2, "plexa.render");
+  const lua_Integer frames = luaL_checkinteger(L, 3);
+  auto* fa = static_cast<KRO_FloatArray*>(o);
+  if (!bindingOf(L)->host().isA(o, KRO_CLASS_FLOATARRAY) || frames < 0 || uint64_t(frames) * 2 > fa->numElements)
+    raiseError(L, "plexa.render: the chunk is not a float array of that many frames");
+  bool ok = true;
+  {
+    std::string error;
+    ok = sink->write(fa->elements, size_t(frames), &error);
+    if (!ok) lua_pushstring(L, error.c_str());
+  }
+  if (!ok) raiseError(L, "plexa.render: %s", lua_tostring(L, -1));
+  return 0;
+}
+
+void pushPair(lua_State* L, double left, double right) {
+  lua_createtable(L, 2, 0);
+  lua_pushnumber(L, left);
+  lua_rawseti(L, -2, 1);
+  lua_pushnumber(L, right);
+  lua_rawseti(L, -2, 2);
+}
+
+// sink:close() -> {frames = n, peak = {l, r}, rms = {l, r}}
+int sinkClose(lua_State* L) {
+  audio::RenderSink* sink = checkSink(L);
+  bool ok = true;
+  {
+    std::string error;
+    ok = sink->close(&error);
+    if (!ok) lua_pushstring(L, error.c_str());
+  }
+  if (!ok) raiseError(L, "plexa.render: %s", lua_tostring(L, -1));
+  lua_newtable(L);
+  lua_pushinteger(L, lua_Integer(sink->frames()));
+  lua_setfield(L, -2, "frames");
+  pushPair(L, sink->stats(0).peak, sink->stats(1).peak);
+  lua_setfield(L, -2, "peak");
+  pushPair(L, sink->stats(0).rms, sink->stats(1).rms);
+  lua_setfield(L, -2, "rms");
+  return 1;
+}
+
+int sinkGc(lua_State* L) {
+  checkSink(L)->~RenderSink();
+  return 0;
+}
+
+// plexa.loadsamples(path) -> float array of interleaved stereo frames, sample rate
+int loadSamples(lua_State* L) {
+  LuaBinding* b = bindingOf(L);
+  const char* path = luaL_checkstring(L, 1);
+  runtime::HostFloatArray* fa = nullptr;
+  int rate = 0;
+  int failure = 0;  // 1: the file, 2: too long, 3: no memory
+  {
+    audio::Samples samples;
+    std::string error;
+    if (!audio::readSamples(path, &samples, &error)) {
+      lua_pushstring(L, error.c_str());
+      failure = 1;
+    } else if (samples.stereo.size() > (size_t(1) << 28)) {
+      failure = 2;
+    } else {
+      fa = static_cast<runtime::HostFloatArray*>(b->host().hostNewObject(KRO_CLASS_FLOATARRAY));
+      if (fa == nullptr || fa->kroArrayAlloc(uint32_t(samples.stereo.size()), 0, 0, 0) == 0) {
+        failure = 3;
+      } else {
+        fa->numElements = uint32_t(samples.stereo.size());
+        for (size_t k = 0; k < samples.stereo.size(); ++k) fa->elements[k] = samples.stereo[k];
+        rate = samples.sampleRate;
+      }
+      if (fa != nullptr) b->objects().adopt(fa);
+    }
+  }
+  if (failure == 1) raiseError(L, "plexa.loadsamples: %s", lua_tostring(L, -1));
+  if (failure == 2) raiseError(L, "plexa.loadsamples: %s is too long to hold in one float array", path);
+  if (failure == 3) raiseError(L, "plexa.loadsamples: no memory for the samples of %s", path);
+  pushObject(L, fa);
+  lua_pushinteger(L, rate);
+  return 2;
+}
+
+}  // namespace
+
+void installAudio(lua_State* L, LuaBinding* binding) {
+  luaL_newmetatable(L, kSinkMeta);
+  static const luaL_Reg kSinkMethods[] = {{"write", sinkWrite}, {"close", sinkClose}, {nullptr, nullptr}};
+  lua_newtable(L);
+  lua_pushlightuserdata(L, binding);
+  luaL_setfuncs(L, kSinkMethods, 1);
+  lua_setfield(L, -2, "__index");
+  lua_pushcfunction(L, sinkGc);
+  lua_setfield(L, -2, "__gc");
+  lua_pop(L, 1);
+
+  static const luaL_Reg kFunctions[] = {{"_sink", sinkOpen}, {"loadsamples", loadSamples}, {nullptr, nullptr}};
+  lua_pushlightuserdata(L, binding);
+  luaL_setfuncs(L, kFunctions, 1);
+}
+
+}  // namespace plexa::lua
