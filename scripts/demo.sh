@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 out=build/demo.wav
-build/plexa render examples/demo.lua -o "$out" --seconds 2
+build/plexa render examples/demo.lua -o "$out" --seconds 4
 echo "wrote $out"
 echo "classes of the plugin (plexa describe CLASS shows one in full):"
 build/plexa classes
