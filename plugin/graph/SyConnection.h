@@ -69,3 +69,7 @@ class SyConnection : public plexa::ScriptClass<SyConnection, KRO_Object> {
   SyConnection* prevReader = nullptr;
   SyConnection* nextReader = nullptr;
 };
+
+// Defined with PLEXA_CLASS_INFO in the source; declared here so that no use comes first.
+template <>
+const plexa::ClassInfo& plexa::classInfo<SyConnection>();

@@ -61,3 +61,7 @@ class SyInput : public plexa::ScriptClass<SyInput, SyPort> {
   int32_t clampMode = SYINPUT_CLAMP_NONE;
   int32_t enableForceSampleExactMode = 0;  // block evaluation treats the input as sample-exact
 };
+
+// Defined with PLEXA_CLASS_INFO in the source; declared here so that no use comes first.
+template <>
+const plexa::ClassInfo& plexa::classInfo<SyInput>();

@@ -141,3 +141,7 @@ class SyModule : public plexa::ScriptClass<SyModule, KRO_Object> {
  private:
   void prepareInput(SyInput* in, int32_t tick, uint32_t steps);
 };
+
+// Defined with PLEXA_CLASS_INFO in the source; declared here so that no use comes first.
+template <>
+const plexa::ClassInfo& plexa::classInfo<SyModule>();

@@ -8,3 +8,7 @@ class SyOutput : public plexa::ScriptClass<SyOutput, SyPort> {
  public:
   SyOutput() = default;
 };
+
+// Defined with PLEXA_CLASS_INFO in the source; declared here so that no use comes first.
+template <>
+const plexa::ClassInfo& plexa::classInfo<SyOutput>();

@@ -62,3 +62,7 @@ class SyPort : public plexa::ScriptClass<SyPort, KRO_Object> {
   float minOffset = -1.0f;
   float maxOffset = 1.0f;
 };
+
+// Defined with PLEXA_CLASS_INFO in the source; declared here so that no use comes first.
+template <>
+const plexa::ClassInfo& plexa::classInfo<SyPort>();

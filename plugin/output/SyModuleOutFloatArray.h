@@ -27,6 +27,8 @@ class SyModuleOutFloatArray : public plexa::ScriptClass<SyModuleOutFloatArray, S
   int32_t getNumIterations() { return int32_t(numIterations); }
   void setEnableBlockMode(int32_t flag) { enableBlockMode = flag; }
   int32_t getEnableBlockMode() { return enableBlockMode; }
+  // Renders array->numElements / 2 frames. A null or non-float-array argument, or an output
+  // without its input (before init), is ignored: nothing is written, the tick stays.
   void calcStereoFloatArray(KRO_Object* array);
 
   // The render tick the next evaluation will get (library-wide, starting at 1).
@@ -41,3 +43,7 @@ class SyModuleOutFloatArray : public plexa::ScriptClass<SyModuleOutFloatArray, S
   void renderPerSample(float* out, uint32_t frames);
   void renderBlocks(float* out, uint32_t frames);
 };
+
+// Defined with PLEXA_CLASS_INFO in the source; declared here so that no use comes first.
+template <>
+const plexa::ClassInfo& plexa::classInfo<SyModuleOutFloatArray>();

@@ -67,7 +67,6 @@ class HostBox : public BuiltinClass<HostBox<Box, Id, Name>, Box, Id> {
       std::snprintf(text, sizeof text, "%.17g", this->value);  // enough digits to read it back
     else
       std::snprintf(text, sizeof text, "%" PRId64, int64_t(this->value));
-    releaseLentBuffer(string);
     return string->copy(text);
   }
 };

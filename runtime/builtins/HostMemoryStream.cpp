@@ -148,7 +148,6 @@ int32_t HostMemoryStream::kroStreamReadString(KRO_String* string, uint32_t maxLe
     text.push_back(char(b));
     ++offset_;
   }
-  releaseLentBuffer(string);
   string->copy(text.c_str());
   return int32_t(offset_ - start);
 }
@@ -163,7 +162,6 @@ int32_t HostMemoryStream::kroStreamReadLine(KRO_String* string, uint32_t maxLeng
     text.push_back(char(b));
   }
   if (!text.empty() && text.back() == '\r') text.pop_back();
-  releaseLentBuffer(string);
   string->copy(text.c_str());
   return int32_t(offset_ - start);
 }

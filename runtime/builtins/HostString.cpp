@@ -54,7 +54,6 @@ std::string_view HostString::text() const {
 uint32_t HostString::kroCopy(KRO_Object* other) {
   if (!kroIsA(other, KRO_CLASS_STRING)) return 0;
   if (other == this) return 1;
-  releaseLentBuffer(this);
   return copy(static_cast<KRO_String*>(other));
 }
 
@@ -111,7 +110,6 @@ uint32_t HostString::kroScanF64(double* value) {
 uint32_t HostString::kroToString(KRO_String* string) const {
   if (string == nullptr) return 0;
   if (string == this) return 1;
-  releaseLentBuffer(string);
   return string->copy(this);
 }
 

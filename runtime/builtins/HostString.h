@@ -11,12 +11,6 @@
 
 namespace plexa::runtime {
 
-// A buffer lent with visit belongs to someone else, often a constant text. The string operations
-// would write into it whenever it is large enough, so the host lets go of it before it writes.
-inline void releaseLentBuffer(KRO_String* s) {
-  if (s->buffer != nullptr && (s->bufferSize & KRO_String::kOwnsBuffer) == 0) s->free();
-}
-
 class HostString : public BuiltinClass<HostString, KRO_String, KRO_CLASS_STRING> {
  public:
   static constexpr const char* kName = "String";

@@ -38,7 +38,6 @@ void HostStringArray::kroArraySet(void*, uint32_t index, KRO_Value* value) {
   if (value == nullptr || index >= numElements) return;
   KRO_String& element = elements[index];
   if (value->type >= KRO_Value::OBJECT && value->value.s == &element) return;
-  releaseLentBuffer(&element);
   char text[40];
   switch (value->type) {
     case KRO_Value::INT:

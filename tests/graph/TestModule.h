@@ -56,6 +56,10 @@ class TestModule : public plexa::ScriptClass<TestModule, SyModule> {
   static std::string order;
 };
 
+// Defined with PLEXA_CLASS_INFO in the source; declared here so that no use comes first.
+template <>
+const plexa::ClassInfo& plexa::classInfo<TestModule>();
+
 // A host with the plugin's classes and the test module registered.
 class GraphTest : public ::testing::Test {
  protected:

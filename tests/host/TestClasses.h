@@ -19,6 +19,9 @@ class TestGadget : public plexa::ScriptClass<TestGadget, KRO_Object> {
   int calls = 0;
 };
 
+template <>
+const plexa::ClassInfo& plexa::classInfo<TestGadget>();
+
 // An object whose array access records the index it was asked for.
 class IndexRecorder : public KRO_Object {
  public:
@@ -36,3 +39,8 @@ class TestGadgetChild : public plexa::ScriptClass<TestGadgetChild, TestGadget> {
   void poke() {}
 };
 class TestGadgetGrandChild : public plexa::ScriptClass<TestGadgetGrandChild, TestGadgetChild> {};
+
+template <>
+const plexa::ClassInfo& plexa::classInfo<TestGadgetChild>();
+template <>
+const plexa::ClassInfo& plexa::classInfo<TestGadgetGrandChild>();
