@@ -35,12 +35,12 @@ class SyModuleExtSample : public plexa::ScriptClass<SyModuleExtSample, SyModule>
   void uiSetAudioGeneratorId(int32_t id) { audioGeneratorId = id; }
   int32_t uiGetAudioGeneratorId() { return audioGeneratorId; }
 
-  // --- playback ------------------------------------------------------------------------------------
+  // --- playback ----------------------------------------------------------------------------------
   const float* samples = nullptr;  // a float array's elements, borrowed; none when detached
   uint32_t sampleFrames = 0;       // stereo frames in samples
   uint32_t playPos = 0;            // the next frame to play
 
-  // --- audio generator link -------------------------------------------------------------------------
+  // --- audio generator link ----------------------------------------------------------------------
   KRO_Object* audioGenerator = nullptr;  // not owned, any class
   int32_t audioGeneratorId = 0;          // saved as its low 16 bits
 

@@ -16,7 +16,7 @@ class SyModuleOscSHI : public plexa::ScriptClass<SyModuleOscSHI, SyModuleOsc> {
   void reset() override;
   void doCalc(uint32_t steps) override;
 
-  // --- current glide ------------------------------------------------------------------------------
+  // --- current glide -----------------------------------------------------------------------------
   float t = 1.0f;     // position in the glide, 0 ... 1
   float dt = 1.0f;    // increase of t per step
   float prev = 0.0f;  // value at the start of the glide

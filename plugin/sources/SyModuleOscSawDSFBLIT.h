@@ -25,18 +25,18 @@ class SyModuleOscSawDSFBLIT : public plexa::ScriptClass<SyModuleOscSawDSFBLIT, S
   // What a reset and a sync pulse do: phase and integrator from 0, coefficients anew.
   void restart();
 
-  // --- oscillator -------------------------------------------------------------------------------
+  // --- oscillator --------------------------------------------------------------------------------
   double phase = 0.0;    // cycles, [0, 1) after each step
   double rolloff = 0.0;  // amplitude of the harmonic at half the mix rate
 
-  // --- this step's DSF terms, shared by the parts of the step ----------------------------------
+  // --- this step's DSF terms, shared by the parts of the step ------------------------------------
   double inc = 0.0;       // frequency / mix rate, cycles per sample
   double period = 0.0;    // N = 1 / inc, samples per cycle
   double numTerms = 0.0;  // M = floor(N / 2) + 1, the constant term included
   double ratio = 0.0;     // rho = rolloff^(1 / (N / 2)), between neighbouring harmonics
   double ratioPow = 0.0;  // rho^M
 
-  // --- leaky integrator ---------------------------------------------------------------------------
+  // --- leaky integrator --------------------------------------------------------------------------
   double x1 = 0.0;  // previous train value
   double y1 = 0.0;  // previous output
   double a1 = 0.0;  // feedback coefficient
