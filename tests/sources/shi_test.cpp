@@ -25,15 +25,6 @@ class ShiTest : public SourceFixture {
     setInput(m, "maxspd", maxspd);
     return m;
   }
-  // The steps at which glides start: t is 0 right after a start.
-  std::vector<int> glideStarts(SHI* m, int steps) {
-    std::vector<int> starts;
-    for (int k = 0; k < steps; ++k) {
-      step(m);
-      if (m->t == 0.0f) starts.push_back(k);
-    }
-    return starts;
-  }
 };
 
 // The reset value 0 of the target is clamped to 0.5 before the first glide, and every new target
@@ -90,7 +81,7 @@ TEST_P(ShiOrderTest, LimitsMayComeInEitherOrder) {
       {1000, -0.6394184827804565f},
   };
   std::vector<float> out;
-  std::vector<int> starts;
+  std::vector<int> starts;  // t is 0 right after a glide starts
   for (int k = 0; k < 3000; ++k) {
     out.push_back(step(m));
     if (m->t == 0.0f) starts.push_back(k);
