@@ -50,6 +50,20 @@ INSTANTIATE_TEST_SUITE_P(Pitches, DsfClampTest,
                                            ClampCase{"Above4000", 5000.0f, 4000.0f, 4000.0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// With a table of k x 10 Hz at note k, note 12.5 is 125 Hz; note -12.5 is -125 Hz, which the
+// clamp then lifts to 10 Hz.
+TEST_F(DsfTest, ANoteIsLookedUpBeforeTheClamp) {
+  StandInFloatArray table(128);
+  for (uint32_t k = 0; k < 128; ++k) table.storage[k] = float(k) * 10.0f;
+  for (const auto& [note, frequency] : {std::pair{12.5f, 125.0}, std::pair{-12.5f, 10.0}}) {
+    Saw* m = saw(note);
+    m->setFreqTable(&table);
+    m->setEnableLinear(1);
+    step(m);
+    EXPECT_EQ(m->inc, frequency / 8000.0) << note;
+  }
+}
+
 TEST_F(DsfTest, At440And8000TheTrainHasTenTerms) {
   Saw* m = saw(440.0f);
   step(m);
