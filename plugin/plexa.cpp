@@ -7,9 +7,13 @@
 #include "graph/SyPort.h"
 #include "host/Registry.h"
 #include "output/SyModuleOutFloatArray.h"
+#include "sources/SyModuleExtSample.h"
 #include "sources/SyModuleOsc.h"
+#include "sources/SyModuleOscNoise1.h"
 #include "sources/SyModuleOscPulsePure.h"
 #include "sources/SyModuleOscPulsePureOversample.h"
+#include "sources/SyModuleOscSHI.h"
+#include "sources/SyModuleOscSawDSFBLIT.h"
 #include "sources/SyModuleOscSawPure.h"
 #include "sources/SyModuleOscSawPureOversample.h"
 #include "sources/SyModuleOscSinePure.h"
@@ -26,9 +30,13 @@ const plexa::ClassEntry kClasses[] = {
     entry<SyConnection>(kFlagBase),
     entry<SyInput>(kFlagBase),
     entry<SyModule>(kFlagBase),
+    entry<SyModuleExtSample>(kFlagModule),
     entry<SyModuleOsc>(kFlagBase),
+    entry<SyModuleOscNoise1>(kFlagModule),
     entry<SyModuleOscPulsePure>(kFlagModule),
     entry<SyModuleOscPulsePureOversample>(kFlagModule),
+    entry<SyModuleOscSHI>(kFlagModule),
+    entry<SyModuleOscSawDSFBLIT>(kFlagModule),
     entry<SyModuleOscSawPure>(kFlagModule),
     entry<SyModuleOscSawPureOversample>(kFlagModule),
     entry<SyModuleOscSinePure>(kFlagModule),

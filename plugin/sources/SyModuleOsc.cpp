@@ -42,10 +42,12 @@ void SyModuleOsc::setFreqTable(KRO_Object* array) {
   freqTable = fa->elements;
 }
 
+float SyModuleOsc::frequency(float pitch) const {
+  return (enableLinear != 0 && freqTable != nullptr) ? freqTableLookup(freqTable, pitch) : pitch;
+}
+
 double SyModuleOsc::increment(float pitch) const {
-  const float frequency =
-      (enableLinear != 0 && freqTable != nullptr) ? freqTableLookup(freqTable, pitch) : pitch;
-  return double(frequency) / double(mixRate);
+  return double(frequency(pitch)) / double(mixRate);
 }
 
 bool SyModuleOsc::syncRestarts(const SyInput* sync) const {

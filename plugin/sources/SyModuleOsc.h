@@ -46,6 +46,10 @@ class SyModuleOsc : public plexa::ScriptClass<SyModuleOsc, SyModule> {
       {"sync", SYPORT_MODE_SE},
   };
 
+  // The frequency in Hz a pitch input's value stands for: looked up in the table when one is set
+  // and switched on, otherwise the value itself.
+  float frequency(float pitch) const;
+
   // The phase increment per sample period, in cycles, for a pitch input's value.
   double increment(float pitch) const;
 

@@ -1,0 +1,26 @@
+// White noise from a multiplicative congruential generator (seed x 16807, no additive term), one
+// independent generator per output channel, seeded from the shared random source at init.
+#pragma once
+
+#include "sources/SyModuleOsc.h"
+
+class SyModuleOscNoise1 : public plexa::ScriptClass<SyModuleOscNoise1, SyModuleOsc> {
+ public:
+  SyModuleOscNoise1() = default;
+
+  void init() override;
+  void reset() override;
+  void doCalc(uint32_t steps) override;
+  void doCalcBlock(uint32_t numFrames) override;
+
+  // Generator state of channel 0 and channel 1.
+  int32_t seed[2] = {0, 0};
+
+ private:
+  // Advances the channel's generator; its new state scaled to [-1, 1).
+  float next(uint32_t ch);
+};
+
+// Defined with PLEXA_CLASS_INFO in the source; declared here so that no use comes first.
+template <>
+const plexa::ClassInfo& plexa::classInfo<SyModuleOscNoise1>();

@@ -1,0 +1,158 @@
+// The smoothed sample-and-hold: its glides between random targets, the limits in either order,
+// stepped values at tiny durations, the glide lengths at 8000 Hz and lengths beyond 32 bits.
+//
+// Expected values come from tests/sources/shi_model.py, a python3 model written from the
+// module's description (the shared source from state 1, 32-bit rounding where the description
+// rounds); each test runs in its own process, so the shared source starts at its first draw.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "SourceFixture.h"
+#include "sources/SyModuleOscSHI.h"
+
+namespace {
+
+using SHI = SyModuleOscSHI;
+
+class ShiTest : public SourceFixture {
+ protected:
+  SHI* shi(float minamp, float maxamp, float minspd, float maxspd) {
+    SHI* m = module<SHI>();
+    setInput(m, "minamp", minamp);
+    setInput(m, "maxamp", maxamp);
+    setInput(m, "minspd", minspd);
+    setInput(m, "maxspd", maxspd);
+    return m;
+  }
+};
+
+// The reset value 0 of the target is clamped to 0.5 before the first glide, and every new target
+// lies in [0.5, 0.5].
+TEST_F(ShiTest, EqualLimitsGiveTheirValueFromTheFirstStep) {
+  SHI* m = shi(0.5f, 0.5f, 1.0f, 2.0f);
+  for (int k = 0; k < 2000; ++k) ASSERT_EQ(step(m), 0.5f) << k;
+}
+
+// Durations of 0.000001 ms make N = 0, hence 1: every step starts a glide and outputs the previous
+// glide's target, drawn one step before (model: 0, then the targets from draws 41, 6334, 19169,
+// 11478, 26962).
+TEST_F(ShiTest, TinyDurationsGiveSteppedValuesOneStepLate) {
+  SHI* m = shi(-1.0f, 1.0f, 0.000001f, 0.000001f);
+  const float expected[] = {0.0f,
+                            -0.9974974989891052f,
+                            -0.6133915185928345f,
+                            0.17001867294311523f,
+                            -0.29941707849502563f,
+                            0.6456800699234009f};
+  float drawn = 0.0f;
+  for (size_t k = 0; k < std::size(expected); ++k) {
+    EXPECT_EQ(step(m), expected[k]) << k;
+    EXPECT_EQ(m->t, 0.0f);
+    EXPECT_EQ(m->prev, drawn);
+    drawn = m->next;
+  }
+}
+
+struct Limits {
+  const char* name;
+  float minamp, maxamp, minspd, maxspd;
+};
+void PrintTo(const Limits& c, std::ostream* os) { *os << c.name; }
+
+class ShiOrderTest : public ShiTest, public ::testing::WithParamInterface<Limits> {};
+
+// Both orders of both pairs play the same glides: the first from 0 towards -0.99749... over
+// N = 454 steps (d = 56.795... ms), which the float sum of dt = 1/454 completes one step later.
+TEST_P(ShiOrderTest, LimitsMayComeInEitherOrder) {
+  const Limits l = GetParam();
+  SHI* m = shi(l.minamp, l.maxamp, l.minspd, l.maxspd);
+  const std::pair<int, float> expected[] = {
+      {0, 0.0f},
+      {1, -1.4497167285298929e-05f},
+      {2, -5.790338764199987e-05f},
+      {3, -0.00013009074609726667f},
+      {100, -0.12386566400527954f},
+      {452, -0.997439444065094f},
+      {453, -0.99748295545578f},
+      {454, -0.9974974989891052f},
+      {455, -0.9974974989891052f},
+      {456, -0.9974947571754456f},
+      {1000, -0.6394184827804565f},
+  };
+  std::vector<float> out;
+  std::vector<int> starts;  // t is 0 right after a glide starts
+  for (int k = 0; k < 3000; ++k) {
+    out.push_back(step(m));
+    if (m->t == 0.0f) starts.push_back(k);
+  }
+  for (const auto& [k, y] : expected) EXPECT_EQ(out[size_t(k)], y) << k;
+  EXPECT_EQ(starts, (std::vector<int>{0, 455, 1103, 1492, 2210, 2809}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, ShiOrderTest,
+    ::testing::Values(Limits{"Ascending", -1.0f, 1.0f, 1.0f, 100.0f},
+                      Limits{"Descending", 1.0f, -1.0f, 100.0f, 1.0f},
+                      Limits{"AmplitudesDescending", 1.0f, -1.0f, 1.0f, 100.0f},
+                      Limits{"DurationsDescending", -1.0f, 1.0f, 100.0f, 1.0f}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// At 8000 Hz, 1 ... 100 ms are N = 8 ... 800 steps; the float sum of dt may need one step more.
+// Over 300 uniform durations the shortest falls below 40 steps and the longest above 760 unless
+// 300 draws all miss a band of 1/25 of the range: about e^-12.
+TEST_F(ShiTest, GlidesLastEightToEightHundredStepsAt8000Hz) {
+  SHI* m = shi(-1.0f, 1.0f, 1.0f, 100.0f);
+  std::vector<int> starts;
+  for (int k = 0; starts.size() < 301; ++k) {
+    step(m);
+    if (m->t == 0.0f) starts.push_back(k);
+  }
+  std::vector<int> lengths;
+  for (size_t g = 1; g < starts.size(); ++g) lengths.push_back(starts[g] - starts[g - 1]);
+  const auto [shortest, longest] = std::minmax_element(lengths.begin(), lengths.end());
+  EXPECT_GE(*shortest, 8);
+  EXPECT_LE(*longest, 801);
+  EXPECT_LT(*shortest, 40);
+  EXPECT_GT(*longest, 760);
+}
+
+struct DurationCase {
+  const char* name;
+  float duration;  // ms, both limits
+  float dt;
+};
+void PrintTo(const DurationCase& c, std::ostream* os) { *os << c.name; }
+
+class ShiDurationTest : public ShiTest, public ::testing::WithParamInterface<DurationCase> {};
+
+// d x R / 1000 beyond 32 bits saturates: 1e9 ms gives N = 2^31 - 1 and dt = float(1 / N) = 2^-31;
+// -1e9 ms saturates to the lowest integer and NaN gives 0, both then N = 1.
+TEST_P(ShiDurationTest, GlideLengthsBeyond32BitsSaturate) {
+  const DurationCase c = GetParam();
+  SHI* m = shi(-1.0f, 1.0f, c.duration, c.duration);
+  step(m);
+  EXPECT_EQ(m->dt, c.dt);
+  step(m);
+  EXPECT_EQ(m->t, c.dt == 1.0f ? 0.0f : c.dt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Durations, ShiDurationTest,
+    ::testing::Values(DurationCase{"Huge", 1e9f, 4.656612873077393e-10f},
+                      DurationCase{"HugeNegative", -1e9f, 1.0f},
+                      DurationCase{"NaN", std::numeric_limits<float>::quiet_NaN(), 1.0f}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// dt = steps / N: a call standing for 4 samples moves four times as far along the glide.
+TEST_F(ShiTest, TheStepCountScalesTheGlideSpeed) {
+  SHI* m = shi(-1.0f, 1.0f, 1.0f, 1.0f);  // N = 8
+  step(m, 4);
+  EXPECT_EQ(m->dt, 0.5f);
+  step(m, 4);
+  EXPECT_EQ(m->t, 0.5f);
+  step(m, 4);
+  EXPECT_EQ(m->t, 0.0f);  // 1.0 reached: the next glide
+}
+
+}  // namespace
