@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "CliRunner.h"
 
@@ -286,9 +287,12 @@ TEST_F(CliTest, TheExamplesRun) {
     if (e.path().extension() != ".lua") continue;
     ++seen;
     const std::string file = e.path().string();
-    // A patch returns its output module; a script does its work and returns nothing.
-    const bool patch = e.path().filename().string() == "demo.lua" ||
-                       e.path().filename().string().find("patch") != std::string::npos;
+    // A patch returns its output module and says how to render it on its first line; a script
+    // does its work and returns nothing.
+    std::ifstream in(file);
+    std::string firstLine;
+    std::getline(in, firstLine);
+    const bool patch = firstLine.find("plexa render") != std::string::npos;
     const CliResult r = patch ? runPlexa({"render", file, "-o", "null", "--seconds", "0.5"}, {{"PLEXA_PLUGIN", ""}})
                               : runPlexa({"run", file}, {{"PLEXA_PLUGIN", ""}});
     EXPECT_EQ(r.status, 0) << file << "\n" << r.err;
