@@ -1,5 +1,7 @@
 // The plugin's two entry points and the one ordered list of its script classes (byte-wise
 // ascending by name, the order the host registers them in).
+#include "filters/SyModuleEQ3.h"
+#include "filters/SyModuleFltPhaser6St.h"
 #include "graph/SyConnection.h"
 #include "graph/SyInput.h"
 #include "graph/SyModule.h"
@@ -30,7 +32,9 @@ const plexa::ClassEntry kClasses[] = {
     entry<SyConnection>(kFlagBase),
     entry<SyInput>(kFlagBase),
     entry<SyModule>(kFlagBase),
+    entry<SyModuleEQ3>(kFlagModule),
     entry<SyModuleExtSample>(kFlagModule),
+    entry<SyModuleFltPhaser6St>(kFlagModule),
     entry<SyModuleOsc>(kFlagBase),
     entry<SyModuleOscNoise1>(kFlagModule),
     entry<SyModuleOscPulsePure>(kFlagModule),
