@@ -287,12 +287,12 @@ TEST_F(CliTest, TheExamplesRun) {
     if (e.path().extension() != ".lua") continue;
     ++seen;
     const std::string file = e.path().string();
-    // A patch returns its output module and says how to render it on its first line; a script
-    // does its work and returns nothing.
+    // A patch returns its output module and says how to render it in its opening comment; a
+    // script does its work and returns nothing.
     std::ifstream in(file);
-    std::string firstLine;
-    std::getline(in, firstLine);
-    const bool patch = firstLine.find("plexa render") != std::string::npos;
+    bool patch = false;
+    for (std::string line; std::getline(in, line) && line.rfind("--", 0) == 0;)
+      patch = patch || line.find("plexa render") != std::string::npos;
     const CliResult r = patch ? runPlexa({"render", file, "-o", "null", "--seconds", "0.5"}, {{"PLEXA_PLUGIN", ""}})
                               : runPlexa({"run", file}, {{"PLEXA_PLUGIN", ""}});
     EXPECT_EQ(r.status, 0) << file << "\n" << r.err;
