@@ -3,8 +3,16 @@
 #include "graph/SyConnection.h"
 #include "graph/SyInput.h"
 #include "graph/SyModule.h"
+#include "graph/SyModuleIO.h"
 #include "graph/SyOutput.h"
 #include "graph/SyPort.h"
+#include "filters/SyModuleWSHardBounce.h"
+#include "filters/SyModuleWSHardClip.h"
+#include "filters/SyModuleWSRingModulator.h"
+#include "filters/SyModuleWSSin.h"
+#include "filters/SyModuleWSSmoothStep.h"
+#include "filters/SyModuleWSTanh.h"
+#include "filters/SyModuleWSTanhAsym.h"
 #include "host/Registry.h"
 #include "output/SyModuleOutFloatArray.h"
 #include "sources/SyModuleOsc.h"
@@ -26,6 +34,7 @@ const plexa::ClassEntry kClasses[] = {
     entry<SyConnection>(kFlagBase),
     entry<SyInput>(kFlagBase),
     entry<SyModule>(kFlagBase),
+    entry<SyModuleIO>(kFlagModule),
     entry<SyModuleOsc>(kFlagBase),
     entry<SyModuleOscPulsePure>(kFlagModule),
     entry<SyModuleOscPulsePureOversample>(kFlagModule),
@@ -35,6 +44,13 @@ const plexa::ClassEntry kClasses[] = {
     entry<SyModuleOscTriPure>(kFlagModule),
     entry<SyModuleOscTriPureOversample>(kFlagModule),
     entry<SyModuleOutFloatArray>(kFlagModule),
+    entry<SyModuleWSHardBounce>(kFlagModule),
+    entry<SyModuleWSHardClip>(kFlagModule),
+    entry<SyModuleWSRingModulator>(kFlagModule),
+    entry<SyModuleWSSin>(kFlagModule),
+    entry<SyModuleWSSmoothStep>(kFlagModule),
+    entry<SyModuleWSTanh>(kFlagModule),
+    entry<SyModuleWSTanhAsym>(kFlagModule),
     entry<SyOutput>(kFlagBase),
     entry<SyPort>(kFlagBase),
 };
