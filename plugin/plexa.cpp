@@ -5,8 +5,16 @@
 #include "graph/SyConnection.h"
 #include "graph/SyInput.h"
 #include "graph/SyModule.h"
+#include "graph/SyModuleIO.h"
 #include "graph/SyOutput.h"
 #include "graph/SyPort.h"
+#include "filters/SyModuleWSHardBounce.h"
+#include "filters/SyModuleWSHardClip.h"
+#include "filters/SyModuleWSRingModulator.h"
+#include "filters/SyModuleWSSin.h"
+#include "filters/SyModuleWSSmoothStep.h"
+#include "filters/SyModuleWSTanh.h"
+#include "filters/SyModuleWSTanhAsym.h"
 #include "host/Registry.h"
 #include "output/SyModuleOutFloatArray.h"
 #include "sources/SyModuleExtSample.h"
@@ -35,6 +43,7 @@ const plexa::ClassEntry kClasses[] = {
     entry<SyModuleEQ3>(kFlagModule),
     entry<SyModuleExtSample>(kFlagModule),
     entry<SyModuleFltPhaser6St>(kFlagModule),
+    entry<SyModuleIO>(kFlagModule),
     entry<SyModuleOsc>(kFlagBase),
     entry<SyModuleOscNoise1>(kFlagModule),
     entry<SyModuleOscPulsePure>(kFlagModule),
@@ -47,6 +56,13 @@ const plexa::ClassEntry kClasses[] = {
     entry<SyModuleOscTriPure>(kFlagModule),
     entry<SyModuleOscTriPureOversample>(kFlagModule),
     entry<SyModuleOutFloatArray>(kFlagModule),
+    entry<SyModuleWSHardBounce>(kFlagModule),
+    entry<SyModuleWSHardClip>(kFlagModule),
+    entry<SyModuleWSRingModulator>(kFlagModule),
+    entry<SyModuleWSSin>(kFlagModule),
+    entry<SyModuleWSSmoothStep>(kFlagModule),
+    entry<SyModuleWSTanh>(kFlagModule),
+    entry<SyModuleWSTanhAsym>(kFlagModule),
     entry<SyOutput>(kFlagBase),
     entry<SyPort>(kFlagBase),
 };

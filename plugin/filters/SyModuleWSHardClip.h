@@ -1,0 +1,21 @@
+// Hard clipping: the driven signal limited to [-1, 1].
+#pragma once
+
+#include <cstdint>
+
+#include "graph/SyModule.h"
+
+class SyModuleWSHardClip : public plexa::ScriptClass<SyModuleWSHardClip, SyModule> {
+ public:
+  enum : uint32_t { kSmp, kDrive };
+
+  SyModuleWSHardClip() = default;
+
+  void init() override;
+  // reset is the module base's: a shaper keeps nothing from one sample to the next.
+  void doCalc(uint32_t steps) override;
+};
+
+// Defined with PLEXA_CLASS_INFO in the source; declared here so that no use comes first.
+template <>
+const plexa::ClassInfo& plexa::classInfo<SyModuleWSHardClip>();

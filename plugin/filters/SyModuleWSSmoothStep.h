@@ -1,0 +1,22 @@
+// The smoothstep polynomial 3d^2 - 2d^3, spread onto [-1, 1]: the driven signal, limited to
+// [-1, 1], eases into both edges with zero slope there.
+#pragma once
+
+#include <cstdint>
+
+#include "graph/SyModule.h"
+
+class SyModuleWSSmoothStep : public plexa::ScriptClass<SyModuleWSSmoothStep, SyModule> {
+ public:
+  enum : uint32_t { kSmp, kDrive };
+
+  SyModuleWSSmoothStep() = default;
+
+  void init() override;
+  // reset is the module base's: a shaper keeps nothing from one sample to the next.
+  void doCalc(uint32_t steps) override;
+};
+
+// Defined with PLEXA_CLASS_INFO in the source; declared here so that no use comes first.
+template <>
+const plexa::ClassInfo& plexa::classInfo<SyModuleWSSmoothStep>();

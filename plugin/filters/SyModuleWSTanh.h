@@ -1,0 +1,22 @@
+// Soft saturation: the driven signal through tanh. Results too small to matter are flushed to
+// exact zeros, so that no denormal value leaves the module.
+#pragma once
+
+#include <cstdint>
+
+#include "graph/SyModule.h"
+
+class SyModuleWSTanh : public plexa::ScriptClass<SyModuleWSTanh, SyModule> {
+ public:
+  enum : uint32_t { kSmp, kDrive };
+
+  SyModuleWSTanh() = default;
+
+  void init() override;
+  // reset is the module base's: a shaper keeps nothing from one sample to the next.
+  void doCalc(uint32_t steps) override;
+};
+
+// Defined with PLEXA_CLASS_INFO in the source; declared here so that no use comes first.
+template <>
+const plexa::ClassInfo& plexa::classInfo<SyModuleWSTanh>();
