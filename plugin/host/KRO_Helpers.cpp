@@ -2,8 +2,8 @@
 
 // Copies and assignments are defined here, out of line, so that they are exported; defaulted,
 // they copy member-wise and count nothing.
-#define KRO_HELPER_COPIES(Class)            \
-  Class::Class(const Class&) = default;     \
+#define KRO_HELPER_COPIES(Class)        \
+  Class::Class(const Class&) = default; \
   Class& Class::operator=(const Class&) = default;
 
 // --- value objects and events --------------------------------------------------------------------

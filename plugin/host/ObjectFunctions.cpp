@@ -13,6 +13,15 @@ namespace {
 constexpr uint32_t kOffsetBits = 0x0FFFFFFFu;
 constexpr uint32_t kAllBits = 0xFFFFFFFFu;
 
+// Views of an argument whose class has been checked.
+KRO_String* asString(KRO_Object* o) { return static_cast<KRO_String*>(o); }
+KRO_Buffer* asBuffer(KRO_Object* o) { return static_cast<KRO_Buffer*>(o); }
+KRO_Value* valueIn(KRO_Object* o) { return &static_cast<KRO_ValueObject*>(o)->value; }
+template <class Box>
+auto* boxed(KRO_Object* o) {
+  return &static_cast<Box*>(o)->value;
+}
+
 // A fresh host object of a built-in class, or null. The layouts of these classes are read
 // directly, so an object the matrix does not count as one is handed back rather than used.
 template <class T>
@@ -25,7 +34,9 @@ T* newHostObject(uint32_t classId) {
   return static_cast<T*>(object);
 }
 
-void deliverObject(KRO_Value* result, KRO_Object* object) { result->initObject(object, object != nullptr ? 1 : 0); }
+void deliverObject(KRO_Value* result, KRO_Object* object) {
+  result->initObject(object, object != nullptr ? 1 : 0);
+}
 
 // A new host string lending the text (nothing is copied: the texts are the classes' static tables).
 void deliverText(KRO_Value* result, const char* text) {
@@ -79,7 +90,8 @@ void deliverTexts(KRO_Value* result, uint32_t count, const char* const* table) {
 // way gives up on the whole table: the outer array goes (with the inner ones it owns) and the
 // result is a null object.
 template <class Inner, auto Tables>
-void deliverParameterTables(KRO_Object* target, KRO_Value* result, uint32_t innerClass, const char* function) {
+void deliverParameterTables(KRO_Object* target, KRO_Value* result, uint32_t innerClass,
+                            const char* function) {
   auto* outer = newHostObject<KRO_ValueArray>(KRO_CLASS_VALUEARRAY);
   if (outer == nullptr) return deliverObject(result, nullptr);
   const uint32_t n = target->kroMethodGetNum();
@@ -117,8 +129,9 @@ void deliverConstants(KRO_Object* target, KRO_Value* result) {
         element.initFloat(values[i].f);
       } else {
         element.initObject(nullptr, 0);
-        kro_host->printf("[---] kro_object_kroConstantGetValues(): constant %i has KRO_TYPE_OBJECT(%i) (not supported).\n",
-                         int(i), int(types[i]));
+        kro_host->printf(
+            "[---] kro_object_kroConstantGetValues(): constant %i has KRO_TYPE_OBJECT(%i) (not supported).\n",
+            int(i), int(types[i]));
       }
     }
   }
@@ -159,16 +172,19 @@ int32_t writeFromBuffer(KRO_Object* stream, KRO_Object* buffer, uint32_t count) 
 
 // Each row defines the free function and the member twin with the same body; in the twin the
 // target is this object.
-#define KRO_FN_DEFINE(Ret, name, params, ...)          \
+// clang-format off
+#define KRO_FN_DEFINE(Ret, name, params, ...)                     \
   Ret kro_object_##name KRO_FN_WITH_TARGET params { __VA_ARGS__ } \
-  Ret KRO_Object::_##name params {                     \
-    KRO_Object* const target = this;                   \
-    __VA_ARGS__                                        \
+  Ret KRO_Object::_##name params {                                \
+    KRO_Object* const target = this;                              \
+    __VA_ARGS__                                                   \
   }
+// clang-format on
 #define KRO_FN_FORWARD(Ret, name, params, args) \
   KRO_FN_DEFINE(Ret, name, params, return static_cast<Ret>(target->name args);)
-#define KRO_FN_CHECKED(Ret, name, params, refused, check, call) \
-  KRO_FN_DEFINE(Ret, name, params, if (!(check)) return static_cast<Ret>(refused); return static_cast<Ret>(target->call);)
+#define KRO_FN_CHECKED(Ret, name, params, refused, check, call)                    \
+  KRO_FN_DEFINE(Ret, name, params, if (!(check)) return static_cast<Ret>(refused); \
+                return static_cast<Ret>(target->call);)
 #define KRO_FN_COMPUTED(Ret, name, params, expression) \
   KRO_FN_DEFINE(Ret, name, params, (void)target; return static_cast<Ret>(expression);)
 #include "host/ObjectFunctions.def"

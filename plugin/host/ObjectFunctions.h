@@ -11,7 +11,8 @@
 // Prepends the target to a parameter list written without it.
 #define KRO_FN_WITH_TARGET(...) (KRO_Object * target __VA_OPT__(, ) __VA_ARGS__)
 
-#define KRO_FN_DECLARE(Ret, name, params, ...) extern "C" KRO_API Ret kro_object_##name KRO_FN_WITH_TARGET params;
+#define KRO_FN_DECLARE(Ret, name, params, ...) \
+  extern "C" KRO_API Ret kro_object_##name KRO_FN_WITH_TARGET params;
 #define KRO_FN_FORWARD KRO_FN_DECLARE
 #define KRO_FN_CHECKED KRO_FN_DECLARE
 #define KRO_FN_COMPUTED KRO_FN_DECLARE
