@@ -9,51 +9,59 @@
 #include "host/KRO_String.h"
 #include "host/KRO_Value.h"
 
+// Every helper class exports its constructor, destructor, copy constructor and assignment. Copies
+// are member-wise (every field, ownership flags and links included) and leave object_counter as
+// it is, like the base's copy.
+#define KRO_HELPER_MEMBERS(Class) \
+  Class();                        \
+  Class(const Class&);            \
+  Class& operator=(const Class&); \
+  ~Class() override;
+
+// A value of any type as an object (class 14); the value is not released with the object.
 class KRO_API KRO_ValueObject : public KRO_Object {
  public:
-  KRO_ValueObject() {}
+  KRO_HELPER_MEMBERS(KRO_ValueObject)
   KRO_Value value;
 };
 
 class KRO_API KRO_Event : public KRO_ValueObject {
  public:
-  KRO_Event() { classId = KRO_CLASS_EVENT; }
-  uint32_t words[2];
+  KRO_HELPER_MEMBERS(KRO_Event)
+  uint32_t words[2];  // left as they are by the constructor
 };
 
+// A node of a singly linked list (class 15). A node owns the node it links to: deleting the head
+// deletes the chain.
 class KRO_API KRO_ListNode : public KRO_ValueObject {
  public:
-  KRO_ListNode() : next(nullptr), link(0) { classId = KRO_CLASS_LISTNODE; }
-  ~KRO_ListNode() override;
+  KRO_HELPER_MEMBERS(KRO_ListNode)
   KRO_ListNode* next;
   uintptr_t link;
 };
 
+// A node of a binary tree (class 16), owning both subtrees and two names.
 class KRO_API KRO_TreeNode : public KRO_ValueObject {
  public:
-  KRO_TreeNode() : left(nullptr), right(nullptr) {
-    classId = KRO_CLASS_TREENODE;
-    value.initVoid();
-  }
-  ~KRO_TreeNode() override;
+  KRO_HELPER_MEMBERS(KRO_TreeNode)
   KRO_TreeNode* left;
   KRO_TreeNode* right;
-  uint32_t word;
+  uint32_t word;  // left as it is by the constructor
   KRO_String names[2];
 };
 
 class KRO_API KRO_List : public KRO_Object {
  public:
-  KRO_List() {}
-  uint32_t words[2];
+  KRO_HELPER_MEMBERS(KRO_List)
+  uint32_t words[2];  // left as they are by the constructor
 };
 
 // Boxes: one value after the header, left as it is by the constructor.
-#define KRO_BOX(Name, Type)             \
+#define KRO_BOX(Name, Type)                \
   class KRO_API Name : public KRO_Object { \
-   public:                              \
-    Name() {}                           \
-    Type value;                         \
+   public:                                 \
+    KRO_HELPER_MEMBERS(Name)               \
+    Type value;                            \
   };
 KRO_BOX(KRO_StreamBase, uint32_t)
 KRO_BOX(KRO_Boolean, int32_t)
@@ -68,18 +76,21 @@ KRO_BOX(KRO_Long, int64_t)
 KRO_BOX(KRO_Double, double)
 #undef KRO_BOX
 
-// A byte buffer: as an array it answers with its size and byte pointer.
+// A byte buffer (class 31): as an array it answers with its size and byte pointer. It neither
+// allocates nor releases the bytes; a host's buffer class manages them.
 class KRO_API KRO_Buffer : public KRO_StreamBase {
  public:
-  KRO_Buffer() {}
-  uint32_t kroArrayGetWidth() override { return size; }
-  uint32_t kroArrayGetHeight() override { return 1; }
-  uint32_t kroArrayGetElementType() override { return 1; }
-  uint32_t kroArrayGetElementByteSize() override { return 1; }
-  uint32_t kroArrayGetStride() override { return 0; }
-  void* kroArrayGetPointer() override { return bytes; }
-  void kroArraySet(uint32_t index, KRO_Value* v) { (void)index; (void)v; }
-  void kroArrayGet(uint32_t index, KRO_Value* v) { (void)index; v->initVoid(); }
+  KRO_HELPER_MEMBERS(KRO_Buffer)
+  uint32_t kroArrayGetWidth() override;
+  uint32_t kroArrayGetHeight() override;
+  uint32_t kroArrayGetElementType() override;
+  uint32_t kroArrayGetElementByteSize() override;
+  uint32_t kroArrayGetStride() override;
+  void* kroArrayGetPointer() override;
+  // Context-free element access by value: a buffer has no elements to give, so a write does
+  // nothing and a read makes the value void.
+  void kroArraySet(uint32_t index, KRO_Value* value);
+  void kroArrayGet(uint32_t index, KRO_Value* value);
   using KRO_Object::kroArrayGet;
   using KRO_Object::kroArraySet;
 
@@ -89,15 +100,20 @@ class KRO_API KRO_Buffer : public KRO_StreamBase {
   uint32_t word1;
 };
 
+// An iterator over a container, with its own small operation table (not an object).
 class KRO_API KRO_Iterator {
  public:
-  KRO_Iterator() {}
-  virtual ~KRO_Iterator() {}
-  virtual void getNext(KRO_Value* result) { result->initVoid(); }
-  virtual void begin() {}
-  virtual void end() {}
-  uint32_t word;
+  KRO_Iterator();
+  KRO_Iterator(const KRO_Iterator&);
+  KRO_Iterator& operator=(const KRO_Iterator&);
+  virtual ~KRO_Iterator();
+  virtual void getNext(KRO_Value* result);
+  virtual void begin();
+  virtual void end();
+  uint32_t word;  // left as it is by the constructor
 };
+
+#undef KRO_HELPER_MEMBERS
 
 // Layouts of the host's integer (19) and float (20) arrays: a word left alone, capacity, element
 // count, the elements.

@@ -259,6 +259,19 @@ class KRO_API KRO_Object {
   uint32_t kroInstanceOf(const KRO_Object* other) const;
   uint32_t kroCanDeserializeClass(KRO_Object* stream);
 
+  // The member twins of the exported object functions (ObjectFunctions.h): _<operation> behaves
+  // exactly like kro_object_<operation> with this object as the target. Non-virtual, so they
+  // leave the layout and the operation table alone.
+#define KRO_FN_TWIN(Ret, name, params, ...) Ret _##name params;
+#define KRO_FN_FORWARD KRO_FN_TWIN
+#define KRO_FN_CHECKED KRO_FN_TWIN
+#define KRO_FN_COMPUTED KRO_FN_TWIN
+#include "host/ObjectFunctions.def"
+#undef KRO_FN_FORWARD
+#undef KRO_FN_CHECKED
+#undef KRO_FN_COMPUTED
+#undef KRO_FN_TWIN
+
   uint32_t classId;
   uint32_t liveTag;
   uint32_t poolSlot[2];
