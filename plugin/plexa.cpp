@@ -1,5 +1,8 @@
 // The plugin's two entry points and the one ordered list of its script classes (byte-wise
 // ascending by name, the order the host registers them in).
+#include "filters/SyModuleFlt303.h"
+#include "filters/SyModuleFltBiquadRBJ.h"
+#include "filters/SyModuleFltMoog1.h"
 #include "graph/SyConnection.h"
 #include "graph/SyInput.h"
 #include "graph/SyModule.h"
@@ -26,6 +29,9 @@ const plexa::ClassEntry kClasses[] = {
     entry<SyConnection>(kFlagBase),
     entry<SyInput>(kFlagBase),
     entry<SyModule>(kFlagBase),
+    entry<SyModuleFlt303>(kFlagModule),
+    entry<SyModuleFltBiquadRBJ>(kFlagModule),
+    entry<SyModuleFltMoog1>(kFlagModule),
     entry<SyModuleOsc>(kFlagBase),
     entry<SyModuleOscPulsePure>(kFlagModule),
     entry<SyModuleOscPulsePureOversample>(kFlagModule),
