@@ -28,6 +28,8 @@ constexpr double kTuneC = double(1.386249f);
 constexpr double kCompensationCutoff = 0.4;
 constexpr double kCompensationGain = double(1.13f);
 constexpr double kCompensationShape = double(3.02f);
+// A last stage beyond this has left the soft clip for good: the loop is running away.
+constexpr float kRunaway = 10.0f;
 
 }  // namespace
 
@@ -91,9 +93,12 @@ void SyModuleFltMoog1::doCalc(uint32_t) {
     s.y1 = kroDenormalGuard(s.y1);
     s.y2 = kroDenormalGuard(s.y2);
     s.y3 = kroDenormalGuard(s.y3);
-    // The cubic soft clip of the last stage holds the resonance loop bounded.
     const double z = kroDenormalGuard(v);
     s.y4new = float(z - (z * z) * z / 6.0);
+    // The cubic clips softly only up to |z| = sqrt 2; far beyond it turns over and, fed back,
+    // grows without bound (high cutoff and resonance with a full-scale signal get there). A
+    // last stage beyond any bounded value restarts this channel's ladder from silence.
+    if (!(s.y4new >= -kRunaway && s.y4new <= kRunaway)) s = Ladder{};
 
     double w = gain * double(s.y4new);
     if (mode == kHighPass) w = double(l) - w;
