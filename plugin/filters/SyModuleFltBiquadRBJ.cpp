@@ -57,49 +57,42 @@ void SyModuleFltBiquadRBJ::computeCoefficients(int32_t type, double gain, float 
   const float alpha = float(double(sn) * std::sinh(kHalfLn2 * bw * double(w0) / double(sn)));
   const float beta = float(std::sqrt(double(float(double(A) + double(A)))));
 
+  // One row per type: b0, b1, b2, a0, a1, a2.
+  struct Raw {
+    double b0, b1, b2, a0, a1, a2;
+  };
   const double a = A, s = sn, c = cs, al = alpha, be = beta;
-  double b0, b1, b2, a0, a1, a2;
+  Raw k;
   switch (type) {
     case kLowPass:
-      b0 = (1.0 - c) / 2.0, b1 = 1.0 - c, b2 = (1.0 - c) / 2.0;
-      a0 = 1.0 + al, a1 = -2.0 * c, a2 = 1.0 - al;
+      k = {(1.0 - c) / 2.0, 1.0 - c, (1.0 - c) / 2.0, 1.0 + al, -2.0 * c, 1.0 - al};
       break;
     case kHighPass:
-      b0 = (1.0 + c) / 2.0, b1 = -(1.0 + c), b2 = (1.0 + c) / 2.0;
-      a0 = 1.0 + al, a1 = -2.0 * c, a2 = 1.0 - al;
+      k = {(1.0 + c) / 2.0, -(1.0 + c), (1.0 + c) / 2.0, 1.0 + al, -2.0 * c, 1.0 - al};
       break;
     case kBandPass:
-      b0 = al, b1 = 0.0, b2 = -al;
-      a0 = 1.0 + al, a1 = -2.0 * c, a2 = 1.0 - al;
+      k = {al, 0.0, -al, 1.0 + al, -2.0 * c, 1.0 - al};
       break;
     case kNotch:
-      b0 = 1.0, b1 = -2.0 * c, b2 = 1.0;
-      a0 = 1.0 + al, a1 = -2.0 * c, a2 = 1.0 - al;
+      k = {1.0, -2.0 * c, 1.0, 1.0 + al, -2.0 * c, 1.0 - al};
       break;
     case kPeaking:
-      b0 = 1.0 + al * a, b1 = -2.0 * c, b2 = 1.0 - al * a;
-      a0 = 1.0 + al / a, a1 = -2.0 * c, a2 = 1.0 - al / a;
+      k = {1.0 + al * a, -2.0 * c, 1.0 - al * a, 1.0 + al / a, -2.0 * c, 1.0 - al / a};
       break;
     case kLowShelf:
-      b0 = a * ((a + 1.0) - (a - 1.0) * c + be * s);
-      b1 = 2.0 * a * ((a - 1.0) - (a + 1.0) * c);
-      b2 = a * ((a + 1.0) - (a - 1.0) * c - be * s);
-      a0 = (a + 1.0) + (a - 1.0) * c + be * s;
-      a1 = -2.0 * ((a - 1.0) + (a + 1.0) * c);
-      a2 = (a + 1.0) + (a - 1.0) * c - be * s;
+      k = {a * ((a + 1.0) - (a - 1.0) * c + be * s), 2.0 * a * ((a - 1.0) - (a + 1.0) * c),
+           a * ((a + 1.0) - (a - 1.0) * c - be * s), (a + 1.0) + (a - 1.0) * c + be * s,
+           -2.0 * ((a - 1.0) + (a + 1.0) * c), (a + 1.0) + (a - 1.0) * c - be * s};
       break;
     default:  // kHighShelf
-      b0 = a * ((a + 1.0) + (a - 1.0) * c + be * s);
-      b1 = -2.0 * a * ((a - 1.0) + (a + 1.0) * c);
-      b2 = a * ((a + 1.0) + (a - 1.0) * c - be * s);
-      a0 = (a + 1.0) - (a - 1.0) * c + be * s;
-      a1 = 2.0 * ((a - 1.0) - (a + 1.0) * c);
-      a2 = (a + 1.0) - (a - 1.0) * c - be * s;
+      k = {a * ((a + 1.0) + (a - 1.0) * c + be * s), -2.0 * a * ((a - 1.0) + (a + 1.0) * c),
+           a * ((a + 1.0) + (a - 1.0) * c - be * s), (a + 1.0) - (a - 1.0) * c + be * s,
+           2.0 * ((a - 1.0) - (a + 1.0) * c), (a + 1.0) - (a - 1.0) * c - be * s};
       break;
   }
   // The raw coefficients are 32-bit values before they are normalised.
-  const double rb0 = float(b0), rb1 = float(b1), rb2 = float(b2);
-  const double ra0 = float(a0), ra1 = float(a1), ra2 = float(a2);
+  const double rb0 = float(k.b0), rb1 = float(k.b1), rb2 = float(k.b2);
+  const double ra0 = float(k.a0), ra1 = float(k.a1), ra2 = float(k.a2);
   c0 = float(rb0 / ra0);
   c1 = float(rb1 / ra0);
   c2 = float(rb2 / ra0);
