@@ -2,6 +2,8 @@
 // NaN or infinity at extreme parameter values, and a reset module renders as a fresh one does.
 #include <cmath>
 #include <iterator>
+#include <sstream>
+#include <string>
 #include <utility>
 
 #include "FilterTest.h"
@@ -50,10 +52,11 @@ const std::vector<Axis>& extremes(const std::string& cls) {
   return cls == "SyModuleFltBiquadRBJ" ? biquad : cls == "SyModuleFltMoog1" ? moog : tb303;
 }
 
+// The settings, for a failure's message.
 std::string describe(const Settings& s) {
-  std::string text;
-  for (const auto& [name, value] : s) text += " " + std::string(name) + " " + std::to_string(value);
-  return text;
+  std::ostringstream text;
+  for (const auto& [name, value] : s) text << " " << name << " " << value;
+  return text.str();
 }
 
 // Every combination of the axes' values.
