@@ -1,6 +1,9 @@
 // The plugin's two entry points and the one ordered list of its script classes (byte-wise
 // ascending by name, the order the host registers them in).
 #include "filters/SyModuleEQ3.h"
+#include "filters/SyModuleFlt303.h"
+#include "filters/SyModuleFltBiquadRBJ.h"
+#include "filters/SyModuleFltMoog1.h"
 #include "filters/SyModuleFltPhaser6St.h"
 #include "graph/SyConnection.h"
 #include "graph/SyInput.h"
@@ -42,6 +45,9 @@ const plexa::ClassEntry kClasses[] = {
     entry<SyModule>(kFlagBase),
     entry<SyModuleEQ3>(kFlagModule),
     entry<SyModuleExtSample>(kFlagModule),
+    entry<SyModuleFlt303>(kFlagModule),
+    entry<SyModuleFltBiquadRBJ>(kFlagModule),
+    entry<SyModuleFltMoog1>(kFlagModule),
     entry<SyModuleFltPhaser6St>(kFlagModule),
     entry<SyModuleIO>(kFlagModule),
     entry<SyModuleOsc>(kFlagBase),
