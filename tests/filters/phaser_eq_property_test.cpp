@@ -13,7 +13,7 @@ const char* const kFilters[] = {"SyModuleEQ3", "SyModuleFltPhaser6St"};
 // A square wave at full scale: both signs, steps and long flat stretches.
 float square(int k) { return (k / 37) % 2 ? 1.0f : -1.0f; }
 
-class FilterPropertyTest : public FilterTest {
+class PhaserEqPropertyTest : public FilterTest {
  protected:
   SyModule* filter(const char* className, float mixRate = 8000.0f) {
     return make<SyModule>(className, mixRate);
@@ -24,7 +24,7 @@ class FilterPropertyTest : public FilterTest {
   }
 };
 
-TEST_F(FilterPropertyTest, SilenceInGivesSilenceOut) {
+TEST_F(PhaserEqPropertyTest, SilenceInGivesSilenceOut) {
   for (const char* name : kFilters) {
     SyModule* m = filter(name, 44100.0f);
     m->inputs[0]->setNumChannels(2);
@@ -38,7 +38,7 @@ TEST_F(FilterPropertyTest, SilenceInGivesSilenceOut) {
 
 // Parameters at the ends of their declared ranges, at the module's own limits and far beyond
 // them, at the lowest, an ordinary and the highest mix rate, fed a full-scale square wave.
-TEST_F(FilterPropertyTest, ExtremeParametersGiveFiniteOutput) {
+TEST_F(PhaserEqPropertyTest, ExtremeParametersGiveFiniteOutput) {
   const float values[] = {0.0f, 0.1f, 1.0f, 4.0f, 16000.0f, -1e30f, 1e30f};
   const float rates[] = {1000.0f, 8000.0f, 192000.0f};
   for (const char* name : kFilters)
@@ -60,7 +60,7 @@ TEST_F(FilterPropertyTest, ExtremeParametersGiveFiniteOutput) {
 }
 
 // The phaser through the default block compute, the equaliser through its own.
-TEST_F(FilterPropertyTest, BlockEvaluationEqualsPerSampleEvaluation) {
+TEST_F(PhaserEqPropertyTest, BlockEvaluationEqualsPerSampleEvaluation) {
   std::vector<float> signal;
   for (int k = 0; k < 256; ++k) signal.push_back(float(std::sin(k * 0.3) * 0.9));
   for (const char* name : kFilters) {
@@ -77,7 +77,7 @@ TEST_F(FilterPropertyTest, BlockEvaluationEqualsPerSampleEvaluation) {
 
 // Reset then render equals the render of a twin whose state was restarted by hand as documented:
 // the phaser keeps everything, the equaliser clears its input history.
-TEST_F(FilterPropertyTest, ResetThenRenderEqualsATwinRestartedAsDocumented) {
+TEST_F(PhaserEqPropertyTest, ResetThenRenderEqualsATwinRestartedAsDocumented) {
   std::vector<float> first(300), second(300);
   for (int k = 0; k < 300; ++k) {
     first[k] = square(k) * 0.7f;
