@@ -1,5 +1,7 @@
 // The plugin's two entry points and the one ordered list of its script classes (byte-wise
 // ascending by name, the order the host registers them in).
+#include "effects/SyModuleDRCCompressor.h"
+#include "effects/SyModuleRevFreeverb.h"
 #include "graph/SyConnection.h"
 #include "graph/SyInput.h"
 #include "graph/SyModule.h"
@@ -26,6 +28,7 @@ const plexa::ClassEntry kClasses[] = {
     entry<SyConnection>(kFlagBase),
     entry<SyInput>(kFlagBase),
     entry<SyModule>(kFlagBase),
+    entry<SyModuleDRCCompressor>(kFlagModule),
     entry<SyModuleOsc>(kFlagBase),
     entry<SyModuleOscPulsePure>(kFlagModule),
     entry<SyModuleOscPulsePureOversample>(kFlagModule),
@@ -35,6 +38,7 @@ const plexa::ClassEntry kClasses[] = {
     entry<SyModuleOscTriPure>(kFlagModule),
     entry<SyModuleOscTriPureOversample>(kFlagModule),
     entry<SyModuleOutFloatArray>(kFlagModule),
+    entry<SyModuleRevFreeverb>(kFlagModule),
     entry<SyOutput>(kFlagBase),
     entry<SyPort>(kFlagBase),
 };
