@@ -61,7 +61,7 @@ class ReverbModel {
   void processAdding(const float* inL, const float* inR, float* outL, float* outR, int32_t count,
                      int32_t stride);
 
-  // --- parameters as set, and the values in force (freeze overrides some) -------------------------
+  // --- parameters as set, and the values in force (freeze overrides some) ------------------------
   float gain = 0.0f;
   float roomSize = 0.0f;
   float roomFeedback = 0.0f;
@@ -74,7 +74,7 @@ class ReverbModel {
   float width = 0.0f;
   float mode = 0.0f;  // 0.5 or more: freeze
 
-  // --- filters, and the cells they share -----------------------------------------------------------
+  // --- filters, and the cells they share ---------------------------------------------------------
   ReverbComb combLeft[kNumCombs];
   ReverbComb combRight[kNumCombs];
   ReverbAllpass allpassLeft[kNumAllpasses];

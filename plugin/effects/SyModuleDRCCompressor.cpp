@@ -99,9 +99,10 @@ void SyModuleDRCCompressor::doCalc(uint32_t) {
   // threshold.
   const SyInput* ctl = inputs[kSmpCtl];
   float sum = 0.0f;
-  for (uint32_t ch = 0; ch < ctl->numChannels; ++ch) sum = float(double(sum) + double(ctl->value[ch]));
-  const double perChannel =
-      ctl->numChannels > 0 ? 1.0 / double(ctl->numChannels) : std::numeric_limits<double>::infinity();
+  for (uint32_t ch = 0; ch < ctl->numChannels; ++ch)
+    sum = float(double(sum) + double(ctl->value[ch]));
+  const double perChannel = ctl->numChannels > 0 ? 1.0 / double(ctl->numChannels)
+                                                 : std::numeric_limits<double>::infinity();
   const float rms = rmsStep(float(double(sum) * perChannel));
 
   const bool above = threshold < double(rms);

@@ -27,11 +27,11 @@ class SyModuleDRCCompressor : public plexa::ScriptClass<SyModuleDRCCompressor, S
   // Takes x into the history and answers the windowed RMS of the last 32 values.
   float rmsStep(float x);
 
-  // --- side-chain history --------------------------------------------------------------------------
+  // --- side-chain history ------------------------------------------------------------------------
   float history[kHistorySize] = {};
   int32_t historyIndex = 0;  // cell the next value goes into
 
-  // --- envelope ------------------------------------------------------------------------------------
+  // --- envelope ----------------------------------------------------------------------------------
   int32_t state = kIdle;
   float progress = 0.0f;  // 0 -> 1 through the current attack or release
   float damp = 0.0f;      // gain at full compression, fixed when an attack starts

@@ -65,11 +65,12 @@ TEST_F(CompressorTest, TheWindowIsAHalfSineScaledToSumTo32) {
   // python3 make_reference.py ("rmsWindow"): the angle and the sum in binary32, each sine and
   // the scale factor rounded.
   const float expected[32] = {
-      0x0p+0f,      0x1.3b92e8p-3f, 0x1.3a0de6p-2f, 0x1.d34c1p-2f,  0x1.340514p-1f, 0x1.7b6cb8p-1f,
-      0x1.bf2cecp-1f, 0x1.fe9ea6p-1f, 0x1.1c92bep+0f, 0x1.37189p+0f,  0x1.4e9f68p+0f, 0x1.62ed44p+0f,
-      0x1.73d014p+0f, 0x1.811e3ap+0f, 0x1.8ab6e2p+0f, 0x1.908268p+0f, 0x1.927282p+0f, 0x1.908268p+0f,
-      0x1.8ab6e2p+0f, 0x1.811e36p+0f, 0x1.73d012p+0f, 0x1.62ed4p+0f,  0x1.4e9f64p+0f, 0x1.37188ap+0f,
-      0x1.1c92b4p+0f, 0x1.fe9e9p-1f,  0x1.bf2cd4p-1f, 0x1.7b6c9cp-1f, 0x1.3404f4p-1f, 0x1.d34bcep-2f,
+      0x0p+0f, 0x1.3b92e8p-3f, 0x1.3a0de6p-2f, 0x1.d34c1p-2f, 0x1.340514p-1f,
+      0x1.7b6cb8p-1f, 0x1.bf2cecp-1f, 0x1.fe9ea6p-1f, 0x1.1c92bep+0f, 0x1.37189p+0f,
+      0x1.4e9f68p+0f, 0x1.62ed44p+0f, 0x1.73d014p+0f, 0x1.811e3ap+0f, 0x1.8ab6e2p+0f,
+      0x1.908268p+0f, 0x1.927282p+0f, 0x1.908268p+0f, 0x1.8ab6e2p+0f, 0x1.811e36p+0f,
+      0x1.73d012p+0f, 0x1.62ed4p+0f, 0x1.4e9f64p+0f, 0x1.37188ap+0f, 0x1.1c92b4p+0f,
+      0x1.fe9e9p-1f, 0x1.bf2cd4p-1f, 0x1.7b6c9cp-1f, 0x1.3404f4p-1f, 0x1.d34bcep-2f,
       0x1.3a0d9ap-2f, 0x1.3b9248p-3f,
   };
   module(kCompressor);  // init builds it
