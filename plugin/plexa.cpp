@@ -1,5 +1,7 @@
 // The plugin's two entry points and the one ordered list of its script classes (byte-wise
 // ascending by name, the order the host registers them in).
+#include "effects/SyModuleDRCCompressor.h"
+#include "effects/SyModuleRevFreeverb.h"
 #include "filters/SyModuleEQ3.h"
 #include "filters/SyModuleFlt303.h"
 #include "filters/SyModuleFltBiquadRBJ.h"
@@ -43,6 +45,7 @@ const plexa::ClassEntry kClasses[] = {
     entry<SyConnection>(kFlagBase),
     entry<SyInput>(kFlagBase),
     entry<SyModule>(kFlagBase),
+    entry<SyModuleDRCCompressor>(kFlagModule),
     entry<SyModuleEQ3>(kFlagModule),
     entry<SyModuleExtSample>(kFlagModule),
     entry<SyModuleFlt303>(kFlagModule),
@@ -62,6 +65,7 @@ const plexa::ClassEntry kClasses[] = {
     entry<SyModuleOscTriPure>(kFlagModule),
     entry<SyModuleOscTriPureOversample>(kFlagModule),
     entry<SyModuleOutFloatArray>(kFlagModule),
+    entry<SyModuleRevFreeverb>(kFlagModule),
     entry<SyModuleWSHardBounce>(kFlagModule),
     entry<SyModuleWSHardClip>(kFlagModule),
     entry<SyModuleWSRingModulator>(kFlagModule),

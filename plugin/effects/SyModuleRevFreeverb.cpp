@@ -1,0 +1,99 @@
+#include "effects/SyModuleRevFreeverb.h"
+
+#include <cstdio>
+#include <new>
+
+#include "graph/SyUnity.h"
+
+namespace {
+
+// name         mode            min    max    reset
+constexpr PortSpec kInputs[] = {
+    {"smp", SYPORT_MODE_SE, -1.0f, 1.0f, 0.0f},
+    {"roomsize", SYPORT_MODE_BE, 0.0f, 1.0f, 0.89f},
+    {"damp", SYPORT_MODE_BE, 0.0f, 1.0f, 0.85f},
+    {"wet", SYPORT_MODE_BE, 0.0f, 1.0f, 0.1f},
+    {"dry", SYPORT_MODE_BE, 0.0f, 1.0f, 0.4f},
+    {"width", SYPORT_MODE_BE, 0.0f, 1.0f, 0.8f},
+    {"mode", SYPORT_MODE_BE, 0.0f, 1.0f, 0.0f},
+};
+
+// name  mode
+constexpr OutputSpec kOutputs[] = {
+    {"smp", SYPORT_MODE_SE},
+};
+
+}  // namespace
+
+SyModuleRevFreeverb::SyModuleRevFreeverb() : model(new (std::nothrow) ReverbModel()) {}
+
+SyModuleRevFreeverb::~SyModuleRevFreeverb() { delete model; }
+
+void SyModuleRevFreeverb::init() {
+  SyModule::init();
+  declareInputs(kInputs);
+  declareOutputs(kOutputs);
+}
+
+void SyModuleRevFreeverb::reset() {
+  SyModule::reset();
+  if (model != nullptr) model->mute();
+  std::printf("xxx SyModuleRevFreeverb::reset\n");
+}
+
+void SyModuleRevFreeverb::feedModel(float roomSize, float damp, float wet, float dry, float width,
+                                    float mode) {
+  model->setRoomSize(roomSize);
+  model->setDamp(damp);
+  model->setWet(wet);
+  model->setDry(dry);
+  model->setWidth(width);
+  model->setMode(mode);
+}
+
+void SyModuleRevFreeverb::doCalc(uint32_t) {
+  const SyInput* smp = inputs[kSmp];
+  const float left = smp->value[0];
+  const float right = smp->numChannels == 2 ? smp->value[1] : smp->value[0];
+
+  SyOutput* out = outputs[kOutSmp];
+  float yL = 0.0f, yR = 0.0f;
+  if (model != nullptr) {
+    feedModel(inputs[kRoomSize]->value[0], inputs[kDamp]->value[0], inputs[kWet]->value[0],
+              inputs[kDry]->value[0], inputs[kWidth]->value[0], inputs[kMode]->value[0]);
+    model->processAdding(&left, &right, &yL, &yR, 1, 0);
+  }
+  out->value[0] = float(double(yL) * double(out->level) + double(out->offset));
+  out->value[1] = float(double(yR) * double(out->level) + double(out->offset));
+}
+
+bool SyModuleRevFreeverb::blockFastPathApplies() const {
+  if (model == nullptr) return false;
+  if (inputs[kSmp]->numChannels != 2 || outputs[kOutSmp]->numChannels != 2) return false;
+  // A parameter forced sample-exact carries a value per frame, which the fast path would read
+  // only at its first frame.
+  for (uint32_t i = kRoomSize; i <= kMode; ++i)
+    if (inputs[i]->mode != SYPORT_MODE_BE || inputs[i]->enableForceSampleExactMode != 0)
+      return false;
+  return true;
+}
+
+void SyModuleRevFreeverb::doCalcBlock(uint32_t numFrames) {
+  if (!blockFastPathApplies()) {
+    defaultBlockCompute(numFrames);
+    return;
+  }
+  feedModel(inputs[kRoomSize]->buffer[0], inputs[kDamp]->buffer[0], inputs[kWet]->buffer[0],
+            inputs[kDry]->buffer[0], inputs[kWidth]->buffer[0], inputs[kMode]->buffer[0]);
+
+  const float* in = inputs[kSmp]->buffer;
+  SyOutput* out = outputs[kOutSmp];
+  float* y = out->buffer;
+  model->processReplacing(in, in + 1, y, y + 1, int32_t(numFrames), 2);
+
+  if (syIsUnityGain(out->level) && syIsZeroOffset(out->offset)) return;
+  const double level = out->level, offset = out->offset;
+  for (uint32_t k = 0; k < 2 * numFrames; ++k) y[k] = float(double(y[k]) * level + offset);
+}
+
+PLEXA_CLASS_INFO(SyModuleRevFreeverb, plexa::methodTable(), plexa::constantTable())
