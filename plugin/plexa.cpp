@@ -1,5 +1,7 @@
 // The plugin's two entry points and the one ordered list of its script classes (byte-wise
 // ascending by name, the order the host registers them in).
+#include "effects/SyModuleDlyModulate.h"
+#include "effects/SyModuleDlySimple.h"
 #include "graph/SyConnection.h"
 #include "graph/SyInput.h"
 #include "graph/SyModule.h"
@@ -26,6 +28,8 @@ const plexa::ClassEntry kClasses[] = {
     entry<SyConnection>(kFlagBase),
     entry<SyInput>(kFlagBase),
     entry<SyModule>(kFlagBase),
+    entry<SyModuleDlyModulate>(kFlagModule),
+    entry<SyModuleDlySimple>(kFlagModule),
     entry<SyModuleOsc>(kFlagBase),
     entry<SyModuleOscPulsePure>(kFlagModule),
     entry<SyModuleOscPulsePureOversample>(kFlagModule),
