@@ -1,6 +1,8 @@
 // The plugin's two entry points and the one ordered list of its script classes (byte-wise
 // ascending by name, the order the host registers them in).
 #include "effects/SyModuleDRCCompressor.h"
+#include "effects/SyModuleDlyModulate.h"
+#include "effects/SyModuleDlySimple.h"
 #include "effects/SyModuleRevFreeverb.h"
 #include "filters/SyModuleEQ3.h"
 #include "filters/SyModuleFlt303.h"
@@ -46,6 +48,8 @@ const plexa::ClassEntry kClasses[] = {
     entry<SyInput>(kFlagBase),
     entry<SyModule>(kFlagBase),
     entry<SyModuleDRCCompressor>(kFlagModule),
+    entry<SyModuleDlyModulate>(kFlagModule),
+    entry<SyModuleDlySimple>(kFlagModule),
     entry<SyModuleEQ3>(kFlagModule),
     entry<SyModuleExtSample>(kFlagModule),
     entry<SyModuleFlt303>(kFlagModule),

@@ -1,0 +1,151 @@
+#include "effects/SyModuleDlyModulate.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "host/KRO_Numeric.h"
+
+namespace {
+
+// name             mode            min    max       reset
+constexpr PortSpec kInputs[] = {
+    {"smp",          SYPORT_MODE_SE, -1.0f, 1.0f,     1.0f},
+    {"amount",       SYPORT_MODE_BE, 0.0f,  1.0f,     1.0f},
+    {"millisec",     SYPORT_MODE_BE, 0.0f,  1000.0f,  250.0f},
+    {"feedback",     SYPORT_MODE_BE, 0.0f,  1.0f,     0.6f},
+    {"depth",        SYPORT_MODE_BE, 0.0f,  1.0f,     0.0f},
+    {"speed",        SYPORT_MODE_BE, 0.01f, 16000.0f, 5.0f},
+    {"modamount",    SYPORT_MODE_BE, 0.0f,  1.0f,     0.0f},
+    {"dlyamount",    SYPORT_MODE_BE, 0.0f,  1.0f,     0.5f},
+    {"modfbkamount", SYPORT_MODE_BE, 0.0f,  1.0f,     0.0f},
+};
+
+// name   mode
+constexpr OutputSpec kOutputs[] = {
+    {"smp", SYPORT_MODE_SE},
+};
+
+constexpr double kTwoPi = 6.283185307179586;
+// 2 pi as a 32-bit float: the bound the phase is kept below.
+constexpr double kTwoPiFloat = 6.2831854820251465;
+
+// Above hi gives hi, below lo gives lo; a NaN passes.
+template <class T>
+T clampTo(T x, T lo, T hi) {
+  if (x > hi) return hi;
+  if (x < lo) return lo;
+  return x;
+}
+
+// A whole number of cells (as a double) reduced into the ring by whole multiples of its size.
+int32_t ringCell(double cell) {
+  double c = std::fmod(cell, double(SyModuleDlyModulate::kRingSize));
+  if (c < 0.0) c += double(SyModuleDlyModulate::kRingSize);
+  return kroTruncate(c);
+}
+
+}  // namespace
+
+SyModuleDlyModulate::SyModuleDlyModulate()
+    : memory(static_cast<float*>(std::calloc(size_t(kChannels) * kRingSize, sizeof(float)))) {}
+
+SyModuleDlyModulate::~SyModuleDlyModulate() { std::free(memory); }
+
+void SyModuleDlyModulate::init() {
+  SyModule::init();
+  declareInputs(kInputs);
+  declareOutputs(kOutputs);
+}
+
+void SyModuleDlyModulate::reset() {
+  SyModule::reset();
+  if (memory != nullptr)
+    for (uint32_t k = 0; k < kChannels * uint32_t(kRingSize); ++k) memory[k] = 0.0f;
+  lfoPhase = 0.0f;
+  writeIndex = 0;
+}
+
+void SyModuleDlyModulate::doCalc(uint32_t steps) {
+  if (memory == nullptr) return;
+  const SyInput* smp = inputs[kSmp];
+  const float amount = inputs[kAmount]->value[0];
+  const float millisec = inputs[kMillisec]->value[0];
+  const float feedback = inputs[kFeedback]->value[0];
+  const float depth = inputs[kDepth]->value[0];
+  const float speed = inputs[kSpeed]->value[0];
+  const float modAmount = inputs[kModAmount]->value[0];
+  const float dlyAmount = inputs[kDlyAmount]->value[0];
+  const float modFbkAmount = inputs[kModFbkAmount]->value[0];
+  SyOutput* out = outputs[0];
+  const uint32_t numChannels = smp->numChannels < kChannels ? smp->numChannels : kChannels;
+
+  // Length, kept within the ring whatever millisec, the mix rate or the step count give.
+  const int32_t L = clampTo(
+      kroTruncate(double(millisec) * double(mixRate) / (double(steps) * 1000.0)), 1, kRingSize);
+
+  // Taps: the fixed one L cells behind the write cell, the modulated one L x depth x sin(phase)
+  // cells nearer. The modulated tap's position truncates toward zero, so below cell 0 its
+  // fraction is negative or zero and the tap extrapolates from m and m + 1. The whole part is
+  // reduced into the ring in double, exactly, so that no far position saturates an integer and
+  // leaves a fraction beyond one cell; a position that is no longer a number (infinite or NaN
+  // depth) reads the fixed tap.
+  const int32_t k0 = writeIndex - L;
+  const float s = float(std::sin(double(lfoPhase)));
+  const float sweep = float(double(s) * (double(depth) * double(L)));
+  const float p = float(double(sweep) + double(k0));
+  double whole = double(k0);
+  float f = 0.0f;
+  if (std::isfinite(p)) {
+    whole = std::trunc(double(p));
+    f = float(double(p) - whole);
+  }
+  const int32_t g0 = ringCell(double(k0));
+  const int32_t m = ringCell(whole);
+  const int32_t m1 = m + 1 < kRingSize ? m + 1 : 0;
+
+  const double a = clampTo(amount, 0.0f, 1.0f);
+  const double fb = clampTo(feedback, 0.0f, 1.0f);
+  const double ma = clampTo(modAmount, 0.0f, 1.0f);
+  const double da = clampTo(dlyAmount, 0.0f, 1.0f);
+  const double mf = clampTo(modFbkAmount, 0.0f, 1.0f);
+  const double oneMinusA = 1.0 - a;
+  const double oneMinusF = 1.0 - double(f);
+  const double oneMinusMf = 1.0 - mf;
+
+  for (uint32_t i = 0; i < numChannels; ++i) {
+    float* D = block(i);
+    const double x = smp->value[i];
+    const double g = D[g0];
+    const float mod = float(double(f) * double(D[m1]) + oneMinusF * double(D[m]));
+    const double dry = oneMinusA * x;
+    const double wet = ma * double(mod) + da * g;
+    const float H = float(a * wet + dry);
+    out->value[i] = float(double(H) * double(out->level) + double(out->offset));
+    const float P = float(dry + a * g);
+    // A value that is no longer finite (an infinite or NaN input, or a loop gain above 1 run
+    // past the float range) is stored as 0: NaN in a cell would otherwise stay for ever, since
+    // even a feedback of 0 copies it on (0 x NaN is NaN).
+    const float v = float(x + fb * oneMinusMf * double(P) + fb * mf * double(H));
+    D[writeIndex] = std::isfinite(v) ? v : 0.0f;
+  }
+
+  writeIndex = writeIndex + 1 < kRingSize ? writeIndex + 1 : 0;
+  advanceLfo(speed, steps);
+}
+
+void SyModuleDlyModulate::advanceLfo(float speed, uint32_t steps) {
+  double rate = speed;
+  if (rate <= 0.0) rate = kMinRate;
+  if (rate >= kMaxRate) rate = kMaxRate;
+  const float inc = float(rate * kTwoPi * double(steps) / double(mixRate));
+  lfoPhase = float(double(lfoPhase) + double(inc));
+  if (lfoPhase >= kTwoPiFloat) lfoPhase = float(double(lfoPhase) - kTwoPiFloat);
+  // An increment beyond 2 pi (a rate above the step rate) needs more than the one subtraction:
+  // the rest of the whole turns go at once, exactly, so the phase stays below 2 pi. A phase that
+  // is no longer a number (NaN speed or mix rate) restarts at 0, so the LFO recovers once its
+  // inputs do.
+  if (lfoPhase >= kTwoPiFloat) lfoPhase = float(std::fmod(double(lfoPhase), kTwoPiFloat));
+  if (std::isnan(lfoPhase)) lfoPhase = 0.0f;
+}
+
+PLEXA_CLASS_INFO(SyModuleDlyModulate, plexa::methodTable(), plexa::constantTable())

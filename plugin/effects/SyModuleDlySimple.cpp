@@ -1,0 +1,150 @@
+#include "effects/SyModuleDlySimple.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "host/KRO_Numeric.h"
+
+namespace {
+
+// name          mode            min    max      reset
+constexpr PortSpec kInputs[] = {
+    {"smp",       SYPORT_MODE_SE, -1.0f, 1.0f,    1.0f},
+    {"amount",    SYPORT_MODE_BE, 0.0f,  1.0f,    1.0f},
+    {"millisec",  SYPORT_MODE_BE, 0.0f,  1000.0f, 250.0f},
+    {"feedback",  SYPORT_MODE_BE, 0.0f,  1.0f,    0.0f},
+    {"timeshift", SYPORT_MODE_BE, 0.0f,  1.0f,    0.0f},
+    {"sync",      SYPORT_MODE_BE, 0.0f,  1.0f,    0.0f},
+    {"dampen",    SYPORT_MODE_BE, 0.0f,  1.0f,    0.0f},
+    {"freeze",    SYPORT_MODE_BE, 0.0f,  1.0f,    0.0f},
+    {"speed",     SYPORT_MODE_BE, -4.0f, 4.0f,    1.0f},
+};
+
+// name   mode
+constexpr OutputSpec kOutputs[] = {
+    {"smp", SYPORT_MODE_SE},
+};
+
+// Above hi gives hi, below lo gives lo; a NaN passes.
+template <class T>
+T clampTo(T x, T lo, T hi) {
+  if (x > hi) return hi;
+  if (x < lo) return lo;
+  return x;
+}
+
+}  // namespace
+
+SyModuleDlySimple::SyModuleDlySimple()
+    : memory(static_cast<float*>(std::calloc(size_t(kChannels) * kBlockSize, sizeof(float)))) {}
+
+SyModuleDlySimple::~SyModuleDlySimple() { std::free(memory); }
+
+void SyModuleDlySimple::init() {
+  SyModule::init();
+  declareInputs(kInputs);
+  declareOutputs(kOutputs);
+}
+
+void SyModuleDlySimple::reset() {
+  SyModule::reset();
+  if (memory != nullptr)
+    for (uint32_t k = 0; k < kChannels * kBlockSize; ++k) memory[k] = 0.0f;
+  position = 0.0f;
+  dampCounter = 0;
+}
+
+void SyModuleDlySimple::doCalc(uint32_t steps) {
+  if (memory == nullptr) return;
+  const SyInput* smp = inputs[kSmp];
+  const float amount = inputs[kAmount]->value[0];
+  const float millisec = inputs[kMillisec]->value[0];
+  const float feedback = inputs[kFeedback]->value[0];
+  const float timeshift = inputs[kTimeshift]->value[0];
+  const float sync = inputs[kSync]->value[0];
+  const float damp = inputs[kDampen]->value[0];
+  const float freeze = inputs[kFreeze]->value[0];
+  const float speed = inputs[kSpeed]->value[0];
+  SyOutput* out = outputs[0];
+  const uint32_t numChannels = smp->numChannels < kChannels ? smp->numChannels : kChannels;
+  const double n = double(steps);
+
+  // Length and taps. The length is kept within the ring whatever millisec, the mix rate or the
+  // step count give; the read cell is then within the first L cells.
+  const bool frozen = freeze >= 0.5f;
+  float ms = millisec;
+  if (sync >= 0.5f) ms = float(double(ms) * double(tickDuration));
+  const int32_t L = clampTo(kroTruncate(double(mixRate) * double(ms) / (n * 1000.0)), 1,
+                            int32_t(kRingSize));
+  const float Lf = float(L);
+  const int32_t idx = kroTruncate(double(position));
+  const int32_t sh = clampTo(kroTruncate(double(timeshift) * double(Lf)), 0, L);
+  int32_t r = sh - L + idx + 1;
+  if (r < 0) r += L;
+  if (r > L - 1) r = L - 1;
+
+  // Mix.
+  const double a = clampTo(amount, 0.0f, 1.0f);
+  for (uint32_t i = 0; i < numChannels; ++i) {
+    float* B = block(i);
+    const float o = frozen ? 0.0f : smp->value[i];
+    const float y = float(a * double(B[r]) + (1.0 - a) * double(o));
+    B[kInputCell] = o;
+    B[kOutputCell] = y;
+    out->value[i] = float(double(y) * double(out->level) + double(out->offset));
+  }
+  const double fb = clampTo(feedback, 0.0f, 1.0f);
+
+  // Smoothing, once per kDampPeriod steps counted. The sum is formed in 64 bits, so that a huge
+  // step count cannot overflow the counter; what stays behind is below kDampPeriod.
+  int64_t counter = int64_t(dampCounter) + int64_t(steps);
+  if (damp > 0.0f) {
+    const float d = damp > 1.0f ? 1.0f : damp;
+    for (; counter >= kDampPeriod; counter -= kDampPeriod) dampen(d, L, numChannels);
+  } else {
+    counter %= kDampPeriod;  // no pass runs, the counter still counts down
+  }
+  dampCounter = int32_t(counter);
+
+  // Write: the feedback of the mixed output plus the input. A value that is no longer finite
+  // (an infinite or NaN input) is stored as 0, so that it cannot keep the ring NaN for ever:
+  // with NaN in a cell even a feedback of 0 would copy it on (0 x NaN is NaN).
+  if (!frozen) {
+    for (uint32_t i = 0; i < numChannels; ++i) {
+      float* B = block(i);
+      const float v = float(fb * double(B[kOutputCell]) + double(B[kInputCell]));
+      B[idx] = std::isfinite(v) ? v : 0.0f;
+    }
+  }
+
+  // Advance by 1/speed cells, at most kMaxIncrement either way. A NaN speed holds the position
+  // like 0 does, and backward movement wraps round the ring from its start to its end, so the
+  // position stays in [0, Lf).
+  float inc = 0.0f;
+  if (speed != 0.0f && !std::isnan(speed)) inc = float(1.0 / double(speed));
+  if (inc > kMaxIncrement) inc = kMaxIncrement;
+  if (inc < -kMaxIncrement) inc = -kMaxIncrement;
+  position = float(double(position) + double(inc));
+  if (position >= Lf) position = 0.0f;
+  if (position < 0.0f) {
+    position = float(std::fmod(double(position), double(Lf)) + double(Lf));
+    if (position >= Lf) position = 0.0f;
+  }
+}
+
+// One pass of the two-tap average over ring cells 0 ... L - 1 of each channel: every cell takes
+// d of its predecessor's value before the pass, the first cell the last one's.
+void SyModuleDlySimple::dampen(float d, int32_t L, uint32_t numChannels) {
+  const double dd = d;
+  for (uint32_t i = 0; i < numChannels; ++i) {
+    float* B = block(i);
+    float prev = B[L - 1];
+    for (int32_t j = 0; j < L; ++j) {
+      const float v = B[j];
+      B[j] = kroDenormalGuard(float(double(v) - dd * (double(v) - double(prev))));
+      prev = v;
+    }
+  }
+}
+
+PLEXA_CLASS_INFO(SyModuleDlySimple, plexa::methodTable(), plexa::constantTable())

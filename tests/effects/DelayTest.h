@@ -1,0 +1,55 @@
+// What the delay tests share: the oscillator tests' host and sequence module, delays made by
+// class name, and runs that record the output sample by sample.
+#pragma once
+
+#include <cmath>
+#include <vector>
+
+#include "effects/SyModuleDlyModulate.h"
+#include "effects/SyModuleDlySimple.h"
+#include "sources/OscTest.h"
+
+class DelayTest : public OscTest {
+ protected:
+  // A new module of that class, initialised and reset, at the given mix rate.
+  template <class T = SyModule>
+  T* make(const char* className, float mixRate = 8000.0f) {
+    KRO_Object* templ = plexa::findTemplate(className);
+    EXPECT_NE(templ, nullptr) << className;
+    if (templ == nullptr) return nullptr;
+    auto* m = static_cast<T*>(templ->kroNewObject());
+    created.push_back(m);
+    m->initOnce();
+    m->setMixRate(mixRate);
+    m->reset();
+    return m;
+  }
+  SyModuleDlySimple* simple(float mixRate = 8000.0f) {
+    return make<SyModuleDlySimple>("SyModuleDlySimple", mixRate);
+  }
+  SyModuleDlyModulate* modulate(float mixRate = 8000.0f) {
+    return make<SyModuleDlyModulate>("SyModuleDlyModulate", mixRate);
+  }
+
+  // n per-sample evaluations with `steps` sample periods each; the smp outputs.
+  std::vector<float> runSteps(SyModule* m, int n, int32_t steps) {
+    std::vector<float> out;
+    for (int k = 0; k < n; ++k) out.push_back(step(m, steps));
+    return out;
+  }
+
+  // A single 1 followed by `length` - 1 zeros, played in a loop.
+  static std::vector<float> impulse(size_t length) {
+    std::vector<float> v(length, 0.0f);
+    v[0] = 1.0f;
+    return v;
+  }
+
+  // The step of the first nonzero output after step 0, or -1 within n steps.
+  int firstEcho(SyModule* m, int n, int32_t steps = 1) {
+    step(m, steps);
+    for (int k = 1; k < n; ++k)
+      if (step(m, steps) != 0.0f) return k;
+    return -1;
+  }
+};
