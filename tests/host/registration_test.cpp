@@ -105,3 +105,38 @@ TEST(Registration, ATestClassRegistersBesideThePlugins) {
 }
 
 }  // namespace
+
+namespace {
+
+// The whole plugin: 35 classes, SyConnection first and SyPort last, 29 modules and 6 others,
+// and exactly 42 ancestry entries, none on the diagonal and none in the rows of the roots.
+TEST(Registration, ThePluginRegistersItsThirtyFiveClassesWithFortyTwoAncestries) {
+  StandInHost host;
+  KRO_Init(&host);
+  ASSERT_EQ(host.registered.size(), 35u);
+  EXPECT_STREQ(host.registered.front().templ->kroClassName(), "SyConnection");
+  EXPECT_STREQ(host.registered.back().templ->kroClassName(), "SyPort");
+  int modules = 0;
+  for (const auto& r : host.registered) modules += r.flag == plexa::kFlagModule ? 1 : 0;
+  EXPECT_EQ(modules, 29);
+
+  auto id = [&](const char* name) { return plexa::findTemplate(name)->classId; };
+  int entries = 0;
+  for (const auto& row : host.registered)
+    for (const auto& column : host.registered)
+      if (row.templ != column.templ && host.isa[row.templ->classId][column.templ->classId] != 0) ++entries;
+  EXPECT_EQ(entries, 42);
+  EXPECT_EQ(host.isa[id("SyModuleOscSawDSFBLIT")][id("SyModuleOsc")], 1);
+  EXPECT_EQ(host.isa[id("SyModuleOscSawDSFBLIT")][id("SyModule")], 1);
+  EXPECT_EQ(host.isa[id("SyInput")][id("SyPort")], 1);
+  EXPECT_EQ(host.isa[id("SyModuleWSTanh")][id("SyModule")], 1);
+  EXPECT_EQ(host.isa[id("SyModuleOsc")][id("SyModule")], 1);
+  for (const char* root : {"SyPort", "SyModule", "SyConnection"})
+    for (const auto& column : host.registered)
+      if (column.templ->classId != id(root)) {
+        EXPECT_EQ(host.isa[id(root)][column.templ->classId], 0) << root;
+      }
+  KRO_Exit(&host);
+}
+
+}  // namespace
