@@ -267,8 +267,12 @@ void SyModule::prepareInput(SyInput* in, int32_t tick, uint32_t steps) {
       sum = float(double(v) * double(c->level) + double(c->offset) + double(sum));
     }
     const float y = clampSample(in, sum);
-    in->value[ch] = float(double(in->prevValue[ch]) * (1.0 - interpol) +
-                          interpol * (double(y) * double(in->level) + double(in->offset)));
+    const double target = double(y) * double(in->level) + double(in->offset);
+    // Without smoothing the previous value has no weight. Skipping its term gives the same bits
+    // for every finite previous value, and keeps one NaN or infinite sample from staying in the
+    // input for ever (NaN x 0 is NaN).
+    in->value[ch] = interpol == 1.0 ? float(target)
+                                    : float(double(in->prevValue[ch]) * (1.0 - interpol) + interpol * target);
   }
 }
 

@@ -1,5 +1,7 @@
 // Per-sample evaluation: the pull order, stamps, sums, clamps, smoothing and the wires that must
 // not be followed.
+#include <limits>
+
 #include "TestModule.h"
 
 namespace {
@@ -256,6 +258,28 @@ TEST_F(CalcTest, TheTanhClampFlushesTinyValuesToZero) {
   m->inputs[0]->setMaxResetValue(1.0f);
   m->calc(1, 1);
   EXPECT_EQ(m->inputs[0]->value[0], 0.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// Without smoothing an input forgets its previous value: one NaN or infinite sample passes and
+// the next finite one comes through unchanged, in both evaluations.
+TEST_F(CalcTest, ANonFiniteSampleDoesNotStayInAnUnsmoothedInput) {
+  TestModule* a = module(TestModule::kConstant, 'a');
+  TestModule* b = module(TestModule::kRecorder, 'b');
+  wire(a, 0, b, 0);
+  int32_t tick = 1;
+  for (const float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+    a->constant[0] = bad;
+    b->calc(tick++, 1);
+    a->constant[0] = 0.5f;
+    b->calc(tick++, 1);
+    EXPECT_EQ(b->inputs[0]->value[0], 0.5f) << bad;
+    b->calcBlock(tick++, 4);
+    EXPECT_EQ(b->inputs[0]->buffer[3], 0.5f) << bad;
+  }
 }
 
 }  // namespace
