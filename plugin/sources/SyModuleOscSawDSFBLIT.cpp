@@ -31,6 +31,7 @@ void SyModuleOscSawDSFBLIT::reset() {
 
 void SyModuleOscSawDSFBLIT::restart() {
   phase = inc = period = x1 = y1 = v = 0.0;
+  termsFor = -1.0;
   rolloff = kRolloff;
   // The bilinear transform's prewarped cutoff of the one-pole integrator.
   const double thetaC = std::atan(kPi * kIntegratorCutoff);
@@ -57,10 +58,13 @@ void SyModuleOscSawDSFBLIT::doCalc(uint32_t steps) {
   // --- DSF step ---
   const double P = f / double(mixRate);
   inc = P;
-  period = 1.0 / P;
-  numTerms = std::floor(period * 0.5) + 1.0;
-  ratio = std::pow(rolloff, 1.0 / (period * 0.5));
-  ratioPow = std::pow(ratio, numTerms);
+  if (P != termsFor) {
+    termsFor = P;
+    period = 1.0 / P;
+    numTerms = std::floor(period * 0.5) + 1.0;
+    ratio = std::pow(rolloff, 1.0 / (period * 0.5));
+    ratioPow = std::pow(ratio, numTerms);
+  }
 
   // The phase input moves where the impulse falls; the kept phase is not touched. A NaN from it
   // becomes 0 for the same reason as the pitch's.

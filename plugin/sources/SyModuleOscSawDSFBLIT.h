@@ -35,6 +35,9 @@ class SyModuleOscSawDSFBLIT : public plexa::ScriptClass<SyModuleOscSawDSFBLIT, S
   double numTerms = 0.0;  // M = floor(N / 2) + 1, the constant term included
   double ratio = 0.0;     // rho = rolloff^(1 / (N / 2)), between neighbouring harmonics
   double ratioPow = 0.0;  // rho^M
+  // The increment the four terms above were last computed from. They depend on it alone, so a
+  // held pitch costs no powers; a restart forgets it.
+  double termsFor = -1.0;
 
   // --- leaky integrator --------------------------------------------------------------------------
   double x1 = 0.0;  // previous train value
