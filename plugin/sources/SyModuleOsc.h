@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <span>
 
 #include "graph/SyModule.h"
 
@@ -38,6 +39,22 @@ class SyModuleOsc : public plexa::ScriptClass<SyModuleOsc, SyModule> {
   int32_t enableSyncZeroX = 0;       // nonzero: sync restarts on a change of sign
 
  protected:
+  // Inputs shared by the triangles and the oversampled saw, and by the two pulses.
+  // name          mode            min    max      reset
+  static constexpr PortSpec kPhaseOscInputs[] = {
+      {"volume", SYPORT_MODE_BE, -4.0f, 4.0f, 1.0f},
+      {"pitch", SYPORT_MODE_BE, 5.0f, 2000.0f, 440.0f},
+      {"phase", SYPORT_MODE_BE, 0.0f, 1.0f, 0.0f},
+      {"sync", SYPORT_MODE_SE, 0.0f, 1.0f, 0.0f},
+  };
+  static constexpr PortSpec kPulseOscInputs[] = {
+      {"volume", SYPORT_MODE_BE, -4.0f, 4.0f, 1.0f},
+      {"pitch", SYPORT_MODE_BE, 5.0f, 2000.0f, 440.0f},
+      {"phase", SYPORT_MODE_BE, 0.0f, 1.0f, 0.0f},
+      {"pulsewidth", SYPORT_MODE_BE, 0.0f, 1.0f, 0.5f},
+      {"sync", SYPORT_MODE_SE, 0.0f, 1.0f, 0.0f},
+  };
+
   // Outputs of every phase-driven oscillator.
   enum : uint32_t { kOutSmp = 0, kOutSync = 1 };
   // name     mode
@@ -49,6 +66,13 @@ class SyModuleOsc : public plexa::ScriptClass<SyModuleOsc, SyModule> {
   // The frequency in Hz a pitch input's value stands for: looked up in the table when one is set
   // and switched on, otherwise the value itself.
   float frequency(float pitch) const;
+
+  // The init of a phase-driven oscillator: the base init, these inputs, then smp and sync.
+  void declarePhaseOscPorts(std::span<const PortSpec> inputTable) {
+    SyModuleOsc::init();
+    declareInputs(inputTable);
+    declareOutputs(kPhaseOscOutputs);
+  }
 
   // The phase increment per sample period, in cycles, for a pitch input's value.
   double increment(float pitch) const;

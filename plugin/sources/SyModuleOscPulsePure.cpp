@@ -1,22 +1,7 @@
 #include "sources/SyModuleOscPulsePure.h"
 
-namespace {
-
-// name           mode            min    max      reset
-constexpr PortSpec kInputs[] = {
-    {"volume", SYPORT_MODE_BE, -4.0f, 4.0f, 1.0f},
-    {"pitch", SYPORT_MODE_BE, 5.0f, 2000.0f, 440.0f},
-    {"phase", SYPORT_MODE_BE, 0.0f, 1.0f, 0.0f},
-    {"pulsewidth", SYPORT_MODE_BE, 0.0f, 1.0f, 0.5f},
-    {"sync", SYPORT_MODE_SE, 0.0f, 1.0f, 0.0f},
-};
-
-}  // namespace
-
 void SyModuleOscPulsePure::init() {
-  SyModuleOsc::init();
-  declareInputs(kInputs);
-  declareOutputs(kPhaseOscOutputs);
+  declarePhaseOscPorts(kPulseOscInputs);
 }
 
 void SyModuleOscPulsePure::reset() {

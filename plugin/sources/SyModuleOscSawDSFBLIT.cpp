@@ -17,9 +17,7 @@ constexpr double kPi = 3.141592653589793;
 }  // namespace
 
 void SyModuleOscSawDSFBLIT::init() {
-  SyModuleOsc::init();
-  declareInputs(kInputs);
-  declareOutputs(kPhaseOscOutputs);
+  declarePhaseOscPorts(kInputs);
 }
 
 void SyModuleOscSawDSFBLIT::reset() {

@@ -13,9 +13,7 @@ constexpr PortSpec kInputs[] = {
 }  // namespace
 
 void SyModuleOscSawPure::init() {
-  SyModuleOsc::init();
-  declareInputs(kInputs);
-  declareOutputs(kPhaseOscOutputs);
+  declarePhaseOscPorts(kInputs);
 }
 
 void SyModuleOscSawPure::reset() {

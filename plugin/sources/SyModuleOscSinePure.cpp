@@ -15,9 +15,7 @@ constexpr PortSpec kInputs[] = {
 }  // namespace
 
 void SyModuleOscSinePure::init() {
-  SyModuleOsc::init();
-  declareInputs(kInputs);
-  declareOutputs(kPhaseOscOutputs);
+  declarePhaseOscPorts(kInputs);
 }
 
 void SyModuleOscSinePure::reset() {

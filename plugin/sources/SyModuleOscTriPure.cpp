@@ -1,21 +1,7 @@
 #include "sources/SyModuleOscTriPure.h"
 
-namespace {
-
-// name       mode            min    max      reset
-constexpr PortSpec kInputs[] = {
-    {"volume", SYPORT_MODE_BE, -4.0f, 4.0f, 1.0f},
-    {"pitch", SYPORT_MODE_BE, 5.0f, 2000.0f, 440.0f},
-    {"phase", SYPORT_MODE_BE, 0.0f, 1.0f, 0.0f},
-    {"sync", SYPORT_MODE_SE, 0.0f, 1.0f, 0.0f},
-};
-
-}  // namespace
-
 void SyModuleOscTriPure::init() {
-  SyModuleOsc::init();
-  declareInputs(kInputs);
-  declareOutputs(kPhaseOscOutputs);
+  declarePhaseOscPorts(kPhaseOscInputs);
 }
 
 void SyModuleOscTriPure::reset() {
