@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "graph/SyModule.h"
+#include "support/PortHelpers.h"
 #include "host/Registry.h"
 #include "sources/SyModuleOsc.h"
 #include "support/StandInHost.h"
@@ -36,16 +37,6 @@ inline const char* const kPureOscillators[] = {
     "SyModuleOscTriPureOversample",
 };
 
-// The input of m with that name.
-inline SyInput* input(SyModule* m, const char* name) {
-  for (uint32_t i = 0; i < m->numInputs; ++i)
-    if (std::strcmp(m->inputs[i]->name->chars(), name) == 0) return m->inputs[i];
-  ADD_FAILURE() << "no input " << name;
-  return nullptr;
-}
-
-// Sets an unconnected input's reset value, which also refreshes its value and block buffer.
-inline void set(SyModule* m, const char* name, float x) { input(m, name)->setResetValue(x); }
 
 class OscTest : public ::testing::Test {
  protected:

@@ -9,21 +9,10 @@
 #include <vector>
 
 #include "graph/SyModule.h"
+#include "support/PortHelpers.h"
 #include "host/Registry.h"
 #include "support/StandInHost.h"
 
-// The input of m with that name.
-inline SyInput* inputNamed(SyModule* m, const char* name) {
-  for (uint32_t i = 0; i < m->numInputs; ++i)
-    if (std::strcmp(m->inputs[i]->name->chars(), name) == 0) return m->inputs[i];
-  ADD_FAILURE() << "no input " << name;
-  return nullptr;
-}
-
-// Sets an unconnected input's reset value, which per-sample evaluation reads at once.
-inline void setInput(SyModule* m, const char* name, float x) {
-  inputNamed(m, name)->setResetValue(x);
-}
 
 // A stream over a byte vector, little-endian, with a read position: only the four operations the
 // module records use.

@@ -16,7 +16,7 @@ class DsfTest : public SourceFixture {
  protected:
   Saw* saw(float pitch, float mixRate = 8000.0f) {
     Saw* m = module<Saw>(mixRate);
-    setInput(m, "pitch", pitch);
+    set(m, "pitch", pitch);
     return m;
   }
 };
@@ -78,7 +78,7 @@ TEST_F(DsfTest, At440And8000TheTrainHasTenTerms) {
 TEST_F(DsfTest, AtHalfTheMixRateTheTrainIsASingleCosine) {
   for (const float d : {0.0f, 0.125f}) {
     Saw* m = saw(5000.0f);
-    setInput(m, "phase", d);
+    set(m, "phase", d);
     for (int k = 0; k < 8; ++k) {
       step(m);
       EXPECT_EQ(m->period, 2.0);
@@ -97,12 +97,12 @@ TEST_F(DsfTest, ASyncPulseMidCycleStartsANewRampAtOnce) {
   Saw* m = saw(440.0f);
   Saw* fresh = saw(440.0f);
   render(m, 9);  // half way through the first cycle of about 18 samples
-  setInput(m, "sync", 0.5f);
+  set(m, "sync", 0.5f);
   const float restarted = step(m);
   EXPECT_NEAR(restarted, -0.6893684266698086, 1e-6);
   EXPECT_EQ(restarted, step(fresh));
   EXPECT_EQ(m->outputs[1]->value[0], 0.5f);  // no wrap in this step: the pulse passed on
-  setInput(m, "sync", 0.0f);
+  set(m, "sync", 0.0f);
   const std::vector<float> after = render(m, 200);
   const std::vector<float> expected = render(fresh, 200);
   for (size_t k = 0; k < after.size(); ++k) ASSERT_EQ(after[k], expected[k]) << k;

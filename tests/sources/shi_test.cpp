@@ -19,10 +19,10 @@ class ShiTest : public SourceFixture {
  protected:
   SHI* shi(float minamp, float maxamp, float minspd, float maxspd) {
     SHI* m = module<SHI>();
-    setInput(m, "minamp", minamp);
-    setInput(m, "maxamp", maxamp);
-    setInput(m, "minspd", minspd);
-    setInput(m, "maxspd", maxspd);
+    set(m, "minamp", minamp);
+    set(m, "maxamp", maxamp);
+    set(m, "minspd", minspd);
+    set(m, "maxspd", maxspd);
     return m;
   }
 };
