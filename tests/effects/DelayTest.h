@@ -11,19 +11,6 @@
 
 class DelayTest : public OscTest {
  protected:
-  // A new module of that class, initialised and reset, at the given mix rate.
-  template <class T = SyModule>
-  T* make(const char* className, float mixRate = 8000.0f) {
-    KRO_Object* templ = plexa::findTemplate(className);
-    EXPECT_NE(templ, nullptr) << className;
-    if (templ == nullptr) return nullptr;
-    auto* m = static_cast<T*>(templ->kroNewObject());
-    created.push_back(m);
-    m->initOnce();
-    m->setMixRate(mixRate);
-    m->reset();
-    return m;
-  }
   SyModuleDlySimple* simple(float mixRate = 8000.0f) {
     return make<SyModuleDlySimple>("SyModuleDlySimple", mixRate);
   }

@@ -49,16 +49,7 @@ class EffectTest : public OscTest {
   // A new module of that class, initialised and reset (reset fills the unconnected inputs'
   // buffers with their reset values, which block evaluation reads).
   template <class M = SyModule>
-  M* module(const char* className) {
-    KRO_Object* templ = plexa::findTemplate(className);
-    EXPECT_NE(templ, nullptr) << className;
-    if (templ == nullptr) return nullptr;
-    auto* m = static_cast<M*>(templ->kroNewObject());
-    created.push_back(m);
-    m->initOnce();
-    m->reset();
-    return m;
-  }
+  M* module(const char* className) { return make<M>(className); }
 
   // A stereo source wired into the named input of m, which becomes stereo.
   StereoSequence* driveStereo(SyModule* m, const char* inputName, std::vector<float> left,

@@ -36,20 +36,6 @@ inline const char* const kFilterClasses[] = {"SyModuleFlt303", "SyModuleFltBiqua
 
 class FilterTest : public OscTest {
  protected:
-  // A new module of that class at this mix rate, initialised and reset.
-  template <class T = SyModule>
-  T* make(const char* className, float mixRate = 8000.0f) {
-    KRO_Object* templ = plexa::findTemplate(className);
-    EXPECT_NE(templ, nullptr) << className;
-    if (templ == nullptr) return nullptr;
-    auto* m = static_cast<T*>(templ->kroNewObject());
-    created.push_back(m);
-    m->initOnce();
-    m->setMixRate(mixRate);
-    m->reset();
-    return m;
-  }
-
   // One compute step with `x` as the prepared smp value of channel 0 (and `right` of channel 1);
   // the parameters are the inputs' values as reset left them. Answers the output's channel 0.
   static float direct(SyModule* m, float x, float right = 0.0f, uint32_t steps = 1) {

@@ -50,17 +50,23 @@ class OscTest : public ::testing::Test {
     KRO_Exit(&host);
   }
 
-  // A new oscillator of that class, initialised and reset.
-  SyModuleOsc* osc(const char* className) {
+  // A new module of that class at this mix rate, initialised and reset (reset fills the
+  // unconnected inputs' buffers with their reset values, which block evaluation reads).
+  template <class T = SyModule>
+  T* make(const char* className, float mixRate = 8000.0f) {
     KRO_Object* templ = plexa::findTemplate(className);
     EXPECT_NE(templ, nullptr) << className;
     if (templ == nullptr) return nullptr;
-    auto* m = static_cast<SyModuleOsc*>(templ->kroNewObject());
+    auto* m = static_cast<T*>(templ->kroNewObject());
     created.push_back(m);
     m->initOnce();
+    m->setMixRate(mixRate);
     m->reset();
     return m;
   }
+
+  // A new oscillator of that class, initialised and reset.
+  SyModuleOsc* osc(const char* className) { return make<SyModuleOsc>(className); }
 
   // A sequence module wired into the named input of m.
   Sequence* drive(SyModule* m, const char* inputName, std::vector<float> values) {
