@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "graph/SyModule.h"
+#include "sources/OscTest.h"
 #include "support/PortHelpers.h"
 #include "host/Registry.h"
 #include "support/StandInHost.h"
@@ -39,30 +40,15 @@ inline const char* const kShapers[] = {
     "SyModuleWSSmoothStep", "SyModuleWSTanh",     "SyModuleWSTanhAsym",
 };
 
-
-class ShaperTest : public ::testing::Test {
+class ShaperTest : public OscTest {
  protected:
   void SetUp() override {
-    KRO_Init(&host);
+    OscTest::SetUp();
     plexa::registerClass(plexa::entry<Feed>(plexa::kFlagModule));
-  }
-  void TearDown() override {
-    for (auto it = created.rbegin(); it != created.rend(); ++it) host.hostDeleteObject(*it);
-    created.clear();
-    KRO_Exit(&host);
   }
 
   // A new module of that class, initialised and reset.
-  SyModule* shaper(const char* className) {
-    KRO_Object* templ = plexa::findTemplate(className);
-    EXPECT_NE(templ, nullptr) << className;
-    if (templ == nullptr) return nullptr;
-    auto* m = static_cast<SyModule*>(templ->kroNewObject());
-    created.push_back(m);
-    m->initOnce();
-    m->reset();
-    return m;
-  }
+  SyModule* shaper(const char* className) { return make(className); }
 
   // A feed of `channels` channels wired into the named input of m, which takes that many too.
   Feed* feed(SyModule* m, const char* inputName, std::vector<Feed::Frame> frames,
@@ -91,8 +77,4 @@ class ShaperTest : public ::testing::Test {
     for (int k = 0; k < n; ++k) out.push_back(step(m));
     return out;
   }
-
-  StandInHost host;
-  std::vector<KRO_Object*> created;
-  int32_t tick = 1;
 };
