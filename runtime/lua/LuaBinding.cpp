@@ -37,7 +37,12 @@ struct Handle {
 constexpr char kHandleMeta[] = "plexa.object";
 constexpr char kHandleCache[] = "plexa.handles";  // pointer -> handle, weak values
 constexpr char kMethodCache[] = "plexa.methods";  // class id -> {name -> function}
+// Every part of the prelude is a chunk named "=plexa prelude" or "=plexa prelude (part)".
 constexpr char kPreludeChunk[] = "=plexa prelude";
+
+bool isPreludeChunk(const char* source) {
+  return std::strncmp(source, kPreludeChunk, sizeof kPreludeChunk - 1) == 0;
+}
 constexpr size_t kMaxParameters = 32;
 // Far more than any patch needs, and small enough that the element count stays a 32-bit value
 // and the allocation a sane one.
@@ -53,7 +58,7 @@ void pushWhere(lua_State* L) {
   lua_Debug ar;
   for (int level = 1; lua_getstack(L, level, &ar) != 0; ++level) {
     lua_getinfo(L, "Sl", &ar);
-    if (ar.currentline > 0 && std::strcmp(ar.source, kPreludeChunk) != 0) {
+    if (ar.currentline > 0 && !isPreludeChunk(ar.source)) {
       lua_pushfstring(L, "%s:%d: ", ar.short_src, ar.currentline);
       return;
     }
@@ -1021,9 +1026,15 @@ void LuaBinding::install() {
   }
 
   lua_pushcfunction(L, messageHandler);
-  if (luaL_loadbuffer(L, kPrelude, sizeof kPrelude - 1, kPreludeChunk) != LUA_OK || lua_pcall(L, 0, 0, -2) != LUA_OK) {
-    std::fprintf(stderr, "plexa: the prelude failed: %s\n", lua_tostring(L, -1));
-    lua_pop(L, 1);
+  for (const PreludePart& part : kPreludeParts) {
+    const std::string chunk = std::strcmp(part.name, "prelude") == 0
+                                  ? std::string(kPreludeChunk)
+                                  : std::string(kPreludeChunk) + " (" + part.name + ")";
+    if (luaL_loadbuffer(L, part.text, std::strlen(part.text), chunk.c_str()) != LUA_OK ||
+        lua_pcall(L, 0, 0, -2) != LUA_OK) {
+      std::fprintf(stderr, "plexa: the prelude part %s failed: %s\n", part.name, lua_tostring(L, -1));
+      lua_pop(L, 1);
+    }
   }
   lua_pop(L, 1);
 }
