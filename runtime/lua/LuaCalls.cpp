@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "ReferenceHost.h"
-#include "host/KRO_Helpers.h"
-#include "host/MethodTable.h"
+#include "abi/KRO_Helpers.h"
+#include "script/MethodTable.h"
 #include "lua/LuaSupport.h"
 #include "lua/ScriptMessages.h"
 

@@ -8,7 +8,7 @@
 #include "builtins/HostMemoryStream.h"
 #include "builtins/HostRecord.h"
 #include "builtins/HostScalarArray.h"
-#include "host/KRO_Helpers.h"
+#include "abi/KRO_Helpers.h"
 #include "lua/LuaSupport.h"
 
 namespace plexa::lua {

@@ -6,8 +6,8 @@
 #include "builtins/HostMemoryStream.h"
 #include "builtins/HostRecord.h"
 #include "builtins/HostScalarArray.h"
-#include "host/KRO_Helpers.h"
-#include "host/MethodTable.h"
+#include "abi/KRO_Helpers.h"
+#include "script/MethodTable.h"
 #include "lua/LuaSupport.h"
 
 namespace plexa::lua {
