@@ -46,9 +46,16 @@ void pushWhere(lua_State* L) {
 
 // Pushes "; did you mean 'x'?" for the closest candidate, or "".
 void pushSuggestion(lua_State* L, std::string_view name, const std::vector<std::string_view>& candidates) {
-  const std::string best = closest(name, candidates);
-  if (best.empty()) lua_pushliteral(L, "");
-  else lua_pushfstring(L, "; did you mean '%s'?", best.c_str());
+  const std::vector<std::string> offered = suggestions(name, candidates);
+  luaL_Buffer buf;
+  luaL_buffinit(L, &buf);
+  for (size_t k = 0; k < offered.size(); ++k) {
+    luaL_addstring(&buf, k == 0 ? "; did you mean '" : k + 1 == offered.size() ? " or '" : ", '");
+    luaL_addstring(&buf, offered[k].c_str());
+    luaL_addstring(&buf, "'");
+  }
+  if (!offered.empty()) luaL_addstring(&buf, "?");
+  luaL_pushresult(&buf);
 }
 
 const char* className(LuaBinding* b, uint32_t classId) {
