@@ -265,15 +265,18 @@ local function portsOf(className)
   end
   probe:init()
   local ports = {inputs = {}, outputs = {}}
-  for i = 0, probe:getNumInputs() - 1 do
+  -- Every declared port, also those a module does not count as active (the I/O module's).
+  for i = 0, math.maxinteger do
     local p = probe:getInputById(i)
+    if p == nil then break end
     ports.inputs[#ports.inputs + 1] = {
       name = p:getName() or "", mode = p:getMode(), min = p:getMinResetValue(), max = p:getMaxResetValue(),
       reset = p:getResetValue(), channels = p:getNumChannels(),
     }
   end
-  for i = 0, probe:getNumOutputs() - 1 do
+  for i = 0, math.maxinteger do
     local p = probe:getOutputById(i)
+    if p == nil then break end
     ports.outputs[#ports.outputs + 1] = {name = p:getName() or "", mode = p:getMode(), channels = p:getNumChannels()}
   end
   plexa.delete(probe)
