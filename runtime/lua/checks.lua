@@ -109,7 +109,9 @@ if known.SyModuleExtSample then
   plexa._hook("SyModuleExtSample", "setSamples", function(setSamples)
     return function(module, array, ...)
       if plexa.classname(array) ~= nil then warnRate(array, module) end
-      return setSamples(module, array, ...)
+      local result = setSamples(module, array, ...)
+      if plexa._attached then plexa._attached(module, array) end
+      return result
     end
   end)
 end
