@@ -51,12 +51,36 @@ uint32_t SyModule::getNumInputs() { return numInputs; }
 uint32_t SyModule::getNumOutputs() { return numOutputs; }
 void SyModule::init() {}
 
+namespace {
+
+// The reset walk under way: the modules it has reached but not yet reset, listed through their
+// checkNext. A list rather than a recursion, so that no chain is too long for the stack.
+bool gResetWalk = false;
+SyModule* gResetPending = nullptr;
+
+}  // namespace
+
 void SyModule::reset() {
-  // The -2 stamp, set first, stops the walk at modules already reset, loops included.
+  // The -2 stamp, set as a module is reached, stops the walk at modules already reached, loops
+  // included. The module the walk started from resets its own ports last, after all it reaches.
   tickStamp = -2;
+  const bool first = !gResetWalk;
+  gResetWalk = true;
   for (uint32_t i = 0; i < numInputs; ++i)
     for (SyConnection* c = inputs[i]->connections; c != nullptr; c = c->next)
-      if (c->module != nullptr && c->module->tickStamp != -2) c->module->reset();
+      if (c->module != nullptr && c->module->tickStamp != -2) {
+        c->module->tickStamp = -2;
+        c->module->checkNext = gResetPending;
+        gResetPending = c->module;
+      }
+  if (first) {
+    while (gResetPending != nullptr) {
+      SyModule* m = gResetPending;
+      gResetPending = m->checkNext;
+      m->reset();
+    }
+    gResetWalk = false;
+  }
   for (uint32_t i = 0; i < numInputs; ++i) inputs[i]->refresh();
   for (uint32_t o = 0; o < numOutputs; ++o) {
     SyOutput* out = outputs[o];

@@ -147,7 +147,7 @@ class SyModule : public plexa::ScriptClass<SyModule, KRO_Object> {
   uint32_t pullChannel = 0;
   uint32_t pullInputs = 0;
   float pullSum = 0.0f;
-  // The next module the block-size check still has to visit.
+  // The next module the block-size check, or the reset walk, still has to visit.
   SyModule* checkNext = nullptr;
 
  private:

@@ -67,6 +67,18 @@ TEST_F(LongChainTest, TheBlockPullAndItsSizeCheckDoNotUseTheStack) {
   for (int f = 0; f < kFrames; ++f) EXPECT_EQ(got[f], float(kChain)) << f;
 }
 
+TEST_F(LongChainTest, ResetReachesTheWholeChainWithoutTheStack) {
+  TestModule* last = chain();
+  last->calc(1, 1);
+  onSmallStack([&] { last->reset(); });
+  int reached = 0;
+  for (KRO_Object* x : created) {
+    auto* m = static_cast<TestModule*>(x);
+    if (m->resets == 1 && m->tickStamp == -2 && m->outputs[0]->value[0] == 0.0f) ++reached;
+  }
+  EXPECT_EQ(reached, kChain + 1);
+}
+
 // The same through the output module, both ways, with the chain's end fed back into its start:
 // the loop is cut where the pull re-enters it, one tick late.
 TEST_F(LongChainTest, TheOutputRendersALongLoopBothWays) {
