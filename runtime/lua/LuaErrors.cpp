@@ -4,7 +4,6 @@
 
 #include "ReferenceHost.h"
 #include "lua/LuaSupport.h"
-#include "lua/Suggest.h"
 
 namespace plexa::lua {
 
@@ -44,18 +43,8 @@ void pushWhere(lua_State* L) {
   vraise(L, format, ap);
 }
 
-// Pushes "; did you mean 'x'?" for the closest candidate, or "".
-void pushSuggestion(lua_State* L, std::string_view name, const std::vector<std::string_view>& candidates) {
-  const std::vector<std::string> offered = suggestions(name, candidates);
-  luaL_Buffer buf;
-  luaL_buffinit(L, &buf);
-  for (size_t k = 0; k < offered.size(); ++k) {
-    luaL_addstring(&buf, k == 0 ? "; did you mean '" : k + 1 == offered.size() ? " or '" : ", '");
-    luaL_addstring(&buf, offered[k].c_str());
-    luaL_addstring(&buf, "'");
-  }
-  if (!offered.empty()) luaL_addstring(&buf, "?");
-  luaL_pushresult(&buf);
+const char* pushMessage(lua_State* L, const std::string& text) {
+  return lua_pushlstring(L, text.data(), text.size());
 }
 
 const char* className(LuaBinding* b, uint32_t classId) {
