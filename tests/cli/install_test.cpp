@@ -4,18 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "CliRunner.h"
 
 namespace plexa::clitest {
 namespace {
-
-std::string bytesOf(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 TEST_F(CliTest, AnInstalledPlexaFindsItsPluginAndRendersTheDemo) {
   const std::string prefix = path("prefix");
@@ -27,19 +20,16 @@ TEST_F(CliTest, AnInstalledPlexaFindsItsPluginAndRendersTheDemo) {
     EXPECT_TRUE(std::filesystem::exists(prefix + "/" + file)) << file;
 
   const Env noPlugin = {{"PLEXA_PLUGIN", ""}};
+  // Raw frames on standard output: a WAV header holds the time it was written.
   const std::vector<std::string> render = {"render", prefix + "/share/plexa/examples/demo.lua", "--seconds", "0.5",
-                                           "-o"};
-  auto withOutput = [&](const std::string& file) {
-    std::vector<std::string> args = render;
-    args.push_back(file);
-    return args;
-  };
-  const CliResult installed = runProgram(prefix + "/bin/plexa", withOutput(path("installed.wav")), noPlugin);
+                                           "-o", "-"};
+  const CliResult installed = runProgram(prefix + "/bin/plexa", render, noPlugin);
   ASSERT_EQ(installed.status, 0) << installed.err;
   EXPECT_NE(installed.err.find("rendered 22050 frames"), std::string::npos) << installed.err;
-  const CliResult built = runPlexa(withOutput(path("built.wav")), noPlugin);
+  const CliResult built = runPlexa(render, noPlugin);
   ASSERT_EQ(built.status, 0) << built.err;
-  EXPECT_EQ(bytesOf(path("installed.wav")), bytesOf(path("built.wav")));
+  EXPECT_EQ(installed.out.size(), 22050u * 2 * sizeof(float));
+  EXPECT_TRUE(installed.out == built.out) << "the installed plexa renders other bits";
 
   // Without its plugin the installed plexa says where it looked.
   std::filesystem::remove(prefix + "/lib/plexa/libplexa.so");
