@@ -39,6 +39,8 @@ struct OutputSpec {
 
 class SyModule : public plexa::ScriptClass<SyModule, KRO_Object> {
  public:
+  static const plexa::ClassInfo& classInfo(plexa::ClassTag<SyModule>);
+
   static constexpr float kMinMixRate = 1000.0f;
   static constexpr float kMaxMixRate = 192000.0f;
 
@@ -141,7 +143,3 @@ class SyModule : public plexa::ScriptClass<SyModule, KRO_Object> {
  private:
   void prepareInput(SyInput* in, int32_t tick, uint32_t steps);
 };
-
-// Defined with PLEXA_CLASS_INFO in the source; declared here so that no use comes first.
-template <>
-const plexa::ClassInfo& plexa::classInfo<SyModule>();

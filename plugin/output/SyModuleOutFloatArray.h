@@ -10,6 +10,8 @@
 
 class SyModuleOutFloatArray : public plexa::ScriptClass<SyModuleOutFloatArray, SyModule> {
  public:
+  static const plexa::ClassInfo& classInfo(plexa::ClassTag<SyModuleOutFloatArray>);
+
   // A negative count given to setNumIterations (billions, read as unsigned) is limited to this.
   static constexpr uint32_t kMaxIterations = 1024;
   // Block mode renders longer arrays in blocks of this many frames, each with its own tick: a
@@ -43,7 +45,3 @@ class SyModuleOutFloatArray : public plexa::ScriptClass<SyModuleOutFloatArray, S
   void renderPerSample(float* out, uint32_t frames);
   void renderBlocks(float* out, uint32_t frames);
 };
-
-// Defined with PLEXA_CLASS_INFO in the source; declared here so that no use comes first.
-template <>
-const plexa::ClassInfo& plexa::classInfo<SyModuleOutFloatArray>();

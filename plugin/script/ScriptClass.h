@@ -3,8 +3,8 @@
 //   class SyModuleIO : public plexa::ScriptClass<SyModuleIO, SyModule> { ... };
 //
 // derives SyModuleIO from SyModule and gives it its class name, method and constant tables (from
-// its PLEXA_CLASS_INFO), instance creation from the template, the pool trio and its class
-// identifier.
+// the classInfo it declares and defines with PLEXA_CLASS_INFO), instance creation from the
+// template, the pool trio and its class identifier.
 #pragma once
 
 #include <cstdint>
@@ -63,7 +63,12 @@ class ScriptClass : public Base {
   uint32_t kroPoolGetPriority() override { return 0; }
 
  private:
-  static const ClassInfo& info() { return classInfo<Derived>(); }
+  static const ClassInfo& info() {
+    static_assert(DeclaresClassInfo<Derived>,
+                  "a script class declares its info in its body: "
+                  "static const plexa::ClassInfo& classInfo(plexa::ClassTag<Class>);");
+    return classInfo<Derived>();
+  }
 };
 
 // Marks every ancestor of T (its bases up to, not including, KRO_Object) in row `row`.
