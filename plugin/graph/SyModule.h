@@ -6,8 +6,10 @@
 // the pull re-enters it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "graph/SyConnection.h"
 #include "graph/SyInput.h"
@@ -36,6 +38,25 @@ struct OutputSpec {
   int32_t mode;
   uint32_t numChannels = 1;
 };
+
+// One entry of a port check: an index enum value and the name of the port it must select.
+struct PortName {
+  uint32_t index;
+  const char* name;
+};
+
+// Whether `ports` names the rows of `table` one by one, in order: entry k holds index k and the
+// name of row k. Every module checks its index enums against its tables with it, at compile time,
+// where it declares them:
+//
+//   static_assert(syPortsAre(kInputs, {{kSmp, "smp"}, {kDrive, "drive"}}));
+template <class Spec, size_t N, size_t M>
+constexpr bool syPortsAre(const Spec (&table)[N], const PortName (&ports)[M]) {
+  if (N != M) return false;
+  for (size_t k = 0; k < N; ++k)
+    if (ports[k].index != k || std::string_view(table[k].name) != ports[k].name) return false;
+  return true;
+}
 
 class SyModule : public plexa::ScriptClass<SyModule, KRO_Object> {
  public:

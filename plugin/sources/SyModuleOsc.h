@@ -71,6 +71,7 @@ class SyModuleOsc : public plexa::ScriptClass<SyModuleOsc, SyModule> {
 
   // The init of a phase-driven oscillator: the base init, these inputs, then smp and sync.
   void declarePhaseOscPorts(std::span<const PortSpec> inputTable) {
+    static_assert(syPortsAre(kPhaseOscOutputs, {{kOutSmp, "smp"}, {kOutSync, "sync"}}));
     SyModuleOsc::init();
     declareInputs(inputTable);
     declareOutputs(kPhaseOscOutputs);
