@@ -297,18 +297,3 @@ const ClassInfo& classInfo() {
 }
 
 }  // namespace plexa
-
-// Defines what a class publishes, in its source file:
-//
-//   PLEXA_CLASS_INFO(SyModuleIO,
-//       plexa::methodTable(plexa::method<&SyModuleIO::setNumInputs>("setNumInputs"), ...),
-//       plexa::constantTable(plexa::Constant{"SYMODULEIO_MAX_IO_CHANNELS", 48}))
-#define PLEXA_CLASS_INFO(Class, methods, constants)                                           \
-  const plexa::ClassInfo& Class::classInfo(plexa::ClassTag<Class>) {                          \
-    static const auto kMethods = methods;                                                     \
-    static const auto kConstants = constants;                                                 \
-    static KRO_Cell cells[decltype(kConstants)::size > 0 ? decltype(kConstants)::size : 1];   \
-    static const plexa::ClassInfo info =                                                      \
-        plexa::makeClassInfo(#Class, kMethods, kConstants, cells);                            \
-    return info;                                                                              \
-  }
