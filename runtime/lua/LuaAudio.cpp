@@ -28,7 +28,7 @@ audio::RenderSink* checkSink(lua_State* L) {
 
 // plexa._sink(target, format, sampleRate, totalFrames, mixRate)
 int sinkOpen(lua_State* L) {
-  LuaBinding* b = bindingOf(L);
+  LuaBinding* b = binding(L);
   const char* target = luaL_checkstring(L, 1);
   const char* format = luaL_optstring(L, 2, "");
   const lua_Integer rate = luaL_checkinteger(L, 3);
@@ -42,25 +42,25 @@ int sinkOpen(lua_State* L) {
     ok = sink->open(target, format, int(rate), b->options().audioFd, uint64_t(total), mixRate, &error);
     if (!ok) lua_pushstring(L, error.c_str());
   }
-  if (!ok) raiseError(L, "plexa.render: %s", lua_tostring(L, -1));
+  if (!ok) raise(L, "plexa.render: %s", lua_tostring(L, -1));
   return 1;
 }
 
 // sink:write(fa, frames): the first `frames` stereo frames of the float array.
 int sinkWrite(lua_State* L) {
   audio::RenderSink* sink = checkSink(L);
-  KRO_Object* o = checkObject(L, 2, "plexa.render");
+  KRO_Object* o = checkLive(L, binding(L), 2, "plexa.render");
   const lua_Integer frames = luaL_checkinteger(L, 3);
   auto* fa = static_cast<KRO_FloatArray*>(o);
-  if (!bindingOf(L)->host().isA(o, KRO_CLASS_FLOATARRAY) || frames < 0 || uint64_t(frames) * 2 > fa->numElements)
-    raiseError(L, "plexa.render: the chunk is not a float array of that many frames");
+  if (!binding(L)->host().isA(o, KRO_CLASS_FLOATARRAY) || frames < 0 || uint64_t(frames) * 2 > fa->numElements)
+    raise(L, "plexa.render: the chunk is not a float array of that many frames");
   bool ok = true;
   {
     std::string error;
     ok = sink->write(fa->elements, size_t(frames), &error);
     if (!ok) lua_pushstring(L, error.c_str());
   }
-  if (!ok) raiseError(L, "plexa.render: %s", lua_tostring(L, -1));
+  if (!ok) raise(L, "plexa.render: %s", lua_tostring(L, -1));
   return 0;
 }
 
@@ -81,7 +81,7 @@ int sinkClose(lua_State* L) {
     ok = sink->close(&error);
     if (!ok) lua_pushstring(L, error.c_str());
   }
-  if (!ok) raiseError(L, "plexa.render: %s", lua_tostring(L, -1));
+  if (!ok) raise(L, "plexa.render: %s", lua_tostring(L, -1));
   lua_newtable(L);
   lua_pushinteger(L, lua_Integer(sink->frames()));
   lua_setfield(L, -2, "frames");
@@ -99,7 +99,7 @@ int sinkGc(lua_State* L) {
 
 // plexa.loadsamples(path) -> float array of interleaved stereo frames, sample rate
 int loadSamples(lua_State* L) {
-  LuaBinding* b = bindingOf(L);
+  LuaBinding* b = binding(L);
   const char* path = luaL_checkstring(L, 1);
   runtime::HostFloatArray* fa = nullptr;
   int rate = 0;
@@ -124,10 +124,10 @@ int loadSamples(lua_State* L) {
       if (fa != nullptr) b->objects().adopt(fa);
     }
   }
-  if (failure == 1) raiseError(L, "plexa.loadsamples: %s", lua_tostring(L, -1));
-  if (failure == 2) raiseError(L, "plexa.loadsamples: %s is too long to hold in one float array", path);
-  if (failure == 3) raiseError(L, "plexa.loadsamples: no memory for the samples of %s", path);
-  pushObject(L, fa);
+  if (failure == 1) raise(L, "plexa.loadsamples: %s", lua_tostring(L, -1));
+  if (failure == 2) raise(L, "plexa.loadsamples: %s is too long to hold in one float array", path);
+  if (failure == 3) raise(L, "plexa.loadsamples: no memory for the samples of %s", path);
+  pushHandle(L, binding(L), fa);
   lua_pushinteger(L, rate);
   return 2;
 }

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "support/TestClasses.h"
-#include "host/MethodTable.h"
+#include "script/MethodTable.h"
 #include "support/StandInHost.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/KRO_Object.h"
+#include "abi/KRO_Object.h"
 
 class ByteStream : public KRO_Object {
  public:

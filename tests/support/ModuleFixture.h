@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "graph/SyModule.h"
-#include "host/KRO_String.h"
-#include "host/Registry.h"
+#include "abi/KRO_String.h"
+#include "script/Registry.h"
 #include "support/PortHelpers.h"
 #include "support/TestFeed.h"
 #include "support/StandInHost.h"

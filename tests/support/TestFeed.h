@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "graph/SyModule.h"
-#include "host/Registry.h"
+#include "script/Registry.h"
 
 class TestFeed : public plexa::ScriptClass<TestFeed, SyModule> {
  public:
