@@ -73,34 +73,6 @@ const OwnBlockRule kOwnBlockRules[] = {
      "rounding) and leaves the sync output untouched"},
 };
 
-// Faults known today and being mended elsewhere: a non-finite value that reaches the filter
-// history stays there for ever. Listed so that the suite says so plainly, and so that it fails
-// the moment a fault is gone, to have its row removed.
-struct KnownFault {
-  const char* className;
-  const char* input;
-  const char* value;  // the hostile value, as RecoversFromHostileInputs names it
-  const char* why;
-};
-const KnownFault kKnownFaults[] = {
-    {"SyModuleFlt303", "smp", "inf", "an infinite input makes the filter history NaN for ever"},
-    {"SyModuleFlt303", "smp", "-inf", "an infinite input makes the filter history NaN for ever"},
-    {"SyModuleFlt303", "smp", "NaN", "a NaN input stays in the filter history"},
-    {"SyModuleFlt303", "freq", "NaN", "a NaN cutoff makes the filter history NaN for ever"},
-    {"SyModuleFlt303", "q", "NaN", "a NaN resonance makes the filter history NaN for ever"},
-    {"SyModuleFlt303", "envmod", "NaN", "a NaN envelope depth makes the filter history NaN for ever"},
-    {"SyModuleFlt303", "envdecay", "NaN", "a NaN decay makes the filter history NaN for ever"},
-    {"SyModuleFltBiquadRBJ", "smp", "NaN", "a NaN input stays in the filter history"},
-    {"SyModuleFltBiquadRBJ", "freq", "NaN", "a NaN cutoff makes the filter history NaN for ever"},
-    {"SyModuleFltBiquadRBJ", "q", "NaN", "a NaN resonance makes the filter history NaN for ever"},
-};
-
-const KnownFault* knownFault(const std::string& className, const std::string& input, const char* value) {
-  for (const KnownFault& f : kKnownFaults)
-    if (className == f.className && input == f.input && std::strcmp(value, f.value) == 0) return &f;
-  return nullptr;
-}
-
 template <class Row, size_t N>
 const Row* rowFor(const Row (&table)[N], const std::string& className) {
   for (const Row& r : table)
@@ -180,24 +152,22 @@ std::vector<float> acrossRange(float lo, float hi) {
 
 class ModuleSuite : public ModuleFixture, public ::testing::WithParamInterface<std::string> {
  protected:
-  // Some classes write to the console on reset or on an attack: the suite keeps it to itself.
-  void SetUp() override {
-    ModuleFixture::SetUp();
-    testing::internal::CaptureStdout();
-  }
-  void TearDown() override {
-    testing::internal::GetCapturedStdout();
-    ModuleFixture::TearDown();
-  }
-  // What the console received since the last look.
-  static std::string console() {
-    std::string said = testing::internal::GetCapturedStdout();
-    testing::internal::CaptureStdout();
-    return said;
-  }
+  // Some classes write to standard output on a reset or an attack: while one of these lives,
+  // that goes nowhere. (Not for a whole test: the test's failures go to standard output too.)
+  struct Quiet {
+    Quiet() { testing::internal::CaptureStdout(); }
+    ~Quiet() { testing::internal::GetCapturedStdout(); }
+  };
 
   const char* className() const { return GetParam().c_str(); }
-  SyModule* fresh() { return make(className()); }
+  SyModule* fresh() {
+    Quiet quiet;
+    return make(className());
+  }
+  void reset(SyModule* m) {
+    Quiet quiet;
+    m->reset();
+  }
 
   // What a module's evaluation leaves for others to read: its outputs, or for a module without
   // outputs (a sink) its prepared inputs.
@@ -220,6 +190,7 @@ class ModuleSuite : public ModuleFixture, public ::testing::WithParamInterface<s
   std::vector<float> perSample(SyModule* m, int n) {
     const std::vector<SyPort*> ports = observed(m);
     std::vector<float> all;
+    Quiet quiet;
     for (int f = 0; f < n; ++f) {
       m->calc(tick++, 1);
       for (const SyPort* p : ports)
@@ -234,6 +205,7 @@ class ModuleSuite : public ModuleFixture, public ::testing::WithParamInterface<s
     static const int kSizes[] = {64, 1, 7, 256, 3, 100};
     const std::vector<SyPort*> ports = observed(m);
     std::vector<float> all;
+    Quiet quiet;
     for (int done = 0, b = 0; done < n; ++b) {
       const int frames = std::min(kSizes[b % 6], n - done);
       m->calcBlock(tick++, frames);
@@ -296,9 +268,9 @@ TEST_P(ModuleSuite, InitDeclaresItsPortsOnce) {
   // A second init changes nothing and says so.
   const uint32_t numInputs = m->numInputs, numOutputs = m->numOutputs;
   SyInput* const* inputs = m->inputs;
-  console();
+  testing::internal::CaptureStdout();
   m->initOnce();
-  const std::string said = console();
+  const std::string said = testing::internal::GetCapturedStdout();
   EXPECT_EQ(m->numInputs, numInputs);
   EXPECT_EQ(m->numOutputs, numOutputs);
   EXPECT_EQ(m->inputs, inputs);
@@ -316,7 +288,7 @@ TEST_P(ModuleSuite, ResetReturnsEveryPortToItsRestValue) {
     m->inputs[i]->offset = 0.125f;
   }
   for (uint32_t o = 0; o < m->numOutputs; ++o) m->outputs[o]->offset = 0.375f;
-  m->reset();
+  reset(m);
 
   EXPECT_EQ(m->tickStamp, -2);
   for (uint32_t i = 0; i < m->numInputs; ++i) {
@@ -352,7 +324,7 @@ TEST_P(ModuleSuite, ObjectsBalanceAndEvaluationCreatesNone) {
   feed->play({0.5f, -0.25f});
   for (SyModule* m : {a, b}) {
     m->initOnce();
-    m->reset();
+    reset(m);
   }
   for (uint32_t i = 0; i < a->numInputs; ++i) a->inputs[i]->connect(feed, 0);
   for (uint32_t i = 0; i < b->numInputs && a->numOutputs > 0; ++i) b->inputs[i]->connect(a, int32_t(i % a->numOutputs));
@@ -360,7 +332,7 @@ TEST_P(ModuleSuite, ObjectsBalanceAndEvaluationCreatesNone) {
   const uint32_t wired = object_counter;
   perSample(b, 20);
   inBlocks(b, 20);
-  b->reset();
+  reset(b);
   EXPECT_EQ(object_counter, wired) << "evaluation or reset created or deleted objects";
 
   host.hostDeleteObject(a);  // b's wires from a lose their source
@@ -454,12 +426,6 @@ TEST_P(ModuleSuite, RecoversFromHostileInputs) {
           discard(m);
           continue;
         }
-        if (const KnownFault* fault = knownFault(GetParam(), input, hostile[v].name)) {
-          EXPECT_GE(lastBad, kRecovery) << what << ": recovers now, so the known fault \"" << fault->why
-                                        << "\" is mended; remove its row from kKnownFaults";
-          discard(m);
-          continue;
-        }
         EXPECT_LT(lastBad, kRecovery) << what << ": the last non-finite frame came " << lastBad
                                       << " frames after the input returned to " << normal;
         discard(m);
@@ -485,12 +451,12 @@ TEST_P(ModuleSuite, ResetRendersLikeAFreshModule) {
   std::vector<float> reference;
   if (kept == nullptr) {
     perSample(used, kUsed);
-    used->reset();  // also restarts the feeds
+    reset(used);  // also restarts the feeds
     reference = inChild([&]() { return perSample(wired(), kCompared); });
   } else {
     // A reset of a fresh module must change nothing.
     reference = inChild([&]() { return perSample(used, kCompared); });
-    used->reset();
+    reset(used);
   }
   const std::vector<float> got = perSample(used, kCompared);
   ASSERT_EQ(got.size(), size_t(kCompared) * width(used));
