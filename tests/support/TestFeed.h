@@ -12,6 +12,8 @@
 
 class TestFeed : public plexa::ScriptClass<TestFeed, SyModule> {
  public:
+  static const plexa::ClassInfo& classInfo(plexa::ClassTag<TestFeed>);
+
   struct Frame {
     float left, right;
   };
@@ -35,8 +37,3 @@ class TestFeed : public plexa::ScriptClass<TestFeed, SyModule> {
   std::vector<float> left, right;
   size_t next = 0;  // the frame the next doCalc plays, counted since reset
 };
-
-// Declared before any use: fixtures register the class, and an optimising build instantiates its
-// meta-data operations there, ahead of the definition in the source.
-template <>
-const plexa::ClassInfo& plexa::classInfo<TestFeed>();
