@@ -155,7 +155,7 @@ function plexa.every(period, fn, from, to)
   if to ~= nil then
     reach(from + (math.ceil((to - from) / period) - 1) * period)
   else
-    reach(from)  -- an endless repetition does not make a render longer
+    reach(from)  -- an endless repetition counts with its first time only
   end
   local where = here()
   local k = 0
