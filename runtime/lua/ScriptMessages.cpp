@@ -133,6 +133,21 @@ std::string alreadyDeleted(const char* context, const char* cls) {
   return format("%s: the %s has already been deleted", context, cls);
 }
 
+std::string heldByPlugin(const char* context, const char* cls, const char* holder, const char* owner,
+                         const MethodMeta& m) {
+  return format(
+      "%s: the %s is kept by a %s (%s.%s); give that method another object or nothing first, or leave the %s to "
+      "the end of the script",
+      context, cls, holder, owner, m.name.c_str(), cls);
+}
+
+std::string pluginObjectNotKept(const char* cls, const MethodMeta& m, int argNo, const char* given) {
+  return format(
+      "%s.%s: argument %d: a %s belongs to the plugin and goes with its owner, but this method keeps what it is "
+      "given; it takes objects the script created",
+      cls, m.name.c_str(), argNo, given);
+}
+
 std::string notCreatedByScript(const char* context, const char* cls) {
   return format(
       "%s: this %s was not created by the script; objects the plugin owns (such as ports and wires) go with "

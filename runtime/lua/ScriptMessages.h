@@ -64,6 +64,11 @@ std::string noMethod(const char* cls, std::string_view name, const std::vector<s
 std::string unknownClass(const char* context, std::string_view name, const ClassCatalog& catalog);
 std::string alreadyDeleted(const char* context, const char* cls);
 std::string notCreatedByScript(const char* context, const char* cls);
+// "plexa.delete: the Cls is kept by a Holder (Owner.method) ..."
+std::string heldByPlugin(const char* context, const char* cls, const char* holder, const char* owner,
+                         const MethodMeta& m);
+// "Cls.name: argument N: a SyConnection belongs to the plugin ..."
+std::string pluginObjectNotKept(const char* cls, const MethodMeta& m, int argNo, const char* given);
 
 // --- float arrays and constants ---------------------------------------------------------------------
 

@@ -23,6 +23,29 @@ local function isModule(v)
   return known.SyModule and plexa.classname(v) ~= nil and plexa.isa(v, "SyModule")
 end
 
+-- --- what the plugin keeps -----------------------------------------------------------------------
+
+-- The plugin keeps raw pointers to some objects a script hands it (a wire's user-interface
+-- object, a sample player's generator, frequency tables, sample frames); the binding keeps those
+-- alive while it may hold them (see plexa.delete). These methods use their object arguments only
+-- during the call (names, streams, the render's float array), or keep them only where the plugin
+-- lets go by itself (a wire's source: deleting the module leaves the wire without one).
+do
+  local onlyDuringTheCall = {
+    setName = true, saveStream = true, readStream = true, getInputByName = true,
+    getInputIdByName = true, getOutputByName = true, getOutputIdByName = true, operator = true,
+  }
+  local ofClass = {
+    connect = "SyInput", disconnect = "SyInput", replaceSource = "SyConnection",
+    calcStereoFloatArray = "SyModuleOutFloatArray",
+  }
+  for _, cls in ipairs(plexa.classes()) do
+    for _, m in ipairs(plexa._classinfo(cls).methods) do
+      if onlyDuringTheCall[m.name] or ofClass[m.name] == m.owner then plexa._nokeep(m.owner, m.name) end
+    end
+  end
+end
+
 -- --- mix rate -----------------------------------------------------------------------------------
 
 local mixRate = nil
