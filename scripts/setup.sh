@@ -15,6 +15,7 @@ packages=(
   libbenchmark-dev
   liblua5.4-dev
   libsndfile1-dev
+  libsamplerate0-dev
 )
 missing=()
 for p in "${packages[@]}"; do
