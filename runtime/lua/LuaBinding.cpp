@@ -263,6 +263,10 @@ LuaBinding::Status LuaBinding::renderPatch(const std::string& path, const std::v
     lua_pushnumber(L, *request.rate);
     lua_setfield(L, -2, "rate");
   }
+  if (request.force) {
+    lua_pushboolean(L, 1);
+    lua_setfield(L, -2, "force");
+  }
   const Status r = callPlexa("_rendercommand", 3, error);
   lua_settop(L, 0);
   return r;

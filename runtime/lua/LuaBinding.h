@@ -41,6 +41,7 @@ struct RenderRequest {
   std::string format;            // empty: the container's default
   std::optional<double> rate;
   std::string save;              // if not empty: the patch is also saved as a script there
+  bool force = false;            // more than 24 hours of audio
 };
 
 class LuaBinding {

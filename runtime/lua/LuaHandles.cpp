@@ -210,6 +210,7 @@ bool pushRecordMember(lua_State* L, LuaBinding* b, KRO_Object* o, const char* ke
 
 // Stores a Lua value into a record member (added when missing); the record takes it over.
 void setRecordMember(lua_State* L, LuaBinding* b, KRO_Object* o, const char* key, int idx) {
+  idx = lua_absindex(L, idx);
   KRO_Value v;
   v.initVoid();
   int32_t i = 0;
@@ -228,7 +229,8 @@ void setRecordMember(lua_State* L, LuaBinding* b, KRO_Object* o, const char* key
       break;
     }
     default:
-      raiseGot(L, idx, "record field '%s' takes a number, a string or a boolean", key);
+      pushMessage(L, quoted(key));
+      raiseGot(L, idx, "record field %s takes a number, a string or a boolean", lua_tostring(L, -1));
   }
   auto* record = static_cast<runtime::HostRecord*>(o);
   record->kroMetaClassMemberSet(record->addField(key), &v);
@@ -281,7 +283,8 @@ int handleIndex(lua_State* L) {
   if (isRecordClass(b, h->classId)) {
     KRO_Object* o = checkLive(L, b, 1, "record");
     if (pushRecordMember(L, b, o, key)) return 1;
-    raise(L, "the record has no field '%s'", key);
+    pushMessage(L, quoted(key));
+    raise(L, "the record has no field %s", lua_tostring(L, -1));
   }
 
   {

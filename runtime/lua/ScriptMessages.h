@@ -56,6 +56,8 @@ std::string unknownResultType(const char* cls, const MethodMeta& m);
 // Why a handle's object is gone: deleted by the script (a retired float array), or gone some other
 // way (by plexa.delete, or with its owner).
 std::string deletedText(const char* cls, bool retiredByScript);
+// "'name'", or for a long name its start and its length.
+std::string quoted(std::string_view name);
 // "; did you mean 'x'?" (or 'x', 'y' or 'z' for names that start with what was typed), or "".
 std::string suggestion(std::string_view name, const std::vector<std::string_view>& candidates);
 // "Cls has no method 'x'; did you mean 'y'?"
