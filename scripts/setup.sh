@@ -15,6 +15,11 @@ packages=(
   libbenchmark-dev
   liblua5.4-dev
   libsndfile1-dev
+  python3-dev
+  pybind11-dev
+  python3-numpy
+  python3-pytest
+  python3-distributed
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,1 @@
+"""Batch renders (filled in below)."""
