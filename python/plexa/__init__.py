@@ -67,6 +67,7 @@ from . import _time  # noqa: E402
 
 _time._set_class_names(_classes)
 from ._describe import describe  # noqa: E402
+from ._batch import batch  # noqa: E402
 
 
 def clear():
