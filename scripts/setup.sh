@@ -15,6 +15,7 @@ packages=(
   libbenchmark-dev
   liblua5.4-dev
   libsndfile1-dev
+  libsamplerate0-dev
   python3-dev
   pybind11-dev
   python3-numpy

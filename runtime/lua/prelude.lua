@@ -35,6 +35,9 @@ function plexa.mixrate(hz)
   mixRate = hz
 end
 
+-- The rate plexa.mixrate set, or nil.
+function plexa._mixrate() return mixRate end
+
 local rawNew = plexa.new
 function plexa.new(className)
   local object = rawNew(className)
@@ -73,17 +76,11 @@ local function whyRefused(source, outputId)
   return string.format("the %s has no output %s (its outputs: %s)", cls, tostring(outputId), portList(source, true))
 end
 
-if known.SyInput then
-  plexa._hook("SyInput", "connect", function(connect)
-    return function(input, ...)
-      local wire = connect(input, ...)
-      if wire == nil then raise("SyInput.connect refused: " .. whyRefused(...)) end
-      return wire
-    end
-  end)
-end
-
 local function checkModule(v, context)
+  -- A deleted module is named as such, by the function the script called.
+  if known.SyModule and plexa.classname(v) ~= nil and not pcall(plexa.isa, v, "SyModule") then
+    raise(string.format("%s: the %s has been deleted", context, plexa.classname(v)))
+  end
   if not isModule(v) then raise(context .. ": expected a module, got " .. describe(v)) end
 end
 
@@ -123,6 +120,7 @@ function plexa.connect(source, output, target, input, level)
   local into = port(target, input, false, "plexa.connect")
   local index = type(output) == "string" and source:getOutputIdByName(output) or output
   local wire = into:connect(source, index)
+  if wire == nil then raise("plexa.connect refused: " .. whyRefused(source, index)) end
   if level ~= nil then wire:setLevel(level) end
   return wire, out
 end
@@ -141,8 +139,10 @@ end
 -- plexa.render(out, opts) renders a SyModuleOutFloatArray into opts.file (a path, "-" for raw
 -- float32 on standard output, "null" for nowhere) and answers {frames, rate, peak = {l, r},
 -- rms = {l, r}}. opts.seconds (default 10) or opts.frames; opts.block (sets the block mode;
--- absent: as the script left it); opts.format ("float", "pcm16", "pcm24"); opts.rate (the file's
--- sample rate only; default the module's mix rate).
+-- absent: as the script left it); opts.blocksize (block mode in blocks of that many frames,
+-- 1 ... 4096); opts.format ("float", "pcm16", "pcm24"); opts.rate (the file's sample rate only;
+-- default the module's mix rate). With events scheduled (time.lua), the default length runs to
+-- the last of them plus plexa.tail(), and blocks also end at the events' frames.
 function plexa.render(out, opts)
   if not isOutput(out) then raise("plexa.render: expected a SyModuleOutFloatArray, got " .. describe(out)) end
   if out:getNumInputs() == 0 then raise("plexa.render: the SyModuleOutFloatArray has no input yet: call its init() first") end
@@ -158,8 +158,11 @@ function plexa.render(out, opts)
 
   local mix = out:getMixRate()
   local frames
+  local scheduled = plexa._scheduledframes(mix)  -- with events: up to the last one plus the tail
   if opts.frames ~= nil and opts.seconds ~= nil then raise("plexa.render: give opts.seconds or opts.frames, not both") end
-  if opts.frames ~= nil then
+  if opts.frames == nil and opts.seconds == nil and scheduled ~= nil then
+    frames = scheduled
+  elseif opts.frames ~= nil then
     if math.type(opts.frames) ~= "integer" and not (type(opts.frames) == "number" and opts.frames == math.floor(opts.frames)) or opts.frames < 0 then
       raise("plexa.render: opts.frames must be a whole number of frames (0 or more), got " .. describe(opts.frames))
     end
@@ -184,20 +187,35 @@ function plexa.render(out, opts)
     if type(on) == "number" then on = on ~= 0 end
     out:setEnableBlockMode(on and 1 or 0)
   end
+  -- Each call of calcStereoFloatArray on an array of up to 4096 frames is one block.
+  local blocksize = opts.blocksize
+  if blocksize ~= nil then
+    if math.type(blocksize) ~= "integer" and not (type(blocksize) == "number" and blocksize == math.floor(blocksize))
+        or blocksize < 1 or blocksize > 4096 then
+      raise("plexa.render: opts.blocksize must be a whole number of frames from 1 to 4096, got " .. describe(blocksize))
+    end
+    if opts.block == false or opts.block == 0 then raise("plexa.render: opts.blocksize renders in block mode, but opts.block is off") end
+    blocksize = math.tointeger(blocksize)
+    out:setEnableBlockMode(1)
+  end
+  if plexa._beforerender then plexa._beforerender(out) end
 
   local sink = plexa._sink(file, opts.format, rate, frames, mix)
-  local chunk = math.min(kChunkFrames, frames)
+  local chunk = math.min(blocksize or kChunkFrames, frames)
   local buffer = plexa.floatarray(2 * chunk)
-  local done = 0
-  while done < frames do
-    local n = math.min(chunk, frames - done)
-    if n < chunk then plexa._resize(buffer, 2 * n) end
-    out:calcStereoFloatArray(buffer)
-    sink:write(buffer, n)
-    done = done + n
+  if not plexa._renderevents(out, sink, buffer, chunk, frames) then
+    local done = 0
+    while done < frames do
+      local n = math.min(chunk, frames - done)
+      if n < chunk then plexa._resize(buffer, 2 * n) end
+      out:calcStereoFloatArray(buffer)
+      sink:write(buffer, n)
+      done = done + n
+    end
   end
   local stats = sink:close()
   plexa.delete(buffer)
+  if plexa._afterrender then plexa._afterrender(out, stats, file, opts.format) end
   stats.rate = rate
   stats.file = file
   return stats
@@ -213,14 +231,16 @@ function plexa._rendercommand(patch, out, opts)
   if not isOutput(out) then
     raise(string.format("%s must return its SyModuleOutFloatArray (it returned %s)", patch, describe(out)))
   end
+  if opts.save ~= nil then plexa.save(out, opts.save) end
   local s = plexa.render(out, opts)
   local where = s.file == "-" and "standard output" or s.file == "null" and "nowhere (null)" or s.file
-  io.stderr:write(string.format("plexa: rendered %d frames (%.3f s at %g Hz) to %s\n", s.frames,
-    s.frames / out:getMixRate(), out:getMixRate(), where))
+  local lines = {string.format("plexa: rendered %d frames (%.3f s at %g Hz) to %s\n", s.frames,
+    s.frames / out:getMixRate(), out:getMixRate(), where)}
   for ch, name in ipairs({"left ", "right"}) do
-    io.stderr:write(string.format("  %s  peak %.6f (%s dBFS)  rms %.6f (%s dBFS)\n", name, s.peak[ch],
-      decibels(s.peak[ch]), s.rms[ch], decibels(s.rms[ch])))
+    lines[#lines + 1] = string.format("  %s  peak %.6f (%s dBFS)  rms %.6f (%s dBFS)\n", name, s.peak[ch],
+      decibels(s.peak[ch]), s.rms[ch], decibels(s.rms[ch]))
   end
+  plexa._message(table.concat(lines))
 end
 
 -- --- describing classes --------------------------------------------------------------------------
@@ -242,15 +262,18 @@ local function portsOf(className)
   end
   probe:init()
   local ports = {inputs = {}, outputs = {}}
-  for i = 0, probe:getNumInputs() - 1 do
+  -- Every declared port, also those a module does not count as active (the I/O module's).
+  for i = 0, math.maxinteger do
     local p = probe:getInputById(i)
+    if p == nil then break end
     ports.inputs[#ports.inputs + 1] = {
       name = p:getName() or "", mode = p:getMode(), min = p:getMinResetValue(), max = p:getMaxResetValue(),
       reset = p:getResetValue(), channels = p:getNumChannels(),
     }
   end
-  for i = 0, probe:getNumOutputs() - 1 do
+  for i = 0, math.maxinteger do
     local p = probe:getOutputById(i)
+    if p == nil then break end
     ports.outputs[#ports.outputs + 1] = {name = p:getName() or "", mode = p:getMode(), channels = p:getNumChannels()}
   end
   plexa.delete(probe)
