@@ -215,7 +215,9 @@ std::string describePage(const std::string& className) {
   std::string error;
   lua::LuaBinding::Status status;
   {
-    lua::LuaBinding binding(h.host(), {out, -1});
+    lua::LuaBinding::Options options;
+    options.scriptOut = out;
+    lua::LuaBinding binding(h.host(), options);
     status = binding.describe(className, &error);
   }
   std::fclose(out);

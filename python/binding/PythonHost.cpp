@@ -1,5 +1,11 @@
 #include "PythonHost.h"
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "PluginOutput.h"
 #include "builtins/HostRecord.h"
 
 namespace plexa::python {
@@ -7,6 +13,51 @@ namespace plexa::python {
 namespace {
 
 PythonHost* gHost = nullptr;
+
+// The plugin prints its diagnostics with printf. In a Python process standard output belongs to
+// the script (or the notebook), so while the plugin is loaded the C library's stdout is a stream
+// that passes the plugin's lines on to standard error, as the plexa command does, holding back
+// its debugging lines unless PLEXA_VERBOSE is set. Python's own output does not go through it.
+class PluginLines {
+ public:
+  void install() {
+    if (stream_ != nullptr) return;
+    const char* verbose = std::getenv("PLEXA_VERBOSE");
+    verbose_ = verbose != nullptr && *verbose != '\0';
+    cookie_io_functions_t io{};
+    io.write = &PluginLines::write;
+    stream_ = fopencookie(this, "w", io);
+    if (stream_ == nullptr) return;
+    std::setvbuf(stream_, nullptr, _IOLBF, 0);
+    std::fflush(stdout);
+    stdout = stream_;
+  }
+
+ private:
+  static ssize_t write(void* cookie, const char* data, size_t size) {
+    auto* self = static_cast<PluginLines*>(cookie);
+    for (size_t k = 0; k < size; ++k) {
+      self->line_ += data[k];
+      if (data[k] != '\n') continue;
+      if (cli::PluginOutput::shown(self->line_, self->verbose_)) {
+        size_t done = 0;
+        while (done < self->line_.size()) {
+          const ssize_t n = ::write(STDERR_FILENO, self->line_.data() + done, self->line_.size() - done);
+          if (n <= 0) break;
+          done += size_t(n);
+        }
+      }
+      self->line_.clear();
+    }
+    return ssize_t(size);
+  }
+
+  FILE* stream_ = nullptr;
+  bool verbose_ = false;
+  std::string line_;
+};
+
+PluginLines gPluginLines;
 
 // Class and method names in catalog order: what the Python classes were made from.
 std::vector<std::string> shapeOf(const lua::ClassCatalog& catalog) {
@@ -27,6 +78,7 @@ PythonHost& PythonHost::get() {
 
 void PythonHost::load(const std::string& path) {
   if (gHost != nullptr) fail(ScriptError::Kind::General, "plexa: the plugin is already loaded from " + gHost->path_);
+  gPluginLines.install();
   auto* h = new PythonHost();
   h->path_ = path;
   h->host_ = std::make_unique<runtime::ReferenceHost>();

@@ -852,7 +852,7 @@ _beats = beats
 # --- shorthands for building patches -------------------------------------------------------------
 
 def module(class_name, settings=None, **ports):
-    """A new module, initialised, with the named inputs' reset values set (a module or an output
+    """A new module, initialised and reset, with the named inputs' reset values set (a module or an output
     port as the value wires it in instead): plexa.module("SyModuleOscSinePure", pitch=440)."""
     from ._patch import new
 
@@ -866,6 +866,7 @@ def module(class_name, settings=None, **ports):
     if not is_module(m):
         raise ArgumentError("plexa.module: " + class_name + " is not a module class")
     m.init()
+    m.reset()  # its start state (an oscillator needs it before it sounds); nothing is wired yet
     for name in values:
         if not isinstance(name, str):
             raise ArgumentError("plexa.module: port names are strings, got " + describe(name))

@@ -147,3 +147,20 @@ def test_a_python_string_becomes_a_host_string_and_a_host_string_a_python_one():
     s = plexa.string("named")
     osc.setName(s)
     assert osc.getName() == "named" and str(s) == "named" and s.text() == "named"
+
+
+def test_the_plugins_printed_lines_go_to_standard_error_its_debugging_lines_only_when_verbose(tmp_path):
+    import os
+    import sys
+
+    script = tmp_path / "lines.py"
+    script.write_text("import plexa\nprint('from python')\nr = plexa.module('SyModuleRevFreeverb')\nr.reset()\n"
+                      "o = plexa.module('SyModuleOutFloatArray')\no.init()\n")
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join(sys.path))
+    env.pop("PLEXA_VERBOSE", None)
+    r = subprocess.run(["/usr/bin/python3", str(script)], capture_output=True, text=True, env=env, check=True)
+    assert r.stdout == "from python\n"
+    assert "[---] SyModule::init: module already initialised" in r.stderr and "xxx" not in r.stderr
+    env["PLEXA_VERBOSE"] = "1"
+    r = subprocess.run(["/usr/bin/python3", str(script)], capture_output=True, text=True, env=env, check=True)
+    assert r.stdout == "from python\n" and "xxx SyModuleRevFreeverb::reset" in r.stderr
