@@ -162,7 +162,9 @@ bool parseRender(int argc, char** argv, int i, CommandLine* out, std::string* er
     } else if (out->script.empty()) {
       out->script = a;
     } else {
-      *error = "render takes one patch, got a second one: '" + a + "'";
+      std::pair<std::string, std::string> pair;
+      *error = splitPair(a, &pair) ? "name=value pairs for the patch go after --: plexa render PATCH.lua -- " + a
+                                   : "render takes one patch, got a second one: '" + a + "'";
       return false;
     }
   }
