@@ -257,6 +257,15 @@ local function patchText(top, path)
   emit("--")
   emit("-- Each module with its settings, then the wires between them, then what the original script")
   emit("-- did last (resets, attached samples). Edit the numbers freely.")
+  local events = plexa._pendingevents and plexa._pendingevents() or 0
+  if events > 0 then
+    -- Events are Lua functions, not settings: the saved patch is the one they start from.
+    emit("--")
+    emit("-- The original also scheduled %d events (plexa.at, notes, ramps, ...). They are Lua code, not", events)
+    emit("-- settings, and are not saved: this script renders the patch as it stood before them.")
+    plexa._warn(string.format("plexa.save: the %d events the script scheduled are not saved (they are Lua code); "
+      .. "%s renders the patch as it stood before them", events, path))
+  end
   emit("")
 
   -- One mix rate for most modules, through plexa.mixrate; the others set their own.
