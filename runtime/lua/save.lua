@@ -18,7 +18,11 @@ local known = {}
 for _, name in ipairs(plexa.classes()) do known[name] = true end
 if not known.SyModule then return end
 
-local function weak() return setmetatable({}, {__mode = "k"}) end
+-- Keyed by handle, and holding it: a handle the script drops would be collected and its object
+-- handed out again as a new handle, losing what was noted about it (a port set with
+-- plexa.input(m, "x"):setResetValue(v) is dropped at once). The handles are small, and a
+-- handle keeps nothing else alive.
+local function notes() return {} end
 
 local sequence = 0
 local function nextSequence()
@@ -26,12 +30,12 @@ local function nextSequence()
   return sequence
 end
 
-local initOrder = weak()     -- module -> when its first init ran
-local resetOrder = weak()    -- module -> when its latest reset was called
-local attached = weak()      -- external-sample module -> the float array it plays
-local freqTables = weak()    -- oscillator -> its frequency table
-local tickDurations = weak() -- module -> the latest setTickDuration
-local resetValueSet = weak() -- inputs whose setResetValue the script called (it fills their block buffer)
+local initOrder = notes()     -- module -> when its first init ran
+local resetOrder = notes()    -- module -> when its latest reset was called
+local attached = notes()      -- external-sample module -> the float array it plays
+local freqTables = notes()    -- oscillator -> its frequency table
+local tickDurations = notes() -- module -> the latest setTickDuration
+local resetValueSet = notes() -- inputs whose setResetValue the script called (it fills their block buffer)
 
 -- The modules feeding `module`, itself first, each once (cycles included).
 local function upstream(module)
