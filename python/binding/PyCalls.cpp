@@ -61,6 +61,23 @@ KRO_Cell convertArgument(PythonHost& h, const char* cls, const MethodMeta& m, si
   }
 }
 
+// The method may keep its object arguments: each becomes held by self in the method's slot, so
+// that the Python code cannot free it under the plugin. An object the plugin owns itself (a port,
+// a wire) goes with its module, which the host cannot see coming: such an object is refused.
+void keepArguments(PythonHost& h, KRO_Object* self, const char* cls, const MethodMeta& m, const KRO_Cell* cells) {
+  for (size_t p = 0; p < m.parameterTypes.size(); ++p) {
+    if (m.parameterTypes[p] != KRO_TYPE_OBJECT) continue;
+    KRO_Object* o = cells[p].o;
+    if (o != nullptr) {
+      const uint64_t serial = h.host().objects().serialOf(o);
+      const auto* c = h.host().findClass(o->classId);
+      if (c != nullptr && !c->builtin && !h.objects().owns(o, serial))
+        fail(ScriptError::Kind::Argument, lua::pluginObjectNotKept(cls, m, int(p) + 1, c->name.c_str()));
+    }
+    h.objects().hold(self, &m, uint32_t(p), o);
+  }
+}
+
 }  // namespace
 
 Handle* handleOf(py::handle value) {
@@ -190,6 +207,7 @@ py::object callMethod(size_t methodId, py::handle self, py::tuple args) {
   if (args.size() != n) fail(ScriptError::Kind::Argument, lua::wrongArgumentCount(cls, m, int(args.size())));
   KRO_Cell cells[kMaxParameters + 1];
   for (size_t p = 0; p < n; ++p) cells[p] = convertArgument(h, cls, m, p, args[p]);
+  if (h.keepsArguments(methodId)) keepArguments(h, object, cls, m, cells);
   _kromemptr cellPtr;
   cellPtr.cells = cells;
 

@@ -282,8 +282,16 @@ void addObjectFunctions(py::module_& m) {
     Handle& handle = checkHandle(value, "plexa.delete");
     const char* cls = h.className(handle.classId);
     if (h.liveObject(handle) == nullptr) fail(Kind::Deleted, lua::alreadyDeleted("plexa.delete", cls));
-    if (h.objects().remove(handle.object, handle.serial) == lua::ScriptObjects::Removal::NotOwned)
-      fail(Kind::Value, lua::notCreatedByScript("plexa.delete", cls));
+    switch (h.objects().remove(handle.object, handle.serial)) {
+      case lua::ScriptObjects::Removal::NotOwned: fail(Kind::Value, lua::notCreatedByScript("plexa.delete", cls));
+      case lua::ScriptObjects::Removal::Held: {
+        const lua::ScriptObjects::Hold* hold = h.objects().heldBy(handle.object, handle.serial);
+        const auto* m = static_cast<const lua::MethodMeta*>(hold->method);
+        fail(Kind::Value,
+             lua::heldByPlugin("plexa.delete", cls, h.className(hold->holder->classId), h.className(m->ownerId), *m));
+      }
+      default: break;
+    }
   });
 
   // --- float arrays ---------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 
 #include "PluginOutput.h"
 #include "builtins/HostRecord.h"
+#include "lua/LuaBinding.h"
 
 namespace plexa::python {
 
@@ -111,6 +112,18 @@ void PythonHost::loadPlugin() {
   methods_.clear();
   for (const lua::ClassMeta& c : catalog_->classes())
     for (const lua::MethodMeta& m : c.methods) methods_.push_back(&m);
+  // Which methods keep what they are given is knowledge about particular classes: the Lua
+  // prelude holds it, and a Lua binding on the same host reads it out.
+  keeps_.assign(methods_.size(), true);
+  FILE* quiet = std::fopen("/dev/null", "w");
+  {
+    lua::LuaBinding::Options options;
+    if (quiet != nullptr) options.scriptOut = quiet;
+    lua::LuaBinding prelude(*host_, options);
+    for (size_t k = 0; k < methods_.size(); ++k)
+      keeps_[k] = prelude.keepsArguments(methods_[k]->ownerId, methods_[k]->name);
+  }
+  if (quiet != nullptr) std::fclose(quiet);
 }
 
 void PythonHost::clear() {
@@ -155,7 +168,7 @@ KRO_Object* PythonHost::liveObject(const Handle& h) const {
 }
 
 bool PythonHost::isRetired(const Handle& h) const {
-  return objects_ != nullptr && objects_->isRetired(h.object, h.serial);
+  return objects_ != nullptr && objects_->removedByScript(h.serial);
 }
 
 std::string PythonHost::deletedText(const Handle& h) const {

@@ -72,6 +72,9 @@ class PythonHost {
   // Every method of every class, numbered in catalog order: the Python classes call by number.
   const std::vector<const lua::MethodMeta*>& methods() const { return methods_; }
   size_t methodId(const lua::MethodMeta* m) const;
+  // Whether the method may keep its object arguments (the plugin then holds raw pointers to
+  // them), as the prelude's list of the plugin's methods tells the Lua host.
+  bool keepsArguments(size_t methodId) const { return methodId < keeps_.size() && keeps_[methodId]; }
 
   const char* className(uint32_t classId) const;
   // The handle's object when it is alive and usable by the Python code, else null.
@@ -97,6 +100,7 @@ class PythonHost {
   std::unique_ptr<lua::ClassCatalog> catalog_;
   std::unique_ptr<lua::ScriptObjects> objects_;
   std::vector<const lua::MethodMeta*> methods_;
+  std::vector<bool> keeps_;  // by method number
   // Strong references kept until the process ends: the host is never destroyed while Python runs.
   PyObject* pluginTypes_ = nullptr;   // dict: class id -> Python class
   PyObject* builtinTypes_ = nullptr;  // dict: "FloatArray", "String", "Buffer", "Record", "Object"

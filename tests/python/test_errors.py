@@ -43,6 +43,13 @@ def disconnected_wire(smp, src):
     return w
 
 
+def held_then_deleted(smp, src):
+    wire = smp.connect(src, 0)
+    other = plexa.new("SyModuleOscSinePure")
+    wire.setUiObject(other)
+    plexa.delete(other)
+
+
 def set_attr(obj, name, value):
     setattr(obj, name, value)
 
@@ -107,6 +114,11 @@ CASES = [
      lambda out, smp, src, bare, fa: delete_then(fa, lambda: fa[0]), plexa.DeletedError, {}),
     ("BadFloatArraySize", "plexa.floatarray(-1)", lambda *o: plexa.floatarray(-1), plexa.BadValueError, {}),
     ("AssigningAField", "out.level = 3", lambda out, *o: set_attr(out, "level", 3), plexa.ArgumentError, {}),
+    ("DeletingAModuleThePluginKeeps",
+     "local w = smp:connect(src, 0); local o = plexa.new('SyModuleOscSinePure'); w:setUiObject(o); plexa.delete(o)",
+     lambda out, smp, src, bare, fa: held_then_deleted(smp, src), plexa.BadValueError, {}),
+    ("APortToAMethodThatKeeps", "local w = smp:connect(src, 0); w:setUiObject(smp)",
+     lambda out, smp, src, bare, fa: smp.connect(src, 0).setUiObject(smp), plexa.ArgumentError, {}),
     ("MixRateNotANumber", "plexa.mixrate('fast')", lambda *o: plexa.mixrate("fast"), plexa.ArgumentError, {}),
 ]
 
@@ -196,3 +208,20 @@ def test_a_method_called_on_an_object_of_another_class_is_refused():
         plexa.types.SyModuleOutFloatArray.getLevel(smp)
     with pytest.raises(plexa.ArgumentError, match=r"call it on a plexa object, obj.getLevel\(...\), got 3$"):
         plexa.types.SyModuleOutFloatArray.getLevel(3)
+
+
+def test_what_the_plugin_keeps_stays_alive_until_it_lets_go():
+    out, smp, src, bare, fa = setup()
+    wire = smp.connect(src, 0)
+    ui = plexa.string("ui")
+    wire.setUiObject(ui)
+    plexa.delete(ui)  # retired: the wire may still read it
+    assert wire.getUiObject() == "ui"
+    with pytest.raises(plexa.DeletedError, match="deleted by plexa.delete"):
+        ui.text()
+    other = plexa.module("SyModuleOscSinePure")
+    wire.setUiObject(other)
+    with pytest.raises(plexa.BadValueError, match="is kept by a SyConnection"):
+        plexa.delete(other)
+    wire.setUiObject(None)
+    plexa.delete(other)  # let go: now it can be
