@@ -3,7 +3,10 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <new>
 #include <cctype>
+#include <cstring>
+#include <string_view>
 
 namespace plexa::audio {
 
@@ -104,6 +107,27 @@ bool AudioWriter::close(std::string* error) {
   return true;
 }
 
+namespace {
+
+// Whether the audio chunk's length in the header is more than the file holds. libsndfile reads
+// such a file up to its end, and notes the mismatch in its log as "data : 4000 (should be 3600)"
+// (a WAV's data chunk; an AIFF's is SSND).
+bool announcesMore(SNDFILE* file) {
+  char log[8192] = {};
+  sf_command(file, SFC_GET_LOG_INFO, log, sizeof log - 1);
+  for (const char* line = log; *line != '\0';) {
+    const char* end = std::strchr(line, '\n');
+    const std::string_view text(line, end != nullptr ? size_t(end - line) : std::strlen(line));
+    if ((text.rfind("data", 0) == 0 || text.rfind("SSND", 0) == 0) && text.find("(should be") != text.npos)
+      return true;
+    if (end == nullptr) break;
+    line = end + 1;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool readSamples(const std::string& path, Samples* out, std::string* error) {
   SF_INFO info{};
   SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
@@ -111,24 +135,56 @@ bool readSamples(const std::string& path, Samples* out, std::string* error) {
     *error = "cannot read " + path + ": " + sf_strerror(nullptr);
     return false;
   }
-  const size_t frames = size_t(info.frames);
   const int channels = info.channels;
-  std::vector<float> raw(frames * size_t(channels));
-  const sf_count_t got = sf_readf_float(file, raw.data(), sf_count_t(frames));
-  sf_close(file);
-  if (got < 0) {
-    *error = "cannot read " + path;
+  if (channels < 1) {
+    sf_close(file);
+    *error = "cannot read " + path + ": it has no channels";
     return false;
   }
-  out->frames = size_t(got);
-  out->sampleRate = info.samplerate;
-  out->stereo.assign(out->frames * 2, 0.0f);
-  for (size_t f = 0; f < out->frames; ++f) {
-    const float left = raw[f * size_t(channels)];
-    const float right = channels > 1 ? raw[f * size_t(channels) + 1] : left;
-    out->stereo[2 * f] = left;
-    out->stereo[2 * f + 1] = right;
+  const bool cutShort = info.seekable != 0 && announcesMore(file);
+  // The header's length is not trusted: a stream read from a pipe has none (libsndfile says
+  // SF_COUNT_MAX), a file cut short announces more than it holds. The frames are read in chunks
+  // until the end, and no further than a float array holds.
+  const size_t chunk = std::max<size_t>(1, (size_t(1) << 18) / size_t(channels));
+  size_t frames = 0;
+  bool tooLong = false;
+  bool noMemory = false;
+  try {
+    std::vector<float> raw(chunk * size_t(channels));
+    out->stereo.clear();
+    for (;;) {
+      const sf_count_t got = sf_readf_float(file, raw.data(), sf_count_t(chunk));
+      if (got <= 0) break;
+      if (frames + size_t(got) > kMaxSampleFrames) {
+        tooLong = true;
+        break;
+      }
+      out->stereo.resize(2 * (frames + size_t(got)));
+      float* to = out->stereo.data() + 2 * frames;
+      for (size_t f = 0; f < size_t(got); ++f) {
+        const float left = raw[f * size_t(channels)];
+        to[2 * f] = left;
+        to[2 * f + 1] = channels > 1 ? raw[f * size_t(channels) + 1] : left;
+      }
+      frames += size_t(got);
+    }
+  } catch (const std::bad_alloc&) {
+    noMemory = true;
   }
+  sf_close(file);
+  if (noMemory || tooLong) {
+    out->stereo.clear();
+    *error = noMemory ? "no memory for the samples of " + path
+                      : path + " is too long to hold in one float array (more than " +
+                            std::to_string(kMaxSampleFrames) + " frames)";
+    return false;
+  }
+  out->frames = frames;
+  out->sampleRate = info.samplerate;
+  out->warning.clear();
+  if (cutShort)
+    out->warning = path + " is cut short: its header announces more audio than the file holds; the " +
+                   std::to_string(frames) + " frames that are there were loaded";
   return true;
 }
 

@@ -47,7 +47,11 @@ struct Samples {
   std::vector<float> stereo;  // interleaved left/right; a mono file is duplicated
   int sampleRate = 0;
   size_t frames = 0;
+  std::string warning;  // not empty: the file was read, but not as its header says
 };
+
+// The most frames readSamples takes: what one float array of stereo frames holds.
+inline constexpr size_t kMaxSampleFrames = size_t(1) << 27;
 
 // Reads a whole audio file as stereo frames. Files of more than two channels keep their first two.
 bool readSamples(const std::string& path, Samples* out, std::string* error);
