@@ -1,10 +1,14 @@
 #include "audio/AudioFile.h"
 
 #include <sndfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <new>
 #include <cctype>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -51,29 +55,72 @@ const char* encodingName(Encoding e) {
 
 Encoding defaultEncoding(Container c) { return c == Container::Flac ? Encoding::Pcm24 : Encoding::Float; }
 
-AudioWriter::~AudioWriter() {
+namespace {
+
+// The data of a RIFF WAV or an AIFF is counted in 32 bits; room is left for the header chunks.
+constexpr uint64_t kClassicLimit = 0xFFFFFFFFull - 65536;
+
+uint64_t bytesPerSample(Encoding e) { return e == Encoding::Float ? 4 : e == Encoding::Pcm16 ? 2 : 3; }
+
+}  // namespace
+
+AudioWriter::~AudioWriter() { abandon(); }
+
+void AudioWriter::abandon() {
   if (file_ != nullptr) sf_close(file_);
+  file_ = nullptr;
+  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  temporary_.clear();
 }
 
 bool AudioWriter::open(const std::string& path, Container c, Encoding e, int sampleRate, int channels,
-                       std::string* error) {
+                       uint64_t expectedFrames, std::string* error) {
+  abandon();
   if (c == Container::Flac && e == Encoding::Float) {
     *error = "FLAC holds integer samples only; use --format pcm16 or pcm24 for " + path;
+    return false;
+  }
+  bytesPerFrame_ = bytesPerSample(e) * uint64_t(channels > 0 ? channels : 1);
+  bytesWritten_ = 0;
+  const bool beyondClassic = expectedFrames > kClassicLimit / bytesPerFrame_;
+  if (c == Container::Aiff && beyondClassic) {
+    *error = "cannot write " + path + ": an AIFF holds at most 4 GiB of audio, and " + std::to_string(expectedFrames) +
+             " frames are more; use a .wav (written as RF64) or a .flac";
     return false;
   }
   SF_INFO info{};
   info.samplerate = sampleRate;
   info.channels = channels;
-  int major = c == Container::Wav ? SF_FORMAT_WAV : c == Container::Flac ? SF_FORMAT_FLAC : SF_FORMAT_AIFF;
+  int major = c == Container::Wav ? (beyondClassic ? SF_FORMAT_RF64 : SF_FORMAT_WAV)
+                                  : c == Container::Flac ? SF_FORMAT_FLAC : SF_FORMAT_AIFF;
   int minor = e == Encoding::Float ? SF_FORMAT_FLOAT : e == Encoding::Pcm16 ? SF_FORMAT_PCM_16 : SF_FORMAT_PCM_24;
   info.format = major | minor;
+  // More than announced must not wrap the 32-bit sizes either.
+  byteLimit_ = (c == Container::Flac || beyondClassic) ? 0 : kClassicLimit;
   if (!sf_format_check(&info)) {
     *error = "cannot write " + path + ": unsupported sample rate or format";
     return false;
   }
-  file_ = sf_open(path.c_str(), SFM_WRITE, &info);
+  // Beside the target, so that the rename stays on one file system.
+  const size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string pattern = folder + "." + base + ".partial-XXXXXX";
+  const int fd = ::mkstemp(pattern.data());
+  if (fd < 0) {
+    *error = "cannot write " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  temporary_ = pattern;
+  // mkstemp makes the file private; the finished one gets what a new file would.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(fd, 0666 & ~mask);
+  file_ = sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE);
   if (file_ == nullptr) {
     *error = "cannot write " + path + ": " + sf_strerror(nullptr);
+    ::close(fd);
+    abandon();
     return false;
   }
   // Float samples beyond ±1 convert to PCM clipped, not wrapped around.
@@ -88,11 +135,16 @@ bool AudioWriter::write(const float* interleaved, size_t frames, std::string* er
     *error = "no audio file open";
     return false;
   }
+  if (byteLimit_ != 0 && bytesWritten_ + uint64_t(frames) * bytesPerFrame_ > byteLimit_) {
+    *error = "cannot write " + path_ + ": more than 4 GiB of audio, which this file's header cannot count";
+    return false;
+  }
   const sf_count_t written = sf_writef_float(file_, interleaved, sf_count_t(frames));
   if (written != sf_count_t(frames)) {
     *error = "cannot write " + path_ + ": " + sf_strerror(file_);
     return false;
   }
+  bytesWritten_ += uint64_t(frames) * bytesPerFrame_;
   return true;
 }
 
@@ -102,8 +154,15 @@ bool AudioWriter::close(std::string* error) {
   file_ = nullptr;
   if (status != 0) {
     *error = "cannot finish " + path_ + ": " + sf_error_number(status);
+    abandon();
     return false;
   }
+  if (::rename(temporary_.c_str(), path_.c_str()) != 0) {
+    *error = "cannot finish " + path_ + ": " + std::strerror(errno);
+    abandon();
+    return false;
+  }
+  temporary_.clear();
   return true;
 }
 

@@ -30,17 +30,27 @@ class AudioWriter {
   AudioWriter(const AudioWriter&) = delete;
   AudioWriter& operator=(const AudioWriter&) = delete;
 
-  // Opens `path` for interleaved frames of `channels` channels. On failure returns false and
-  // says why in *error.
-  bool open(const std::string& path, Container c, Encoding e, int sampleRate, int channels,
+  // Opens `path` for interleaved frames of `channels` channels, `expectedFrames` of them. The
+  // frames go to a temporary file beside it, which close renames to `path` once the file is
+  // complete: a render that fails, or a writer destroyed before close, leaves no file that looks
+  // finished, and an older file of that name stays as it was. A WAV whose sizes would pass the
+  // format's 4 GiB is written as RF64, which counts in 64 bits; an AIFF that large is refused.
+  // On failure returns false and says why in *error.
+  bool open(const std::string& path, Container c, Encoding e, int sampleRate, int channels, uint64_t expectedFrames,
             std::string* error);
   bool write(const float* interleaved, size_t frames, std::string* error);
   bool close(std::string* error);
 
  private:
+  void abandon();
+
   SNDFILE* file_ = nullptr;
   int channels_ = 0;
   std::string path_;
+  std::string temporary_;  // where the frames go until close
+  uint64_t bytesPerFrame_ = 0;
+  uint64_t byteLimit_ = 0;  // 0: none
+  uint64_t bytesWritten_ = 0;
 };
 
 struct Samples {

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "CliRunner.h"
@@ -172,6 +174,32 @@ print(#cut // 2, cut[2 * 899])
                        "there were loaded"),
             std::string::npos)
       << r.err;
+}
+
+// A render that fails half way (here a script error raised by the third chunk of the render)
+// exits 1 and leaves no file that looks finished: the one that was there stays as it was.
+TEST_F(CliTest, AFailedRenderLeavesTheOlderFileAndNoPartOfTheNewOne) {
+  write("out.wav", "an older file");
+  const CliResult r = run(R"lua(
+local calls = 0
+plexa._hook("SyModuleOutFloatArray", "calcStereoFloatArray", function(raw)
+  return function(self, fa)
+    calls = calls + 1
+    if calls == 3 then error("stopped half way") end
+    return raw(self, fa)
+  end
+end)
+local out = plexa.new("SyModuleOutFloatArray"); out:init()
+plexa.render(out, {file = arg[1] .. "/out.wav", seconds = 60})
+)lua",
+                          {dir_}, {{"PLEXA_PLUGIN", ""}});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("stopped half way"), std::string::npos) << r.err;
+  std::ifstream in(path("out.wav"));
+  const std::string content(std::istreambuf_iterator<char>(in), {});
+  EXPECT_TRUE(content == "an older file") << content.size() << " bytes";
+  for (const auto& e : std::filesystem::directory_iterator(dir_))
+    EXPECT_EQ(e.path().filename().string().find(".partial"), std::string::npos) << e.path();
 }
 
 }  // namespace
