@@ -336,6 +336,29 @@ return out
   }
 }
 
+// What an event may not do, each a clear error that stops the render (and never a hang).
+TEST_F(CliTest, EventsThatCannotBeAreErrors) {
+  struct Case {
+    const char* events;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"plexa.at(0.5, function() plexa.at(0.25, function() end) end)",
+       "plexa.at: 0.25 s is before the render's current time 0.5 s (in the event at 0.5 s, frame 4000"},
+      {"plexa.at(0.5, function() plexa.render(out, {file = 'null', frames = 1}) end)",
+       "plexa.render: a render cannot start inside an event of another render (in the event at 0.5 s"},
+      {"plexa.every(1e-9, function() end)", "plexa.every: the period 1e-09 s is shorter than one frame (0.000125 s at 8000 Hz)"},
+      {"local function again(t) plexa.at(t, again) end plexa.at(0.5, again)",
+       "plexa.render: more than 100000 events at frame 4000 (0.5 s): does an event schedule itself at its own time?"},
+  };
+  for (const Case& c : cases) {
+    const CliResult r = run(std::string("local out = plexa.new('SyModuleOutFloatArray'); out:init()\n") + c.events +
+                            "\nplexa.render(out, {file = 'null', seconds = 1})\n");
+    EXPECT_EQ(r.status, 1) << c.events;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.events << "\n" << r.err;
+  }
+}
+
 TEST_F(CliTest, WithEventsARenderLastsToTheLastOnePlusTheTail) {
   const std::string patch = write("patch.lua", R"(
 local out = plexa.new("SyModuleOutFloatArray")
