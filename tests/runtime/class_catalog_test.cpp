@@ -180,19 +180,20 @@ TEST_F(ClassCatalogTest, LookupGoesMostDerivedFirstThenByRegistration) {
 TEST_F(ClassCatalogTest, AMethodNameReachesTheFirstClassOnTheWayThatPublishesIt) {
   const ClassCatalog catalog(host);
   CatalogLeaf object;
-  auto call = [&](const MethodMeta* m) {
-    return reinterpret_cast<KRO_WrapperInt>(m->address)(&object, _kromemptr{nullptr});
+  CatalogSide sideObject;  // the side line is an ancestor by the matrix only, not in C++
+  auto call = [](const MethodMeta* m, KRO_Object* self) {
+    return reinterpret_cast<KRO_WrapperInt>(m->address)(self, _kromemptr{nullptr});
   };
   // The middle class's "shared" hides the side line's and the root's.
   const MethodMeta* shared = catalog.findMethod(leaf, "shared");
   ASSERT_NE(shared, nullptr);
   EXPECT_EQ(shared->ownerId, mid);
-  EXPECT_EQ(call(shared), 2);
+  EXPECT_EQ(call(shared, &object), 2);
   // From the next class on (what a call of the base's version asks for): the side line's.
   const MethodMeta* next = catalog.findMethodFrom(*catalog.find(leaf), 2, "shared");
   ASSERT_NE(next, nullptr);
   EXPECT_EQ(next->ownerId, side);
-  EXPECT_EQ(call(next), 3);
+  EXPECT_EQ(call(next, &sideObject), 3);
   EXPECT_EQ(catalog.findMethodFrom(*catalog.find(mid), 1, "shared")->ownerId, root);
   EXPECT_EQ(catalog.findMethod(leaf, "rootOnly")->ownerId, root);
   EXPECT_EQ(catalog.findMethod(leaf, "noSuchMethod"), nullptr);
