@@ -149,6 +149,25 @@ return out
   }
 }
 
+// A bent ramp from 0 to 1 is at (1 - e^(c/2)) / (1 - e^c) = 1 / (1 + e^(c/2)) halfway: with
+// c = -4 (fast first) 1 / (1 + e^-2) = 0.8807970779778823, with c = 4 (slow first) 0.11920292202211755.
+TEST_F(CliTest, ABentRampMovesFastOrSlowFirst) {
+  const CliResult r = run(R"(
+local out = plexa.new("SyModuleOutFloatArray"); out:init()
+local smp = plexa.input(out, "smp")
+plexa.controlperiod(1)
+for _, c in ipairs({-4, 4}) do
+  plexa.ramp(smp, 1, 0.01, c)
+  -- At frame 41 this event runs before the ramp's own update (scheduled later): it reads frame 40's.
+  plexa.at(41 / 8000, function() print(string.format("%.9f", smp:getResetValue())) end)
+  plexa.render(out, {file = "null", seconds = 0.02})
+  smp:setResetValue(0)
+end
+)");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "0.880797088\n0.119202919\n");  // the values as 32-bit floats
+}
+
 TEST_F(TimeTest, AnEnvelopesAttackDecayAndReleaseTakeTheirLengths) {
   // Attack 80 frames, decay 160, release 320, updated every frame. On at frame 800, off at 1600,
   // on again at 1760 in the middle of the release, off at 2400. The restart runs before the
@@ -323,6 +342,7 @@ const TimeError kTimeErrors[] = {
     {"ExponentialThroughZero", "plexa.ramp({src, 'value'}, 1, 1, 'exp')",
      "plexa.ramp: an exponential move needs both ends on the same side of 0, not 0 to 1"},
     {"UnknownCurve", "plexa.ramp({src, 'value'}, 1, 1, 'cubic')", "plexa.ramp: the curve is \"linear\", \"exp\" or a number"},
+    {"CurveBentTooFar", "plexa.envelope{curve = 1000}", "plexa.envelope: the curve is \"linear\", \"exp\" or a number from -100 to 100"},
     {"EnvelopeBoundToNothing", "plexa.envelope{}:on(0)",
      "envelope:on: the envelope moves nothing yet: give plexa.envelope{..., target = input} or call env:bind(input)"},
     {"NoVoices", "plexa.instrument{voices = 0, build = f}", "plexa.instrument: voices must be a whole number from 1 to 4096, got 0"},
