@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -377,7 +379,8 @@ INSTANTIATE_TEST_SUITE_P(Scripts, TimeErrorTest, ::testing::ValuesIn(kTimeErrors
                          [](const auto& info) { return std::string(info.param.name); });
 
 // An error inside an event stops the render: the message with the script's line, the event's time
-// and where it was scheduled; status 1; nothing claimed as rendered; every object deleted.
+// and where it was scheduled; status 1; nothing claimed as rendered, the file that was there left
+// as it was; every object deleted.
 TEST_F(CliTest, AnErrorInsideAnEventStopsTheRender) {
   const std::string patch = write("patch.lua", R"(local out = plexa.new("SyModuleOutFloatArray")
 out:init()
@@ -390,9 +393,12 @@ plexa.at(0.5, fail)
 return out
 )");
   for (bool block : {false, true}) {
-    std::vector<std::string> args = {"render", patch, "-o", "null", "--frames", "8000"};
+    write("out.wav", "an older file");
+    std::vector<std::string> args = {"render", patch, "-o", path("out.wav"), "--frames", "8000"};
     if (block) args.push_back("--block");
     const CliResult r = runPlexa(args, {{"PLEXA_OBJECT_REPORT", "1"}});
+    std::ifstream in(path("out.wav"));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "an older file");
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find("patch.lua:5: the drummer fell over (in the event at 0.5 s, frame 4000, scheduled at "),
               std::string::npos)
