@@ -1,0 +1,110 @@
+// The filter kernels on their own, without a host, against the reference tables the module tests
+// use: the same settings, the signal handed over as plain arrays, rendered in one block, in
+// uneven pieces and frame by frame, mono and interleaved stereo. Every test runs in a process of
+// its own, so the shared random source starts where the tables' replay starts.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <iterator>
+#include <vector>
+
+#include "filters/FltBiquadRBJKernel.h"
+#include "filters/FltMoog1Kernel.h"
+
+namespace {
+
+#include "FilterReference.inc"
+
+constexpr uint32_t kN = uint32_t(std::size(kInput));
+// The reference tables' output level and offset.
+constexpr SyOutputScale kReferenceScale{double(0.9f), double(0.01f)};
+
+// The signal and kInput2 interleaved, left first.
+std::vector<float> stereoInput() {
+  std::vector<float> in;
+  for (uint32_t k = 0; k < kN; ++k) {
+    in.push_back(kInput[k]);
+    in.push_back(kInput2[k]);
+  }
+  return in;
+}
+
+// frames frames of `channels` channels through the kernel in pieces of 1, 2, 3, ... frames (one
+// piece of all of them with `whole`): the pieces must not matter.
+template <class Kernel>
+std::vector<float> render(Kernel& k, const float* in, uint32_t frames, uint32_t channels,
+                          SyOutputScale scale, bool whole) {
+  std::vector<float> out(frames * channels);
+  for (uint32_t at = 0, piece = 1; at < frames; at += piece, ++piece) {
+    if (whole) piece = frames;
+    const uint32_t n = at + piece <= frames ? piece : frames - at;
+    k.process(in + at * channels, out.data() + at * channels, n, channels, scale);
+  }
+  return out;
+}
+
+void expectSame(const std::vector<float>& got, const float* expected, const char* what) {
+  for (size_t k = 0; k < got.size(); ++k) EXPECT_EQ(got[k], expected[k]) << what << " sample " << k;
+}
+
+// The settings of kBiquadRuns, one run per type in table order: dbgain 9, freq 0.3, q 0.4.
+void biquadRuns(bool whole) {
+  for (int type = 0; type < 7; ++type) {
+    FltBiquadRBJKernel k;
+    k.init(8000.0f);
+    k.setType(float(type));
+    k.setGain(9.0f);
+    k.setFreq(0.3f);
+    k.setQ(0.4f);
+    expectSame(render(k, kInput, kN, 1, kReferenceScale, whole), kBiquadRuns[type], "biquad");
+  }
+}
+
+TEST(FltBiquadRBJKernel, TheSevenResponsesInOneBlockMatchTheReference) { biquadRuns(true); }
+TEST(FltBiquadRBJKernel, TheSevenResponsesInPiecesMatchTheReference) { biquadRuns(false); }
+
+TEST(FltBiquadRBJKernel, StereoKeepsAHistoryPerChannel) {
+  FltBiquadRBJKernel k;
+  k.init(8000.0f);
+  k.setFreq(0.4f);
+  k.setQ(0.6f);
+  const std::vector<float> in = stereoInput();
+  expectSame(render(k, in.data(), kN, 2, SyOutputScale{}, false), kBiquadStereo, "stereo");
+}
+
+// The settings of kMoogRuns, in its order.
+struct MoogSetting { float type, freq, q; };
+constexpr MoogSetting kMoogSettings[] = {
+    {0, 0.25f, 0.9f}, {1, 0.25f, 0.9f}, {2, 0.25f, 0.9f}, {0, 0.8f, 0.3f}};
+
+void moogRuns(bool whole) {
+  for (int r = 0; r < 4; ++r) {
+    FltMoog1Kernel k;
+    k.setType(kMoogSettings[r].type);
+    k.setFreq(kMoogSettings[r].freq);
+    k.setQ(kMoogSettings[r].q);
+    expectSame(render(k, kInput, kN, 1, kReferenceScale, whole), kMoogRuns[r], "ladder");
+  }
+}
+
+TEST(FltMoog1Kernel, TheThreeModesInOneBlockMatchTheReference) { moogRuns(true); }
+TEST(FltMoog1Kernel, TheThreeModesInPiecesMatchTheReference) { moogRuns(false); }
+
+TEST(FltMoog1Kernel, StereoKeepsALadderPerChannel) {
+  FltMoog1Kernel k;
+  k.setFreq(0.3f);
+  k.setQ(0.7f);
+  const std::vector<float> in = stereoInput();
+  expectSame(render(k, in.data(), kN, 2, SyOutputScale{}, true), kMoogStereo, "stereo");
+}
+
+TEST(FltMoog1Kernel, ARunawayLadderRestartsFromSilence) {
+  FltMoog1Kernel k;
+  k.setFreq(1.0f);
+  k.setQ(1.0f);
+  std::vector<float> in;
+  for (uint32_t j = 0; j < kN; ++j) in.push_back(kLoud[j % std::size(kLoud)]);
+  expectSame(render(k, in.data(), kN, 1, SyOutputScale{}, false), kMoogRunaway, "runaway");
+}
+
+}  // namespace
