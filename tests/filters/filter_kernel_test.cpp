@@ -8,6 +8,7 @@
 #include <iterator>
 #include <vector>
 
+#include "filters/Flt303Kernel.h"
 #include "filters/FltBiquadRBJKernel.h"
 #include "filters/FltMoog1Kernel.h"
 
@@ -105,6 +106,37 @@ TEST(FltMoog1Kernel, ARunawayLadderRestartsFromSilence) {
   std::vector<float> in;
   for (uint32_t j = 0; j < kN; ++j) in.push_back(kLoud[j % std::size(kLoud)]);
   expectSame(render(k, in.data(), kN, 1, SyOutputScale{}, false), kMoogRunaway, "runaway");
+}
+
+// The settings of kTb303Runs: freq 0.5, q 0.85, a trigger high from the start, envdecay 0.05,
+// envmod 0.8 and then 0.
+void tb303Runs(bool whole) {
+  const float envmods[] = {0.8f, 0.0f};
+  for (int r = 0; r < 2; ++r) {
+    Flt303Kernel k;
+    k.init(8000.0f);
+    k.setFreq(0.5f);
+    k.setQ(0.85f);
+    k.setTrigger(1.0f);
+    k.setEnvMod(envmods[r]);
+    k.setEnvDecay(0.05f);
+    expectSame(render(k, kInput, kN, 1, kReferenceScale, whole), kTb303Runs[r], "303");
+  }
+}
+
+TEST(Flt303Kernel, TheSweepInOneBlockMatchesTheReference) { tb303Runs(true); }
+TEST(Flt303Kernel, TheSweepInPiecesMatchesTheReference) { tb303Runs(false); }
+
+TEST(Flt303Kernel, StereoKeepsAHistoryPerChannel) {
+  Flt303Kernel k;
+  k.init(8000.0f);
+  k.setFreq(0.6f);
+  k.setQ(0.5f);
+  k.setTrigger(1.0f);
+  k.setEnvMod(1.0f);
+  k.setEnvDecay(0.1f);
+  const std::vector<float> in = stereoInput();
+  expectSame(render(k, in.data(), kN, 2, SyOutputScale{}, false), kTb303Stereo, "stereo");
 }
 
 }  // namespace
