@@ -24,7 +24,7 @@ void Flt303Kernel::reset() {
   prevTrigger = -1.0f;
 }
 
-void Flt303Kernel::beginStep() {
+inline void Flt303Kernel::beginStep() {
   const double R = mixRate;
 
   // Two draws per sample, frequency first.
@@ -58,7 +58,7 @@ void Flt303Kernel::beginStep() {
   }
 }
 
-void Flt303Kernel::endStep() {
+inline void Flt303Kernel::endStep() {
   // At or past the period: a mix rate lowered since the last step shortens the period below the
   // count already reached, which must still end the period rather than never match again.
   if (++decayCounter >= decayPeriod) {

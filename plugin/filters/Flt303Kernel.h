@@ -68,7 +68,7 @@ class Flt303Kernel {
 
  private:
   // Draws the step's jitter, derives the envelope and the poles, and takes the trigger.
-  void beginStep();
+  inline void beginStep();
   // Counts the step towards the envelope's decay.
-  void endStep();
+  inline void endStep();
 };

@@ -18,11 +18,7 @@ constexpr float kRunaway = 10.0f;
 
 }  // namespace
 
-void FltBiquadRBJKernel::setType(float t) {
-  type = kroClamp(kroTruncate(t), int32_t(kLowPass), int32_t(kHighShelf));
-}
-
-void FltBiquadRBJKernel::computeCoefficients(float f, double bw) {
+inline void FltBiquadRBJKernel::computeCoefficients(float f, double bw) {
   const double R = mixRate;
   // The normalised frequency: 1 stands for a quarter of the mix rate.
   const float F = float(double(f) * 0.5 * 0.5 * R);
@@ -76,7 +72,7 @@ void FltBiquadRBJKernel::computeCoefficients(float f, double bw) {
   c4 = float(ra2 / ra0);
 }
 
-void FltBiquadRBJKernel::jitterCoefficients() {
+inline void FltBiquadRBJKernel::jitterCoefficients() {
   // Two draws per sample, frequency first.
   const float u = syFltJitter();
   const float f = kroClamp(float(double(freq) * (1.0 + kFreqJitter * double(u))), kSyFltMinFreq,

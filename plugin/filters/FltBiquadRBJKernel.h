@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "dsp/Numeric.h"
 #include "dsp/SyOutputScale.h"
 
 class FltBiquadRBJKernel {
@@ -18,7 +19,7 @@ class FltBiquadRBJKernel {
   }
   void setRate(float rate) { mixRate = rate; }
   // The response: truncated toward zero and limited to the seven types.
-  void setType(float t);
+  void setType(float t) { type = kroClamp(kroTruncate(t), int32_t(kLowPass), int32_t(kHighShelf)); }
   void setGain(float dB) { gain = dB; }
   // Cutoff, 1 for a quarter of the mix rate, and the sharpness q in [0, 1]; both are jittered and
   // limited per sample.
@@ -54,6 +55,6 @@ class FltBiquadRBJKernel {
   History history[2];
 
  private:
-  void jitterCoefficients();
-  void computeCoefficients(float f, double bw);
+  inline void jitterCoefficients();
+  inline void computeCoefficients(float f, double bw);
 };

@@ -20,10 +20,6 @@ constexpr float kRunaway = 10.0f;
 
 }  // namespace
 
-void FltMoog1Kernel::setType(float t) {
-  mode = kroClamp(kroTruncate(t), int32_t(kLowPass), int32_t(kMix));
-}
-
 void FltMoog1Kernel::reset() {
   p = 0.0f;
   k = 0.0f;
@@ -32,7 +28,7 @@ void FltMoog1Kernel::reset() {
   ladder[1] = Ladder{};
 }
 
-double FltMoog1Kernel::jitterCoefficients() {
+inline double FltMoog1Kernel::jitterCoefficients() {
   // Two draws per sample, frequency first.
   const float u = syFltJitter();
   const float f = kroClamp(float(double(freq) * (1.0 + kFreqJitter * double(u))), kSyFltMinFreq,
@@ -78,8 +74,8 @@ void FltMoog1Kernel::process(const float* in, float* out, uint32_t numFrames, ui
       if (!(s.y4new >= -kRunaway && s.y4new <= kRunaway)) s = Ladder{};
 
       double w = gain * double(s.y4new);
-      if (mode == kHighPass) w = double(l) - w;
-      if (mode == kMix) w = w - (double(l) - w);
+      if (type == kHighPass) w = double(l) - w;
+      if (type == kMix) w = w - (double(l) - w);
       out[ch] = scale(double(kroDenormalGuard(w)));
 
       // The step's values become the next step's previous ones.

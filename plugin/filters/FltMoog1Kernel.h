@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "dsp/Numeric.h"
 #include "dsp/SyOutputScale.h"
 
 class FltMoog1Kernel {
@@ -14,7 +15,7 @@ class FltMoog1Kernel {
   enum : int32_t { kLowPass, kHighPass, kMix };
 
   // The output mode: truncated toward zero and limited to the three modes.
-  void setType(float t);
+  void setType(float t) { type = kroClamp(kroTruncate(t), int32_t(kLowPass), int32_t(kMix)); }
   // Cutoff and resonance, both in [0, 1]; both are jittered and limited per sample.
   void setFreq(float f) { freq = f; }
   void setQ(float x) { q = x; }
@@ -25,7 +26,7 @@ class FltMoog1Kernel {
   void process(const float* in, float* out, uint32_t numFrames, uint32_t channels,
                SyOutputScale scale);
 
-  int32_t mode = kLowPass;
+  int32_t type = kLowPass;
   float freq = 1.0f;
   float q = 0.0f;
 
@@ -52,5 +53,5 @@ class FltMoog1Kernel {
 
  private:
   // Draws the step's jitter and sets p, k and r; answers the gain compensation.
-  double jitterCoefficients();
+  inline double jitterCoefficients();
 };
