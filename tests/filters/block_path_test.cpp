@@ -37,13 +37,13 @@ const std::vector<BlockCase> kCases = {
     {"SyModuleFlt303", {{"freq", 0.0f}, {"q", 0.0f}}, "trigger"},
 };
 
-const std::vector<Feed::Frame> kFrames = {
+const std::vector<TestFeed::Frame> kFrames = {
     {0.5f, -0.25f}, {-0.75f, 0.125f}, {0.3f, 0.9f},  {1.0f, -1.0f}, {0.0f, 0.6f},
     {-0.4f, -0.8f}, {0.2f, 0.1f},     {0.95f, 0.0f}, {-0.1f, 0.7f},
 };
 
 // Frames for a fed parameter, changing each frame and once below zero (a falling trigger).
-const std::vector<Feed::Frame> kParameterFrames = {
+const std::vector<TestFeed::Frame> kParameterFrames = {
     {0.1f, 0.1f}, {0.9f, 0.9f}, {2.5f, 2.5f}, {-0.6f, -0.6f}, {1.7f, 1.7f}, {0.3f, 0.3f}, {1.2f, 1.2f},
 };
 
