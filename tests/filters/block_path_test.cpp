@@ -35,6 +35,10 @@ const std::vector<BlockCase> kCases = {
     {"SyModuleFltMoog1", {{"freq", 0.0f}, {"q", 0.0f}}, "type"},
     {"SyModuleFlt303", {{"freq", 0.0f}, {"q", 0.0f}, {"trigger", 1.0f}}, nullptr},
     {"SyModuleFlt303", {{"freq", 0.0f}, {"q", 0.0f}}, "trigger"},
+    {"SyModuleFltPhaser6St", {{"rate", 200.0f}, {"feedback", 0.6f}, {"depth", 0.8f}}, nullptr},
+    {"SyModuleFltPhaser6St", {{"depth", 0.8f}}, "feedback"},
+    {"SyModuleEQ3", {{"gainlo", 1.5f}, {"gainmid", 0.5f}, {"gainhi", 2.0f}}, nullptr},
+    {"SyModuleEQ3", {{"freqhi", 3000.0f}}, "gainhi"},
 };
 
 const std::vector<TestFeed::Frame> kFrames = {

@@ -8,13 +8,17 @@
 #include <iterator>
 #include <vector>
 
+#include "FilterSignal.h"
+#include "filters/EQ3Kernel.h"
 #include "filters/Flt303Kernel.h"
 #include "filters/FltBiquadRBJKernel.h"
 #include "filters/FltMoog1Kernel.h"
+#include "filters/FltPhaser6StKernel.h"
 
 namespace {
 
 #include "FilterReference.inc"
+#include "PhaserEqReference.inc"
 
 constexpr uint32_t kN = uint32_t(std::size(kInput));
 // The reference tables' output level and offset.
@@ -137,6 +141,63 @@ TEST(Flt303Kernel, StereoKeepsAHistoryPerChannel) {
   k.setEnvDecay(0.1f);
   const std::vector<float> in = stereoInput();
   expectSame(render(k, in.data(), kN, 2, SyOutputScale{}, false), kTb303Stereo, "stereo");
+}
+
+TEST(FltPhaser6StKernel, TheSweepMatchesTheReferenceInPiecesAndFrameByFrame) {
+  for (bool whole : {false, true}) {
+    FltPhaser6StKernel k;
+    k.setRate(8000.0f);
+    k.setFreqLo(300.0f);
+    k.setFreqHi(2500.0f);
+    k.setFeedback(0.7f);
+    k.setLfoRate(40.0f);
+    k.setDepth(0.9f);
+    const std::vector<float> y =
+        render(k, kSignal.data(), uint32_t(kSignal.size()), 1, SyOutputScale{}, whole);
+    expectSame(y, kPhaserA, "phaser");
+    EXPECT_EQ(k.lfoPhase, kPhaserAPhase);
+  }
+}
+
+TEST(EQ3Kernel, TheBandsMatchTheReference) {
+  for (const EQ3Case& c : kEQ3Cases) {
+    for (bool whole : {false, true}) {
+      EQ3Kernel k;
+      k.setRate(c.mixRate);
+      k.setFreqLo(c.freqLo);
+      k.setFreqHi(c.freqHi);
+      k.setGainLo(c.gainLo);
+      k.setGainMid(c.gainMid);
+      k.setGainHi(c.gainHi);
+      const std::vector<float> y =
+          render(k, kSignal.data(), uint32_t(kSignal.size()), 1, SyOutputScale{}, whole);
+      expectSame(y, c.expected, "eq");
+    }
+  }
+}
+
+TEST(EQ3Kernel, StereoChannelsKeepTheirOwnPoles) {
+  // The signal on the left and its negation on the right: the cascades are linear apart from the
+  // tiny term every first pole takes, so the right channel stays close to minus the left, and
+  // the left is exactly the mono reference.
+  const EQ3Case& c = kEQ3Cases[0];
+  EQ3Kernel k;
+  k.setRate(c.mixRate);
+  k.setFreqLo(c.freqLo);
+  k.setFreqHi(c.freqHi);
+  k.setGainLo(c.gainLo);
+  k.setGainMid(c.gainMid);
+  k.setGainHi(c.gainHi);
+  std::vector<float> in;
+  for (float x : kSignal) {
+    in.push_back(x);
+    in.push_back(-x);
+  }
+  const std::vector<float> y = render(k, in.data(), uint32_t(kSignal.size()), 2, SyOutputScale{}, false);
+  for (size_t f = 0; f < kSignal.size(); ++f) {
+    EXPECT_EQ(y[2 * f], c.expected[f]) << f;
+    EXPECT_NEAR(y[2 * f + 1], -c.expected[f], 1e-6) << f;
+  }
 }
 
 }  // namespace
