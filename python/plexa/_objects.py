@@ -52,7 +52,7 @@ class Object(_plexa.Handle):
     _builtin_methods = ()
 
     def __dir__(self):
-        return sorted(set(dir(type(self))) - {n for n in dir(type(self)) if n.startswith("_")})
+        return sorted(n for n in dir(type(self)) if not n.startswith("_"))
 
 
 def _make_method(method_id, info):

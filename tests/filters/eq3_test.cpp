@@ -3,6 +3,7 @@
 // with the per-sample step), what reset clears, and corners above the mix rate.
 #include "FilterTest.h"
 #include "filters/SyModuleEQ3.h"
+#include "PhaserEqReference.inc"
 
 namespace {
 
@@ -18,10 +19,20 @@ class EQ3Test : public FilterTest {
   }
 };
 
-#include "PhaserEqReference.inc"
-
+// Expected values from phaser_eq_reference.py beside this file (plain doubles, float32 stores
+// emulated by struct round trips), in PhaserEqReference.inc.
 TEST_F(EQ3Test, StepsMatchTheReferenceBitForBit) {
-  for (const EQ3Case& c : kEQ3Cases) {
+  struct Case {
+    float mixRate, freqLo, freqHi, gainLo, gainMid, gainHi;
+    const float (&expected)[10];
+  };
+  const Case cases[] = {
+      // eq A outputs: all three bands weighted
+      {44100.0f, 300.0f, 3000.0f, 1.5f, 0.5f, 2.0f, kEqAOutputs},
+      // eq B outputs: default corners, the low band alone is the fourth lowpass pole
+      {8000.0f, 880.0f, 5000.0f, 1.0f, 0.0f, 0.0f, kEqBOutputs},
+  };
+  for (const Case& c : cases) {
     EQ3* m = eq(c.mixRate);
     set(m, "freqlo", c.freqLo);
     set(m, "freqhi", c.freqHi);

@@ -154,10 +154,20 @@ TEST(FltPhaser6StKernel, TheSweepMatchesTheReferenceInPiecesAndFrameByFrame) {
     k.setDepth(0.9f);
     const std::vector<float> y =
         render(k, kSignal.data(), uint32_t(kSignal.size()), 1, SyOutputScale{}, whole);
-    expectSame(y, kPhaserA, "phaser");
-    EXPECT_EQ(k.lfoPhase, kPhaserAPhase);
+    expectSame(y, kPhaserAOutputs, "phaser");
+    EXPECT_EQ(k.lfoPhase, kPhaserALfoPhase);
   }
 }
+
+// The settings of the equaliser's reference outputs.
+struct EQ3Case {
+  float mixRate, freqLo, freqHi, gainLo, gainMid, gainHi;
+  const float (&expected)[10];
+};
+const EQ3Case kEQ3Cases[] = {
+    {44100.0f, 300.0f, 3000.0f, 1.5f, 0.5f, 2.0f, kEqAOutputs},
+    {8000.0f, 880.0f, 5000.0f, 1.0f, 0.0f, 0.0f, kEqBOutputs},
+};
 
 TEST(EQ3Kernel, TheBandsMatchTheReference) {
   for (const EQ3Case& c : kEQ3Cases) {

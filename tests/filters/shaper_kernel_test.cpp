@@ -16,6 +16,17 @@
 
 namespace {
 
+// The rows shaper_reference.py writes.
+struct CurveRow {
+  const char* cls;
+  float smp, drive, damping, level, offset;
+  float expected;
+};
+struct RingRow {
+  float smp, smp2, amount, level, offset;
+  float expected;
+};
+
 #include "ShaperReference.inc"
 
 uint32_t bits(float x) {

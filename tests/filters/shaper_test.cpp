@@ -53,6 +53,18 @@ TEST_F(ShaperTest, EachClassDeclaresItsPortsAndDerivesFromTheModuleBaseAlone) {
   }
 }
 
+struct CurveRow {
+  const char* cls;
+  float smp, drive, damping, level, offset;
+  float expected;
+};
+
+struct RingRow {
+  float smp, smp2, amount, level, offset;
+  float expected;
+};
+
+// The expected outputs, from shaper_reference.py beside this file.
 #include "ShaperReference.inc"
 
 TEST_F(ShaperTest, CurvesPerSampleAndPerBlockMatchTheReference) {
