@@ -8,8 +8,6 @@ derived first). Nothing here names a plugin class.
 
 from . import _plexa
 
-_no_doc = object()
-
 
 class _ClassType(type(_plexa.Handle)):
     """The type of the Python classes of plugin classes: their documentation is the class page
