@@ -115,30 +115,9 @@ TEST_F(CompressorTest, ASideChainJumpingToOneFirstExceedsHalfOnTheTwelfthStep) {
 
 // Attack over 96 steps (2 ms at 48 kHz), hold, the rms decaying once the side chain stops, the
 // release over 96 steps, idle again; amount 0.75 and an smp output level 0.9 offset 0.01.
+#include "CompressorPicks.inc"
+
 TEST_F(CompressorTest, AttackHoldAndReleaseToTheBit) {
-  // python3 make_reference.py ("step, smp, env, gain, state" and the checksum).
-  const struct { int step; float smp, env, gain; int32_t state; } picks[] = {
-      {0, 0x1.75c29p-1f, 0x0p+0f, 0x1p+0f, 0},
-      {10, 0x1.75c29p-1f, 0x1.f867dcp-2f, 0x1p+0f, 0},
-      {11, 0x1.75c29p-1f, 0x1.11cba2p-1f, 0x1p+0f, 1},
-      {12, 0x1.738d9ep-1f, 0x1.26b938p-1f, 0x1.fbe9dp-1f, 1},
-      {50, 0x1.1fb1e8p-1f, 0x1p+0f, 0x1.609eccp-1f, 1},
-      {106, 0x1.483a74p-2f, 0x1p+0f, 0x1.ef1162p-3f, 1},
-      {107, 0x1.43d0a6p-2f, 0x1p+0f, 0x1.deb8ecp-3f, 1},
-      {108, 0x1.43d0a6p-2f, 0x1p+0f, 0x1.deb8ecp-3f, 1},
-      {149, 0x1.43d0a6p-2f, 0x1p+0f, 0x1.deb8ecp-3f, 1},
-      {150, 0x1.43d0a6p-2f, 0x1p+0f, 0x1.deb8ecp-3f, 1},
-      {165, 0x1.43d0a6p-2f, 0x1.72d33p-1f, 0x1.deb8ecp-3f, 1},
-      {166, 0x1.43d0a6p-2f, 0x1.6108a4p-1f, 0x1.deb8ecp-3f, 1},
-      {167, 0x1.43d0a6p-2f, 0x1.4e63cap-1f, 0x1.deb8ecp-3f, 1},
-      {168, 0x1.43d0a6p-2f, 0x1.3af004p-1f, 0x1.deb8ecp-3f, 1},
-      {200, 0x1.bf6548p-2f, 0x0p+0f, 0x1.d436d4p-2f, 2},
-      {263, 0x1.6ab9e6p-1f, 0x0p+0f, 0x1.eb9122p-1f, 2},
-      {264, 0x1.6ceed6p-1f, 0x0p+0f, 0x1.efa752p-1f, 2},
-      {265, 0x1.6f23c6p-1f, 0x0p+0f, 0x1.f3bd82p-1f, 2},
-      {299, 0x1.75c29p-1f, 0x0p+0f, 0x1p+0f, 0},
-  };
-  constexpr uint32_t kChecksum = 0xc07f0df8;
   auto* m = compressor(burst());
   set(m, "amount", 0.75f);
   m->outputs[0]->setLevel(0.9f);
@@ -152,17 +131,17 @@ TEST_F(CompressorTest, AttackHoldAndReleaseToTheBit) {
     states.push_back(m->kernel.state);
   }
   testing::internal::GetCapturedStdout();
-  for (const auto& p : picks) {
+  for (const CompressorPick& p : kCompressorPicks) {
     EXPECT_EQ(all[3 * p.step], p.smp) << p.step;
     EXPECT_EQ(all[3 * p.step + 1], p.env) << p.step;
     EXPECT_EQ(all[3 * p.step + 2], p.gain) << p.step;
     EXPECT_EQ(states[p.step], p.state) << p.step;
   }
-  EXPECT_EQ(fnv(all), kChecksum);
+  EXPECT_EQ(fnv(all), kCompressorChecksum);
 }
 
 TEST_F(CompressorTest, BlockEvaluationEqualsPerSampleEvaluation) {
-  // The compressor has no block compute of its own: blocks run doCalc frame by frame.
+  // The block loop over the buffers gives what the steps one by one give.
   std::vector<float> perSample, blocks;
   testing::internal::CaptureStdout();
   auto* a = compressor(burst());
