@@ -15,7 +15,7 @@
 
 namespace {
 
-#include "CompressorPicks.inc"
+#include "EffectReference.inc"
 #include "DelayReference.inc"
 
 // n frames of the looping reference signal.
