@@ -82,9 +82,8 @@ py::object floatArray(py::handle source) {
     if (floats.size() > 0) std::memcpy(fa->elements, floats.data(), size_t(floats.size()) * sizeof(float));
     return h.wrap(fa);
   }
-  if (!PyBool_Check(source.ptr()) && (PyLong_Check(source.ptr()) || PyFloat_Check(source.ptr()))) {
-    double d = 0.0;
-    toDouble(source, &d);
+  double d = 0.0;
+  if (!PyBool_Check(source.ptr()) && handleOf(source) == nullptr && toDouble(source, &d)) {
     if (d != std::floor(d)) failGot(std::string(context) + ": expected a number of elements or a sequence of numbers", source);
     if (!(d >= -1e18 && d <= 1e18)) fail(Kind::Value, std::string(context) + ": " + describeValue(source) + " elements is not a possible size");
     return h.wrap(newFloatArray(h, int64_t(d), context));
@@ -318,9 +317,11 @@ void addObjectFunctions(py::module_& m) {
   });
   // Copies the first `frames` stereo frames of a float array into rows offset ... of a NumPy
   // array of shape (n, 2) and dtype float32: the one copy a render makes.
-  m.def("fa_copy_frames", [](py::handle fa, py::array_t<float> out, int64_t offset, int64_t frames) {
+  m.def("fa_copy_frames", [](py::handle fa, py::array out, int64_t offset, int64_t frames) {
     const KRO_FloatArray& a = checkFloatArray(fa, "plexa.render");
-    if (out.ndim() != 2 || out.shape(1) != 2 || !(out.flags() & py::array::c_style) || !out.writeable())
+    // The array itself, never a converted copy that the frames would silently go into.
+    if (!out.dtype().is(py::dtype::of<float>()) || out.ndim() != 2 || out.shape(1) != 2 ||
+        !(out.flags() & py::array::c_style) || !out.writeable())
       fail(Kind::Argument, "plexa.render: the result must be a writable C-ordered float32 array of shape (n, 2)");
     if (frames < 0 || offset < 0 || offset + frames > out.shape(0) || uint64_t(frames) * 2 > a.numElements)
       fail(Kind::Value, "plexa.render: the chunk does not fit the result");

@@ -3,6 +3,7 @@
 // reset leaves ringing.
 #include "FilterTest.h"
 #include "filters/SyModuleFltPhaser6St.h"
+#include "PhaserEqReference.inc"
 
 namespace {
 
@@ -13,8 +14,8 @@ class PhaserTest : public FilterTest {
   Phaser* phaser(float mixRate = 8000.0f) { return make<Phaser>("SyModuleFltPhaser6St", mixRate); }
 };
 
-// Expected values from tests/filters/phaser_eq_reference.py (plain doubles, float32 stores
-// emulated by struct round trips), pasted as exact hex literals.
+// Expected values from phaser_eq_reference.py beside this file (plain doubles, float32 stores
+// emulated by struct round trips), in PhaserEqReference.inc.
 TEST_F(PhaserTest, StepsMatchTheReferenceBitForBit) {
   Phaser* m = phaser();
   set(m, "freqlo", 300.0f);
@@ -23,23 +24,16 @@ TEST_F(PhaserTest, StepsMatchTheReferenceBitForBit) {
   set(m, "rate", 40.0f);
   set(m, "depth", 0.9f);
   drive(m, "smp", kSignal);
-  // phaser A outputs
-  const float expected[] = {0x1.02dedap+0f,  -0x1.36d7eap-1f, 0x1.4dd52ap-1f,  0x1.d5c166p-5f,
-                            -0x1.4cc6c6p-1f, 0x1.28feb8p-1f,  -0x1.2f981p-1f,  0x1.8fd33cp-1f,
-                            0x1.eb7e1ap-3f,  -0x1.e59a54p+0f};
-  for (float e : expected) EXPECT_EQ(bits(step(m)), bits(e));
-  EXPECT_EQ(bits(m->lfoPhase), bits(0x1.41b2fap-2f));
+  for (float e : kPhaserAOutputs) EXPECT_EQ(bits(step(m)), bits(e));
+  EXPECT_EQ(bits(m->kernel.lfoPhase), bits(kPhaserALfoPhase));
 }
 
 // 500 steps per call at 3 Hz move the LFO by 1.178 rad: the sixth call wraps it once.
 TEST_F(PhaserTest, TheStepCountScalesTheLfoAndThePhaseWrapsByOnePeriod) {
   Phaser* m = phaser();
-  // phaser B lfoPhase per call
-  const float expected[] = {0x1.2d97c8p+0f, 0x1.2d97c8p+1f, 0x1.c463acp+1f, 0x1.2d97c8p+2f,
-                            0x1.78fdbap+2f, 0x1.921fbp-1f,  0x1.f6a7ap+0f,  0x1.921fb4p+1f};
-  for (float e : expected) {
+  for (float e : kPhaserBLfoPhases) {
     m->calc(tick++, 500);
-    EXPECT_EQ(bits(m->lfoPhase), bits(e));
+    EXPECT_EQ(bits(m->kernel.lfoPhase), bits(e));
   }
 }
 
@@ -51,8 +45,8 @@ TEST_F(PhaserTest, EqualCornersFixTheCoefficientAtEveryPhase) {
     float coefficient;  // from the reference script
   };
   const Case cases[] = {
-      {400.0f, 0x1.a2e8bap-1f},     // d = 0.1, a = 0.9 / 1.1
-      {16000.0f, -0x1.333334p-1f},  // d = 4, a = -3 / 5
+      {400.0f, kPhaserCoefficient400},      // d = 0.1, a = 0.9 / 1.1
+      {16000.0f, kPhaserCoefficient16000},  // d = 4, a = -3 / 5
   };
   for (const Case& c : cases) {
     Phaser* m = phaser();
@@ -63,8 +57,8 @@ TEST_F(PhaserTest, EqualCornersFixTheCoefficientAtEveryPhase) {
     for (int k = 0; k < 40; ++k) {
       const float y = direct(m, k % 2 ? 0.5f : -0.25f, 0.125f);
       ASSERT_TRUE(std::isfinite(y));
-      for (const Phaser::Channel& ch : m->channels)
-        for (const Phaser::Stage& st : ch.stages)
+      for (const FltPhaser6StKernel::Channel& ch : m->kernel.channels)
+        for (const FltPhaser6StKernel::Stage& st : ch.stages)
           ASSERT_EQ(bits(st.coefficient), bits(c.coefficient));
     }
   }
@@ -77,20 +71,19 @@ TEST_F(PhaserTest, RateZeroRunsAtATenthOfAHertz) {
   set(tenth, "rate", 0.1f);
   direct(zero, 0.0f);
   direct(tenth, 0.0f);
-  // phaser lfoPhase after one step at rate 0.1, from the reference script
-  EXPECT_EQ(bits(zero->lfoPhase), bits(0x1.496b7cp-14f));
-  EXPECT_EQ(bits(tenth->lfoPhase), bits(zero->lfoPhase));
+  EXPECT_EQ(bits(zero->kernel.lfoPhase), bits(kPhaserLfoPhaseAtATenth));
+  EXPECT_EQ(bits(tenth->kernel.lfoPhase), bits(zero->kernel.lfoPhase));
 }
 
 // At 3 Hz and 6000 Hz a cycle is 2000 steps; rounding may move the wrap by a step.
 TEST_F(PhaserTest, OneLfoCycleTakesMixRateOverRateSteps) {
   Phaser* m = phaser(6000.0f);
   std::vector<int> wraps;
-  float before = m->lfoPhase;
+  float before = m->kernel.lfoPhase;
   for (int k = 1; k <= 4001; ++k) {
     direct(m, 0.0f);
-    if (m->lfoPhase < before) wraps.push_back(k);
-    before = m->lfoPhase;
+    if (m->kernel.lfoPhase < before) wraps.push_back(k);
+    before = m->kernel.lfoPhase;
   }
   ASSERT_EQ(wraps.size(), 2u);
   EXPECT_NEAR(wraps[0], 2000, 1);
@@ -102,8 +95,8 @@ TEST_F(PhaserTest, DepthZeroPassesTheInputWhileTheStagesRun) {
   set(m, "depth", 0.0f);
   set(m, "feedback", 0.9f);
   for (float x : kSignal) EXPECT_EQ(bits(direct(m, x)), bits(x));
-  EXPECT_NE(m->channels[0].feedbackState, 0.0f);
-  EXPECT_NE(m->channels[0].stages[0].state, 0.0f);
+  EXPECT_NE(m->kernel.channels[0].feedbackState, 0.0f);
+  EXPECT_NE(m->kernel.channels[0].stages[0].state, 0.0f);
 }
 
 // The output's level and offset apply to the mixed result.
@@ -122,11 +115,11 @@ TEST_F(PhaserTest, ResetLeavesTheFeedbackRingingAndTheLfoRunning) {
   set(m, "depth", 1.0f);
   direct(m, 1.0f);
   for (int k = 0; k < 20; ++k) direct(m, 0.0f);
-  const float phase = m->lfoPhase;
-  const Phaser::Channel state = m->channels[0];
+  const float phase = m->kernel.lfoPhase;
+  const FltPhaser6StKernel::Channel state = m->kernel.channels[0];
   m->reset();
-  EXPECT_EQ(m->lfoPhase, phase);
-  EXPECT_EQ(m->channels[0].feedbackState, state.feedbackState);
+  EXPECT_EQ(m->kernel.lfoPhase, phase);
+  EXPECT_EQ(m->kernel.channels[0].feedbackState, state.feedbackState);
   EXPECT_NE(direct(m, 0.0f), 0.0f);
 
   // Only a new module starts silent.
@@ -157,14 +150,14 @@ TEST_F(PhaserTest, AnLfoFasterThanTheMixRateKeepsItsPhaseInRange) {
   set(fast, "rate", 16000.0f);
   for (int k = 0; k < 10000; ++k) {
     direct(fast, 0.0f);
-    ASSERT_GE(fast->lfoPhase, 0.0f);
-    ASSERT_LE(fast->lfoPhase, float(Phaser::kTwoPiF));
+    ASSERT_GE(fast->kernel.lfoPhase, 0.0f);
+    ASSERT_LE(fast->kernel.lfoPhase, float(FltPhaser6StKernel::kTwoPiF));
   }
   Phaser* huge = phaser();
   for (int k = 0; k < 4; ++k) {
     direct(huge, 0.0f, 0.0f, 0xFFFFFFFFu);  // calc(tick, -1): the count read as unsigned
-    ASSERT_GE(huge->lfoPhase, 0.0f);
-    ASSERT_LE(huge->lfoPhase, float(Phaser::kTwoPiF));
+    ASSERT_GE(huge->kernel.lfoPhase, 0.0f);
+    ASSERT_LE(huge->kernel.lfoPhase, float(FltPhaser6StKernel::kTwoPiF));
   }
 }
 
