@@ -11,7 +11,7 @@
 
 namespace plexa::cli {
 
-enum class Command { Help, Version, Run, Render, Classes, Describe };
+enum class Command { Help, Version, Run, Render, Classes, Describe, Play, Devices };
 
 struct CommandLine {
   Command command = Command::Help;
@@ -23,6 +23,7 @@ struct CommandLine {
   std::vector<std::pair<std::string, std::string>> pairs;
   bool verbose = false;               // --verbose: the plugin's debugging lines are shown too
   lua::RenderRequest render;
+  lua::PlayRequest play;
 };
 
 // Splits "name=value" when name is a Lua name (letters, digits, _; not starting with a digit).

@@ -125,6 +125,7 @@ void LuaBinding::install() {
   lua_newtable(L);
   installPlexaTable(L, this);
   installAudio(L, this);
+  installLive(L, this);
   static const luaL_Reg kMessageFunctions[] = {{"_message", plexaMessage}, {nullptr, nullptr}};
   setFunctions(L, this, kMessageFunctions);
   lua_newtable(L);
@@ -274,6 +275,43 @@ LuaBinding::Status LuaBinding::renderPatch(const std::string& path, const std::v
     lua_setfield(L, -2, "force");
   }
   const Status r = callPlexa("_rendercommand", 3, error);
+  lua_settop(L, 0);
+  return r;
+}
+
+LuaBinding::Status LuaBinding::playPatch(const std::string& path, const std::vector<std::string>& args,
+                                         const PlayRequest& request, std::string* error) {
+  const Status s = loadAndRun(path, args, 1, error);
+  if (s != Status::Ok) return s;
+  lua_State* L = L_;
+  lua_pushstring(L, path.c_str());
+  lua_insert(L, -2);  // (patch, its output module, options)
+  lua_newtable(L);
+  if (request.seconds) {
+    lua_pushnumber(L, *request.seconds);
+    lua_setfield(L, -2, "seconds");
+  }
+  if (request.block) {
+    lua_pushboolean(L, 1);
+    lua_setfield(L, -2, "block");
+  }
+  if (!request.device.empty()) {
+    lua_pushstring(L, request.device.c_str());
+    lua_setfield(L, -2, "device");
+  }
+  if (request.buffer) {
+    lua_pushinteger(L, *request.buffer);
+    lua_setfield(L, -2, "buffer");
+  }
+  if (request.rate) {
+    lua_pushnumber(L, *request.rate);
+    lua_setfield(L, -2, "rate");
+  }
+  if (request.latency) {
+    lua_pushinteger(L, *request.latency);
+    lua_setfield(L, -2, "latency");
+  }
+  const Status r = callPlexa("_playcommand", 3, error);
   lua_settop(L, 0);
   return r;
 }

@@ -44,6 +44,16 @@ struct RenderRequest {
   bool force = false;            // more than 24 hours of audio
 };
 
+// What `plexa play` asks of plexa._playcommand (see live.lua).
+struct PlayRequest {
+  std::optional<double> seconds;
+  bool block = false;
+  std::string device;            // empty: the default output
+  std::optional<int> buffer;     // frames per device buffer
+  std::optional<double> rate;    // the device's rate (default the patch's mix rate)
+  std::optional<int> latency;    // buffers the render works ahead
+};
+
 class LuaBinding {
  public:
   enum class Status { Ok, ScriptError, CannotOpen };
@@ -68,6 +78,9 @@ class LuaBinding {
   // Runs a patch script, which returns its output module, and renders it as plexa.render does.
   Status renderPatch(const std::string& path, const std::vector<std::string>& args, const RenderRequest& request,
                      std::string* error);
+  // Runs a patch script and plays its output module in real time on an audio device.
+  Status playPatch(const std::string& path, const std::vector<std::string>& args, const PlayRequest& request,
+                   std::string* error);
   // The reference page of a class, and the list of classes with their bases, on scriptOut.
   Status describe(const std::string& className, std::string* error);
   Status listClasses(std::string* error);

@@ -235,8 +235,9 @@ function plexa.render(out, opts)
   end
   if plexa._beforerender then plexa._beforerender(out) end
 
-  local sink = plexa._sink(file, opts.format, rate, frames, mix)
-  local chunk = math.min(blocksize or kChunkFrames, frames)
+  -- opts.sink: a sink of the host's own (plexa play's live output), in chunks of opts.chunk.
+  local sink = opts.sink or plexa._sink(file, opts.format, rate, frames, mix)
+  local chunk = math.min(blocksize or opts.chunk or kChunkFrames, frames)
   local buffer = plexa.floatarray(2 * chunk)
   if not plexa._renderevents(out, sink, buffer, chunk, frames) then
     local done = 0
