@@ -23,6 +23,8 @@ const char kHelpText[] =
     "      --block                          render in block mode\n"
     "      --format float|pcm16|pcm24       sample encoding of the file\n"
     "      --rate HZ                        the file's sample rate (default the mix rate)\n"
+    "      --plot FILE.png|FILE.svg         also draw the render: waveform of each channel,\n"
+    "                                       spectrogram, peak and RMS\n"
     "  plexa classes                       list the classes, each with its base\n"
     "  plexa describe CLASS                the reference page of a class: methods, constants, ports\n"
     "  plexa --help | --version\n"
@@ -97,6 +99,9 @@ bool parseRender(int argc, char** argv, int i, CommandLine* out, std::string* er
         return false;
       }
       r.frames = n;
+    } else if (a == "--plot") {
+      if (!value("--plot", &v)) return false;
+      r.plot = v;
     } else if (a == "--block") {
       r.block = true;
     } else if (a == "--format") {

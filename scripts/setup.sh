@@ -15,6 +15,11 @@ packages=(
   libbenchmark-dev
   liblua5.4-dev
   libsndfile1-dev
+  libcairo2-dev
+  libpng-dev
+  libfftw3-dev
+  libgraphviz-dev
+  fonts-dejavu-core
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -26,7 +26,7 @@ audio::RenderSink* checkSink(lua_State* L) {
   return sink;
 }
 
-// plexa._sink(target, format, sampleRate, totalFrames, mixRate)
+// plexa._sink(target, format, sampleRate, totalFrames, mixRate [, picture, title])
 int sinkOpen(lua_State* L) {
   LuaBinding* b = binding(L);
   const char* target = luaL_checkstring(L, 1);
@@ -34,6 +34,9 @@ int sinkOpen(lua_State* L) {
   const lua_Integer rate = luaL_checkinteger(L, 3);
   const lua_Integer total = luaL_checkinteger(L, 4);
   const double mixRate = luaL_checknumber(L, 5);
+  const char* picture = luaL_optstring(L, 6, nullptr);
+  const char* title = luaL_optstring(L, 7, "");
+  if (picture != nullptr) checkPicturePath(L, "plexa.render", picture, false);
   auto* sink = new (lua_newuserdatauv(L, sizeof(audio::RenderSink), 0)) audio::RenderSink();
   luaL_setmetatable(L, kSinkMeta);
   bool ok = true;
@@ -41,6 +44,7 @@ int sinkOpen(lua_State* L) {
     std::string error;
     ok = sink->open(target, format, int(rate), b->options().audioFd, uint64_t(total), mixRate, &error);
     if (!ok) lua_pushstring(L, error.c_str());
+    else if (picture != nullptr) sink->plotTo(picture, title);
   }
   if (!ok) raise(L, "plexa.render: %s", lua_tostring(L, -1));
   return 1;
@@ -89,6 +93,10 @@ int sinkClose(lua_State* L) {
   lua_setfield(L, -2, "peak");
   pushPair(L, sink->stats(0).rms, sink->stats(1).rms);
   lua_setfield(L, -2, "rms");
+  if (sink->picture() != nullptr) {
+    pushRenderLayout(L, sink->picture()->layout());
+    lua_setfield(L, -2, "plot");
+  }
   return 1;
 }
 

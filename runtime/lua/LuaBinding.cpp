@@ -72,6 +72,7 @@ void LuaBinding::install() {
   lua_newtable(L);
   installPlexaTable(L, this);
   installAudio(L, this);
+  installPictures(L, this);
   lua_setglobal(L, "plexa");
 
   lua_pushlightuserdata(L, this);
@@ -185,6 +186,10 @@ LuaBinding::Status LuaBinding::renderPatch(const std::string& path, const std::v
   if (request.rate) {
     lua_pushnumber(L, *request.rate);
     lua_setfield(L, -2, "rate");
+  }
+  if (!request.plot.empty()) {
+    lua_pushstring(L, request.plot.c_str());
+    lua_setfield(L, -2, "plot");
   }
   const Status r = callPlexa("_rendercommand", 3, error);
   lua_settop(L, 0);

@@ -37,6 +37,7 @@ struct RenderRequest {
   bool block = false;
   std::string format;  // empty: the container's default
   std::optional<double> rate;
+  std::string plot;  // a picture of the render (.png or .svg); empty: none
 };
 
 class LuaBinding {

@@ -142,7 +142,9 @@ end
 -- float32 on standard output, "null" for nowhere) and answers {frames, rate, peak = {l, r},
 -- rms = {l, r}}. opts.seconds (default 10) or opts.frames; opts.block (sets the block mode;
 -- absent: as the script left it); opts.format ("float", "pcm16", "pcm24"); opts.rate (the file's
--- sample rate only; default the module's mix rate).
+-- sample rate only; default the module's mix rate); opts.plot (a .png or .svg: the picture of the
+-- whole render, built while it renders; its layout comes back as the answer's plot) with
+-- opts.title as its title line.
 function plexa.render(out, opts)
   if not isOutput(out) then raise("plexa.render: expected a SyModuleOutFloatArray, got " .. describe(out)) end
   if out:getNumInputs() == 0 then raise("plexa.render: the SyModuleOutFloatArray has no input yet: call its init() first") end
@@ -151,6 +153,9 @@ function plexa.render(out, opts)
   local file = opts.file
   if type(file) ~= "string" or file == "" then
     raise("plexa.render: opts.file must name the output (a path, \"-\" or \"null\"), got " .. describe(file))
+  end
+  if opts.plot ~= nil and (type(opts.plot) ~= "string" or opts.plot == "") then
+    raise("plexa.render: opts.plot must name a picture file (.png or .svg), got " .. describe(opts.plot))
   end
   if opts.format ~= nil and type(opts.format) ~= "string" then
     raise("plexa.render: opts.format is \"float\", \"pcm16\" or \"pcm24\", got " .. describe(opts.format))
@@ -185,7 +190,7 @@ function plexa.render(out, opts)
     out:setEnableBlockMode(on and 1 or 0)
   end
 
-  local sink = plexa._sink(file, opts.format, rate, frames, mix)
+  local sink = plexa._sink(file, opts.format, rate, frames, mix, opts.plot, tostring(opts.title or file))
   local chunk = math.min(kChunkFrames, frames)
   local buffer = plexa.floatarray(2 * chunk)
   local done = 0
@@ -210,6 +215,7 @@ end
 
 -- `plexa render PATCH.lua`: the patch returns its output module.
 function plexa._rendercommand(patch, out, opts)
+  opts.title = patch
   if not isOutput(out) then
     raise(string.format("%s must return its SyModuleOutFloatArray (it returned %s)", patch, describe(out)))
   end
@@ -221,6 +227,7 @@ function plexa._rendercommand(patch, out, opts)
     io.stderr:write(string.format("  %s  peak %.6f (%s dBFS)  rms %.6f (%s dBFS)\n", name, s.peak[ch],
       decibels(s.peak[ch]), s.rms[ch], decibels(s.rms[ch])))
   end
+  if opts.plot then io.stderr:write(string.format("  picture: %s\n", opts.plot)) end
 end
 
 -- --- describing classes --------------------------------------------------------------------------
