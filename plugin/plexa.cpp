@@ -22,7 +22,7 @@
 #include "filters/SyModuleWSSmoothStep.h"
 #include "filters/SyModuleWSTanh.h"
 #include "filters/SyModuleWSTanhAsym.h"
-#include "host/Registry.h"
+#include "script/Registry.h"
 #include "output/SyModuleOutFloatArray.h"
 #include "sources/SyModuleExtSample.h"
 #include "sources/SyModuleOsc.h"

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "host/KRO_Object.h"
+#include "abi/KRO_Object.h"
 
 namespace plexa::runtime {
 

@@ -12,13 +12,13 @@
 #include "builtins/HostStringArray.h"
 #include "builtins/HostValueArray.h"
 #include "builtins/HostValueObject.h"
-#include "host/KRO_Layout.h"
+#include "abi/KRO_Layout.h"
 
 namespace plexa::runtime {
 
 namespace {
 
-// Where the live tag sits in every object (pinned by host/KRO_Layout.h).
+// Where the live tag sits in every object (pinned by abi/KRO_Layout.h).
 constexpr size_t kLiveTagOffset = 12;
 
 // The tag read as plain memory: an object already destroyed is no object any more, and its

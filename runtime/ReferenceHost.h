@@ -24,8 +24,8 @@
 
 #include "ObjectPool.h"
 #include "ObjectRegistry.h"
-#include "host/KRO_Host.h"
-#include "host/KRO_Object.h"
+#include "abi/KRO_Host.h"
+#include "abi/KRO_Object.h"
 
 namespace plexa::runtime {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "host/KRO_Numeric.h"
+#include "dsp/Numeric.h"
 
 namespace {
 
@@ -28,14 +28,6 @@ constexpr OutputSpec kOutputs[] = {
 constexpr double kTwoPi = 6.283185307179586;
 // 2 pi as a 32-bit float: the bound the phase is kept below.
 constexpr double kTwoPiFloat = 6.2831854820251465;
-
-// Above hi gives hi, below lo gives lo; a NaN passes.
-template <class T>
-T clampTo(T x, T lo, T hi) {
-  if (x > hi) return hi;
-  if (x < lo) return lo;
-  return x;
-}
 
 // A whole number of cells (as a double) reduced into the ring by whole multiples of its size.
 int32_t ringCell(double cell) {
@@ -80,7 +72,7 @@ void SyModuleDlyModulate::doCalc(uint32_t steps) {
   const uint32_t numChannels = smp->numChannels < kChannels ? smp->numChannels : kChannels;
 
   // Length, kept within the ring whatever millisec, the mix rate or the step count give.
-  const int32_t L = clampTo(
+  const int32_t L = kroClamp(
       kroTruncate(double(millisec) * double(mixRate) / (double(steps) * 1000.0)), 1, kRingSize);
 
   // Taps: the fixed one L cells behind the write cell, the modulated one L x depth x sin(phase)
@@ -103,11 +95,11 @@ void SyModuleDlyModulate::doCalc(uint32_t steps) {
   const int32_t m = ringCell(whole);
   const int32_t m1 = m + 1 < kRingSize ? m + 1 : 0;
 
-  const double a = clampTo(amount, 0.0f, 1.0f);
-  const double fb = clampTo(feedback, 0.0f, 1.0f);
-  const double ma = clampTo(modAmount, 0.0f, 1.0f);
-  const double da = clampTo(dlyAmount, 0.0f, 1.0f);
-  const double mf = clampTo(modFbkAmount, 0.0f, 1.0f);
+  const double a = kroClamp(amount, 0.0f, 1.0f);
+  const double fb = kroClamp(feedback, 0.0f, 1.0f);
+  const double ma = kroClamp(modAmount, 0.0f, 1.0f);
+  const double da = kroClamp(dlyAmount, 0.0f, 1.0f);
+  const double mf = kroClamp(modFbkAmount, 0.0f, 1.0f);
   const double oneMinusA = 1.0 - a;
   const double oneMinusF = 1.0 - double(f);
   const double oneMinusMf = 1.0 - mf;

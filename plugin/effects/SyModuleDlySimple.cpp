@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "host/KRO_Numeric.h"
+#include "dsp/Numeric.h"
 
 namespace {
 
@@ -24,14 +24,6 @@ constexpr PortSpec kInputs[] = {
 constexpr OutputSpec kOutputs[] = {
     {"smp", SYPORT_MODE_SE},
 };
-
-// Above hi gives hi, below lo gives lo; a NaN passes.
-template <class T>
-T clampTo(T x, T lo, T hi) {
-  if (x > hi) return hi;
-  if (x < lo) return lo;
-  return x;
-}
 
 }  // namespace
 
@@ -74,17 +66,17 @@ void SyModuleDlySimple::doCalc(uint32_t steps) {
   const bool frozen = freeze >= 0.5f;
   float ms = millisec;
   if (sync >= 0.5f) ms = float(double(ms) * double(tickDuration));
-  const int32_t L = clampTo(kroTruncate(double(mixRate) * double(ms) / (n * 1000.0)), 1,
+  const int32_t L = kroClamp(kroTruncate(double(mixRate) * double(ms) / (n * 1000.0)), 1,
                             int32_t(kRingSize));
   const float Lf = float(L);
   const int32_t idx = kroTruncate(double(position));
-  const int32_t sh = clampTo(kroTruncate(double(timeshift) * double(Lf)), 0, L);
+  const int32_t sh = kroClamp(kroTruncate(double(timeshift) * double(Lf)), 0, L);
   int32_t r = sh - L + idx + 1;
   if (r < 0) r += L;
   if (r > L - 1) r = L - 1;
 
   // Mix.
-  const double a = clampTo(amount, 0.0f, 1.0f);
+  const double a = kroClamp(amount, 0.0f, 1.0f);
   for (uint32_t i = 0; i < numChannels; ++i) {
     float* B = block(i);
     const float o = frozen ? 0.0f : smp->value[i];
@@ -93,7 +85,7 @@ void SyModuleDlySimple::doCalc(uint32_t steps) {
     B[kOutputCell] = y;
     out->value[i] = float(double(y) * double(out->level) + double(out->offset));
   }
-  const double fb = clampTo(feedback, 0.0f, 1.0f);
+  const double fb = kroClamp(feedback, 0.0f, 1.0f);
 
   // Smoothing, once per kDampPeriod steps counted. The sum is formed in 64 bits, so that a huge
   // step count cannot overflow the counter; what stays behind is below kDampPeriod.

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <new>
 
-#include "graph/SyUnity.h"
+#include "dsp/SyUnity.h"
 
 namespace {
 

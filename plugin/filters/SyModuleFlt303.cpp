@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "filters/SyFltJitter.h"
-#include "host/KRO_Numeric.h"
+#include "dsp/Numeric.h"
+#include "dsp/SyFltJitter.h"
 
 namespace {
 
@@ -57,10 +57,10 @@ void SyModuleFlt303::doCalc(uint32_t) {
 
   // Two draws per sample, frequency first.
   const float u = syFltJitter();
-  const float f = syFltClamp(float(double(freq) * (1.0 + kFreqJitter * double(u))), kSyFltMinFreq,
-                             1.0f);
+  const float f = kroClamp(float(double(freq) * (1.0 + kFreqJitter * double(u))), kSyFltMinFreq,
+                           1.0f);
   const float u2 = syFltJitter();
-  const float q = syFltClamp(float(double(qIn) + kQJitter * double(u2)), 0.0f, 1.0f);
+  const float q = kroClamp(float(double(qIn) + kQJitter * double(u2)), 0.0f, 1.0f);
 
   cut = 1.6 * double(f) - 0.2;
   reso = 1.1 * double(q);

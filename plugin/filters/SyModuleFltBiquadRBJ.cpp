@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "filters/SyFltJitter.h"
-#include "host/KRO_Numeric.h"
+#include "dsp/Numeric.h"
+#include "dsp/SyFltJitter.h"
 
 namespace {
 
@@ -112,10 +112,10 @@ void SyModuleFltBiquadRBJ::doCalc(uint32_t) {
 
   // Two draws per sample, frequency first.
   const float u = syFltJitter();
-  const float f = syFltClamp(float(double(freq) * (1.0 + kFreqJitter * double(u))), kSyFltMinFreq,
-                             1.0f);
+  const float f = kroClamp(float(double(freq) * (1.0 + kFreqJitter * double(u))), kSyFltMinFreq,
+                           1.0f);
   const float u2 = syFltJitter();
-  const float qj = syFltClamp(float(double(q) + kQJitter * double(u2)), 0.0f, 1.0f);
+  const float qj = kroClamp(float(double(q) + kQJitter * double(u2)), 0.0f, 1.0f);
   const double bw = (1.0 - double(qj)) * 4.0 + kMinBandwidth;  // octaves, 4.3 down to 0.3
 
   computeCoefficients(type, gain, f, bw);

@@ -1,7 +1,7 @@
 #include "filters/SyModuleFltMoog1.h"
 
-#include "filters/SyFltJitter.h"
-#include "host/KRO_Numeric.h"
+#include "dsp/Numeric.h"
+#include "dsp/SyFltJitter.h"
 
 namespace {
 
@@ -60,10 +60,10 @@ void SyModuleFltMoog1::doCalc(uint32_t) {
   // Two draws per sample, frequency first. The mix rate plays no part: freq is a fraction of
   // the usable band.
   const float u = syFltJitter();
-  const float f = syFltClamp(float(double(freq) * (1.0 + kFreqJitter * double(u))), kSyFltMinFreq,
-                             1.0f);
+  const float f = kroClamp(float(double(freq) * (1.0 + kFreqJitter * double(u))), kSyFltMinFreq,
+                           1.0f);
   const float u2 = syFltJitter();
-  const float q = syFltClamp(float(double(qIn) + kQJitter * double(u2)), 0.0f, 1.0f);
+  const float q = kroClamp(float(double(qIn) + kQJitter * double(u2)), 0.0f, 1.0f);
 
   p = float(double(f) * (kTuneA - kTuneB * double(f)));
   k = float(2.0 * double(p) - 1.0);

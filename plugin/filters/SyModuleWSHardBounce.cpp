@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "dsp/Numeric.h"
 #include "filters/SyShaper.h"
 
 namespace {
@@ -38,7 +39,7 @@ double SyModuleWSHardBounce::bounce(double x, double a) {
 
 void SyModuleWSHardBounce::doCalc(uint32_t) {
   const double drive = inputs[kDrive]->value[0];
-  const double a = syshaper::clamp(inputs[kDamping]->value[0], 0.0f, 1.0f);
+  const double a = kroClamp(inputs[kDamping]->value[0], 0.0f, 1.0f);
   syshaper::shapeChannels(*this, drive, [a](double x, uint32_t) { return bounce(x, a); });
 }
 

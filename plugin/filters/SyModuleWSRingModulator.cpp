@@ -1,5 +1,6 @@
 #include "filters/SyModuleWSRingModulator.h"
 
+#include "dsp/Numeric.h"
 #include "filters/SyShaper.h"
 
 namespace {
@@ -27,7 +28,7 @@ void SyModuleWSRingModulator::init() {
 }
 
 void SyModuleWSRingModulator::doCalc(uint32_t) {
-  const double a = float(syshaper::clamp(inputs[kAmount]->value[0], 0.0f, 1.0f));
+  const double a = float(kroClamp(inputs[kAmount]->value[0], 0.0f, 1.0f));
   const SyInput* smp2 = inputs[kSmp2];
   // The second signal's channel matches the first's, whatever its own channel count.
   syshaper::shapeChannels(*this, 1.0, [a, smp2](double s, uint32_t ch) {
@@ -49,7 +50,7 @@ void SyModuleWSRingModulator::doCalcBlock(uint32_t numFrames) {
     defaultBlockCompute(numFrames);
     return;
   }
-  const double a = float(syshaper::clamp(amount->buffer[0], 0.0f, 1.0f));
+  const double a = float(kroClamp(amount->buffer[0], 0.0f, 1.0f));
   const double level = out->level;
   const double offset = out->offset;
   const float* s = smp->buffer;

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "filters/SyShaper.h"
-#include "host/KRO_Numeric.h"
+#include "dsp/Numeric.h"
 
 namespace {
 

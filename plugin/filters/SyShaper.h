@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "dsp/Numeric.h"
 #include "graph/SyModule.h"
 
 namespace syshaper {
@@ -17,15 +18,8 @@ inline constexpr OutputSpec kOutputs[] = {
     {"smp", SYPORT_MODE_SE},
 };
 
-// x limited to [lo, hi]; a NaN fails both comparisons and passes unchanged.
-template <class T>
-inline T clamp(T x, T lo, T hi) {
-  if (x > hi) return hi;
-  if (x < lo) return lo;
-  return x;
-}
-
-inline double clampUnit(double x) { return clamp(x, -1.0, 1.0); }
+// The limit to [-1, 1]; a NaN passes unchanged.
+inline double clampUnit(double x) { return kroClamp(x, -1.0, 1.0); }
 
 // For each channel ch of `smp` (at most two): y = shape(x, ch) with x = smp value[ch] x drive in
 // double, and output value[ch] = y x level + offset, rounded once. The output's own channel count

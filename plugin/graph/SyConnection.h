@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "host/ScriptClass.h"
+#include "script/ScriptClass.h"
 
 class SyModule;
 

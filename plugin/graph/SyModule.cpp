@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "graph/SyUnity.h"
-#include "host/KRO_Numeric.h"
-#include "host/KRO_String.h"
+#include "dsp/SyUnity.h"
+#include "dsp/Numeric.h"
+#include "abi/KRO_String.h"
 
 // --- life cycle ----------------------------------------------------------------------------------
 

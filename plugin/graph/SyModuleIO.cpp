@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "graph/SyUnity.h"
+#include "dsp/SyUnity.h"
 
 namespace {
 

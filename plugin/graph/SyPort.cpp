@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "graph/SyModule.h"
-#include "host/KRO_String.h"
+#include "abi/KRO_String.h"
 
 SyPort::SyPort() {
   // Allocated once, here: evaluation never allocates.

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "graph/SyUnity.h"
-#include "host/KRO_Helpers.h"
+#include "dsp/SyUnity.h"
+#include "abi/KRO_Helpers.h"
 
 namespace {
 

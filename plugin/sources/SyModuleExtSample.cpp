@@ -1,7 +1,7 @@
 #include "sources/SyModuleExtSample.h"
 
-#include "host/KRO_Helpers.h"
-#include "host/KRO_Host.h"
+#include "abi/KRO_Helpers.h"
+#include "abi/KRO_Host.h"
 
 namespace {
 

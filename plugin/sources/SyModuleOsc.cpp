@@ -1,8 +1,8 @@
 #include "sources/SyModuleOsc.h"
 
-#include "host/KRO_Helpers.h"
-#include "host/KRO_Host.h"
-#include "host/KRO_Numeric.h"
+#include "abi/KRO_Helpers.h"
+#include "abi/KRO_Host.h"
+#include "dsp/Numeric.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "sources/SyModuleOscNoise1.h"
 
-#include "host/Rand15.h"
+#include "dsp/Rand15.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "sources/SyModuleOscSHI.h"
 
-#include "host/KRO_Numeric.h"
-#include "host/Rand15.h"
+#include "dsp/Numeric.h"
+#include "dsp/Rand15.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <new>
 
-#include "host/KRO_Object.h"
+#include "abi/KRO_Object.h"
 
 namespace plexa::runtime {
 

@@ -10,8 +10,8 @@
 
 #include "builtins/BuiltinClass.h"
 #include "builtins/HostString.h"
-#include "host/KRO_Helpers.h"
-#include "host/KRO_Numeric.h"
+#include "abi/KRO_Helpers.h"
+#include "dsp/Numeric.h"
 
 namespace plexa::runtime {
 

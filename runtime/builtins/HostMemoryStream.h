@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "builtins/BuiltinClass.h"
-#include "host/KRO_Helpers.h"
+#include "abi/KRO_Helpers.h"
 
 namespace plexa::runtime {
 

@@ -1,6 +1,6 @@
 #include "builtins/HostRecord.h"
 
-#include "host/KRO_String.h"
+#include "abi/KRO_String.h"
 
 namespace plexa::runtime {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "builtins/BuiltinClass.h"
-#include "host/KRO_Value.h"
+#include "abi/KRO_Value.h"
 
 namespace plexa::runtime {
 

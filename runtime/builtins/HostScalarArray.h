@@ -9,8 +9,8 @@
 #include <type_traits>
 
 #include "builtins/BuiltinClass.h"
-#include "host/KRO_Helpers.h"
-#include "host/KRO_Numeric.h"
+#include "abi/KRO_Helpers.h"
+#include "dsp/Numeric.h"
 
 namespace plexa::runtime {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "builtins/BuiltinClass.h"
-#include "host/KRO_String.h"
+#include "abi/KRO_String.h"
 
 namespace plexa::runtime {
 

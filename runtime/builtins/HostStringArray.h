@@ -5,7 +5,7 @@
 
 #include "builtins/BuiltinClass.h"
 #include "builtins/HostString.h"
-#include "host/KRO_Helpers.h"
+#include "abi/KRO_Helpers.h"
 
 namespace plexa::runtime {
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "builtins/BuiltinClass.h"
-#include "host/KRO_Helpers.h"
+#include "abi/KRO_Helpers.h"
 
 namespace plexa::runtime {
 

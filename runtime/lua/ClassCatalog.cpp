@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "ReferenceHost.h"
-#include "host/KRO_Object.h"
+#include "abi/KRO_Object.h"
 
 namespace plexa::lua {
 

@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "host/KRO_Types.h"
+#include "abi/KRO_Types.h"
 
 namespace plexa::runtime {
 class ReferenceHost;

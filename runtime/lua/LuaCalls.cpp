@@ -4,9 +4,10 @@
 #include <cstring>
 
 #include "ReferenceHost.h"
-#include "host/KRO_Helpers.h"
-#include "host/MethodTable.h"
+#include "abi/KRO_Helpers.h"
+#include "script/MethodTable.h"
 #include "lua/LuaSupport.h"
+#include "lua/ScriptMessages.h"
 
 namespace plexa::lua {
 
@@ -17,18 +18,6 @@ constexpr size_t kMaxParameters = 32;
 }  // namespace
 
 
-// Pushes "int, object" for a method's parameter list.
-void pushSignature(lua_State* L, const MethodMeta* m) {
-  luaL_Buffer buf;
-  luaL_buffinit(L, &buf);
-  for (size_t p = 0; p < m->parameterTypes.size(); ++p) {
-    if (p > 0) luaL_addstring(&buf, ", ");
-    luaL_addstring(&buf, m->parameterClasses[p].empty() ? typeName(m->parameterTypes[p]) : m->parameterClasses[p].c_str());
-  }
-  if (m->parameterTypes.empty()) luaL_addstring(&buf, "none");
-  luaL_pushresult(&buf);
-}
-
 // Whole numbers within the signed 32-bit range, as integers or integral floats; booleans as 1/0.
 bool toInt32(lua_State* L, int idx, int32_t* out) {
   if (lua_type(L, idx) == LUA_TBOOLEAN) {
@@ -36,27 +25,19 @@ bool toInt32(lua_State* L, int idx, int32_t* out) {
     return true;
   }
   if (lua_type(L, idx) != LUA_TNUMBER) return false;
-  if (lua_isinteger(L, idx)) {
-    const lua_Integer v = lua_tointeger(L, idx);
-    if (v < INT32_MIN || v > INT32_MAX) return false;
-    *out = int32_t(v);
-    return true;
-  }
-  const double d = lua_tonumber(L, idx);
-  if (!(d >= -2147483648.0 && d <= 2147483647.0) || d != std::floor(d)) return false;
-  *out = int32_t(d);
-  return true;
+  if (lua_isinteger(L, idx)) return wholeInt32(int64_t(lua_tointeger(L, idx)), out);
+  return wholeInt32(double(lua_tonumber(L, idx)), out);
 }
 
 KRO_Cell convertArgument(lua_State* L, LuaBinding* b, const char* cls, const MethodMeta* m, size_t p, int idx) {
   KRO_Cell cell;
   cell.any = nullptr;
-  const char* name = m->name.c_str();
   const int argNo = int(p) + 1;
   switch (m->parameterTypes[p]) {
     case KRO_TYPE_INT: {
       if (!toInt32(L, idx, &cell.i)) {
-        raiseGot(L, idx, "%s.%s: argument %d must be an integer (a whole number within the signed 32-bit range)", cls, name, argNo);
+        pushMessage(L, intArgumentGot(cls, *m, argNo));
+        raiseGot(L, idx, "%s", lua_tostring(L, -1));
       }
       return cell;
     }
@@ -64,7 +45,8 @@ KRO_Cell convertArgument(lua_State* L, LuaBinding* b, const char* cls, const Met
       if (lua_type(L, idx) == LUA_TBOOLEAN) cell.f = lua_toboolean(L, idx) ? 1.0f : 0.0f;
       else if (lua_type(L, idx) == LUA_TNUMBER) cell.f = float(lua_tonumber(L, idx));
       else {
-        raiseGot(L, idx, "%s.%s: argument %d must be a number", cls, name, argNo);
+        pushMessage(L, floatArgumentGot(cls, *m, argNo));
+        raiseGot(L, idx, "%s", lua_tostring(L, -1));
       }
       return cell;
     }
@@ -77,29 +59,27 @@ KRO_Cell convertArgument(lua_State* L, LuaBinding* b, const char* cls, const Met
       } else if (Handle* h = testHandle(L, idx)) {
         o = liveObject(b, h);
         if (o == nullptr) {
-          pushDeletedText(L, b, h);
-          raise(L, "%s.%s: argument %d: %s", cls, name, argNo, lua_tostring(L, -1));
+          pushMessage(L, deletedArgument(cls, *m, argNo, deletedText(className(b, h->classId), isRetired(b, h))));
+          raise(L, "%s", lua_tostring(L, -1));
         }
       } else {
-        describeValue(L, b, idx);
-        if (!m->parameterClasses[p].empty())
-          raise(L, "%s.%s: argument %d must be a %s (a Lua string will do), got %s", cls, name, argNo,
-                m->parameterClasses[p].c_str(), lua_tostring(L, -1));
-        raise(L, "%s.%s: argument %d must be an object (or nil), got %s", cls, name, argNo, lua_tostring(L, -1));
+        pushMessage(L, objectArgumentGot(cls, *m, argNo, kLuaTerms));
+        raiseGot(L, idx, "%s", lua_tostring(L, -1));
       }
       const std::string& required = m->parameterClasses[p];
       if (!required.empty()) {
         const auto* rc = b->host().findClass(required);
         if (rc != nullptr && !b->host().isA(o, rc->id)) {
-          raiseGot(L, idx, "%s.%s: argument %d must be a %s", cls, name, argNo, required.c_str());
+          pushMessage(L, classArgumentGot(cls, *m, argNo, required));
+          raiseGot(L, idx, "%s", lua_tostring(L, -1));
         }
       }
       cell.o = o;
       return cell;
     }
     default:
-      raise(L, "%s.%s: parameter %d has type code %d, which scripts cannot pass", cls, name, argNo,
-            int(m->parameterTypes[p]));
+      pushMessage(L, untransferableParameter(cls, *m, argNo));
+      raise(L, "%s", lua_tostring(L, -1));
   }
 }
 
@@ -114,19 +94,23 @@ int callMethod(lua_State* L) {
   const char* cls = className(b, h->classId);
   KRO_Object* self = liveObject(b, h);
   if (self == nullptr) {
-    pushDeletedText(L, b, h);
-    raise(L, "%s.%s: %s", cls, name, lua_tostring(L, -1));
+    pushMessage(L, inMethod(cls, *m, deletedText(cls, isRetired(b, h))));
+    raise(L, "%s", lua_tostring(L, -1));
   }
-  if (!b->host().isA(self, m->ownerId))
-    raise(L, "%s.%s: called on a %s, which has no such method", className(b, m->ownerId), name, cls);
+  if (!b->host().isA(self, m->ownerId)) {
+    pushMessage(L, notAMethodOf(className(b, m->ownerId), *m, cls));
+    raise(L, "%s", lua_tostring(L, -1));
+  }
 
   const size_t n = m->parameterTypes.size();
   const int given = lua_gettop(L) - 1;
-  if (n > kMaxParameters) raise(L, "%s.%s: too many parameters (%d) to call", cls, name, int(n));
+  if (n > kMaxParameters) {
+    pushMessage(L, tooManyParameters(cls, *m));
+    raise(L, "%s", lua_tostring(L, -1));
+  }
   if (given != int(n)) {
-    pushSignature(L, m);
-    raise(L, "%s.%s expects %d argument%s (%s), got %d", cls, name, int(n), n == 1 ? "" : "s", lua_tostring(L, -1),
-          given);
+    pushMessage(L, wrongArgumentCount(cls, *m, given));
+    raise(L, "%s", lua_tostring(L, -1));
   }
   KRO_Cell cells[kMaxParameters + 1];
   for (size_t p = 0; p < n; ++p) cells[p] = convertArgument(L, b, cls, m, p, int(p) + 2);
@@ -154,7 +138,8 @@ int callMethod(lua_State* L) {
       return pushValue(L, b, v);
     }
     default:
-      raise(L, "%s.%s: result type code %d is unknown", cls, name, int(m->returnType));
+      pushMessage(L, unknownResultType(cls, *m));
+      raise(L, "%s", lua_tostring(L, -1));
   }
 }
 

@@ -4,7 +4,6 @@
 
 #include "ReferenceHost.h"
 #include "lua/LuaSupport.h"
-#include "lua/Suggest.h"
 
 namespace plexa::lua {
 
@@ -44,11 +43,8 @@ void pushWhere(lua_State* L) {
   vraise(L, format, ap);
 }
 
-// Pushes "; did you mean 'x'?" for the closest candidate, or "".
-void pushSuggestion(lua_State* L, std::string_view name, const std::vector<std::string_view>& candidates) {
-  const std::string best = closest(name, candidates);
-  if (best.empty()) lua_pushliteral(L, "");
-  else lua_pushfstring(L, "; did you mean '%s'?", best.c_str());
+const char* pushMessage(lua_State* L, const std::string& text) {
+  return lua_pushlstring(L, text.data(), text.size());
 }
 
 const char* className(LuaBinding* b, uint32_t classId) {

@@ -8,9 +8,8 @@
 #include "builtins/HostMemoryStream.h"
 #include "builtins/HostRecord.h"
 #include "builtins/HostScalarArray.h"
-#include "host/KRO_Helpers.h"
+#include "abi/KRO_Helpers.h"
 #include "lua/LuaSupport.h"
-#include "lua/Suggest.h"
 
 namespace plexa::lua {
 
@@ -25,15 +24,11 @@ KRO_Object* liveObject(LuaBinding* b, const Handle* h) {
   return h->object;
 }
 
+bool isRetired(LuaBinding* b, const Handle* h) { return b->objects().isRetired(h->object, h->serial); }
+
 // Pushes why a handle's object is gone.
 const char* pushDeletedText(lua_State* L, LuaBinding* b, const Handle* h) {
-  const char* cls = className(b, h->classId);
-  if (b->objects().isRetired(h->object, h->serial))
-    return lua_pushfstring(L, "the %s has been deleted by plexa.delete", cls);
-  return lua_pushfstring(L,
-                         "the %s has been deleted (by plexa.delete, or by the plugin together with its owner, "
-                         "such as a wire removed by disconnect or a port of a deleted module)",
-                         cls);
+  return pushMessage(L, deletedText(className(b, h->classId), isRetired(b, h)));
 }
 
 KRO_Object* checkLive(lua_State* L, LuaBinding* b, int idx, const char* context) {
@@ -127,11 +122,11 @@ bool isRecordClass(LuaBinding* b, uint32_t classId) { return b->host().isA(class
 uint32_t checkArrayIndex(lua_State* L, const KRO_FloatArray* fa, int idx) {
   int32_t i = 0;
   if (lua_type(L, idx) == LUA_TBOOLEAN || !toInt32(L, idx, &i)) {
-    raiseGot(L, idx, "float array index must be an integer");
+    raiseGot(L, idx, "%s", kIndexMustBeIntegerGot);
   }
   if (i < 0 || uint32_t(i) >= fa->numElements) {
-    if (fa->numElements == 0) raise(L, "float array index %d is out of range: the array is empty", int(i));
-    raise(L, "float array index %d is out of range 0 .. %d", int(i), int(fa->numElements - 1));
+    pushMessage(L, indexOutOfRange(i, fa->numElements));
+    raise(L, "%s", lua_tostring(L, -1));
   }
   return uint32_t(i);
 }
@@ -270,9 +265,9 @@ int handleIndex(lua_State* L) {
     for (const MethodMeta* m : b->catalog().visibleMethods(h->classId)) names.emplace_back(m->name);
     for (const BuiltinMethod& bm : kBuiltinMethods)
       if (b->host().isA(h->classId, bm.classId)) names.emplace_back(bm.name);
-    pushSuggestion(L, key, names);
+    pushMessage(L, noMethod(cls, key, names));
   }
-  raise(L, "%s has no method '%s'%s", cls, key, lua_tostring(L, -1));
+  raise(L, "%s", lua_tostring(L, -1));
 }
 
 int handleNewIndex(lua_State* L) {
@@ -285,7 +280,7 @@ int handleNewIndex(lua_State* L) {
     auto* fa = static_cast<KRO_FloatArray*>(o);
     const uint32_t i = checkArrayIndex(L, fa, 2);
     if (lua_type(L, 3) != LUA_TNUMBER) {
-      raiseGot(L, 3, "float array elements are numbers");
+      raiseGot(L, 3, "%s", kElementsAreNumbersGot);
     }
     fa->elements[i] = float(lua_tonumber(L, 3));
     return 0;

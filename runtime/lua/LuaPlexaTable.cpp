@@ -6,10 +6,9 @@
 #include "builtins/HostMemoryStream.h"
 #include "builtins/HostRecord.h"
 #include "builtins/HostScalarArray.h"
-#include "host/KRO_Helpers.h"
-#include "host/MethodTable.h"
+#include "abi/KRO_Helpers.h"
+#include "script/MethodTable.h"
 #include "lua/LuaSupport.h"
-#include "lua/Suggest.h"
 
 namespace plexa::lua {
 
@@ -22,12 +21,8 @@ constexpr lua_Integer kMaxFloatArrayElements = lua_Integer(1) << 28;
 const ClassMeta* checkClass(lua_State* L, LuaBinding* b, int idx, const char* context) {
   const char* name = luaL_checkstring(L, idx);
   if (const ClassMeta* c = b->catalog().find(name)) return c;
-  {
-    std::vector<std::string_view> names;
-    for (const ClassMeta& c : b->catalog().classes()) names.emplace_back(c.name);
-    pushSuggestion(L, name, names);
-  }
-  raise(L, "%s: unknown class '%s'%s", context, name, lua_tostring(L, -1));
+  pushMessage(L, unknownClass(context, name, b->catalog()));
+  raise(L, "%s", lua_tostring(L, -1));
 }
 
 int plexaNew(lua_State* L) {
@@ -56,12 +51,8 @@ int plexaIsa(lua_State* L) {
   const char* name = luaL_checkstring(L, 2);
   const auto* target = b->host().findClass(name);
   if (target == nullptr) {
-    {
-      std::vector<std::string_view> names;
-      for (const ClassMeta& c : b->catalog().classes()) names.emplace_back(c.name);
-      pushSuggestion(L, name, names);
-    }
-    raise(L, "plexa.isa: unknown class '%s'%s", name, lua_tostring(L, -1));
+    pushMessage(L, unknownClass("plexa.isa", name, b->catalog()));
+    raise(L, "%s", lua_tostring(L, -1));
   }
   if (testHandle(L, 1) == nullptr) {
     lua_pushboolean(L, 0);
@@ -172,12 +163,14 @@ int plexaDelete(lua_State* L) {
     raiseGot(L, 1, "plexa.delete: expected a plexa object");
   }
   const char* cls = className(b, h->classId);
-  if (liveObject(b, h) == nullptr) raise(L, "plexa.delete: the %s has already been deleted", cls);
-  if (b->objects().remove(h->object, h->serial) == ScriptObjects::Removal::NotOwned)
-    raise(L,
-          "plexa.delete: this %s was not created by the script; objects the plugin owns (such as ports "
-          "and wires) go with their owner",
-          cls);
+  if (liveObject(b, h) == nullptr) {
+    pushMessage(L, alreadyDeleted("plexa.delete", cls));
+    raise(L, "%s", lua_tostring(L, -1));
+  }
+  if (b->objects().remove(h->object, h->serial) == ScriptObjects::Removal::NotOwned) {
+    pushMessage(L, notCreatedByScript("plexa.delete", cls));
+    raise(L, "%s", lua_tostring(L, -1));
+  }
   return 0;
 }
 
@@ -275,15 +268,11 @@ int plexaLiveObjects(lua_State* L) {
 int constIndex(lua_State* L) {
   LuaBinding* b = binding(L);
   const char* name = luaL_checkstring(L, 2);
-  {
-    std::vector<std::string_view> names;
-    for (const ConstantMeta& c : b->catalog().constants()) names.emplace_back(c.name);
-    pushSuggestion(L, name, names);
-  }
-  raise(L, "plexa.const has no constant '%s'%s", name, lua_tostring(L, -1));
+  pushMessage(L, unknownConstant(name, b->catalog()));
+  raise(L, "%s", lua_tostring(L, -1));
 }
 
-int constNewIndex(lua_State* L) { raise(L, "plexa.const is read-only"); }
+int constNewIndex(lua_State* L) { raise(L, "%s", kConstantsReadOnly); }
 
 }  // namespace
 

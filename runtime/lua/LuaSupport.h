@@ -12,6 +12,7 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -21,6 +22,7 @@ extern "C" {
 }
 
 #include "lua/LuaBinding.h"
+#include "lua/ScriptMessages.h"
 #include "pictures/RenderPicture.h"
 
 class KRO_Object;
@@ -67,8 +69,11 @@ bool isPreludeChunk(const char* source);
 [[noreturn]] void raise(lua_State* L, const char* format, ...);
 // Raises the formatted message followed by ", got " and a description of the value at idx.
 [[noreturn]] void raiseGot(lua_State* L, int idx, const char* format, ...);
-// Pushes "; did you mean 'x'?" for the closest candidate, or "".
-void pushSuggestion(lua_State* L, std::string_view name, const std::vector<std::string_view>& candidates);
+// The Lua host's words for its own values in the shared messages.
+inline constexpr HostTerms kLuaTerms{"Lua", "nil"};
+// Pushes a text built in C++ (a shared message) and answers it. The C++ string is a temporary of
+// the caller's statement, gone before the next one raises.
+const char* pushMessage(lua_State* L, const std::string& text);
 const char* className(LuaBinding* b, uint32_t classId);
 // Pushes a short description of the value at idx, for error messages: "nil", "1.5", "the string
 // \"smp\"", "a SyInput".
@@ -81,6 +86,8 @@ int messageHandler(lua_State* L);
 Handle* testHandle(lua_State* L, int idx);
 // The handle's object if it is still alive and usable by the script, else null.
 KRO_Object* liveObject(LuaBinding* b, const Handle* h);
+// Whether the handle's object is a float array the script deleted (retired, its storage kept).
+bool isRetired(LuaBinding* b, const Handle* h);
 // Pushes why a handle's object is gone.
 const char* pushDeletedText(lua_State* L, LuaBinding* b, const Handle* h);
 // The live object of the handle at idx, or an error naming `context`.

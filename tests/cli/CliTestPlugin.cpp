@@ -13,7 +13,7 @@
 #include "graph/SyModule.h"
 #include "graph/SyOutput.h"
 #include "graph/SyPort.h"
-#include "host/Registry.h"
+#include "script/Registry.h"
 #include "output/SyModuleOutFloatArray.h"
 
 namespace {

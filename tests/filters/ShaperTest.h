@@ -10,7 +10,7 @@
 #include "graph/SyModule.h"
 #include "sources/OscTest.h"
 #include "support/PortHelpers.h"
-#include "host/Registry.h"
+#include "script/Registry.h"
 #include "support/StandInHost.h"
 
 // One output that plays `frames` in a loop, one frame (left, right) per doCalc; reset starts it

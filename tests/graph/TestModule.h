@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "graph/SyModule.h"
-#include "host/Registry.h"
+#include "script/Registry.h"
 #include "support/StandInHost.h"
 
 class TestModule : public plexa::ScriptClass<TestModule, SyModule> {

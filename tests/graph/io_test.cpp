@@ -3,7 +3,7 @@
 #include "graph/SyModuleIO.h"
 
 #include "TestModule.h"
-#include "host/KRO_Types.h"
+#include "abi/KRO_Types.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Test-only script classes built with the same mechanism as the plugin's.
 #pragma once
 
-#include "host/Registry.h"
+#include "script/Registry.h"
 
 // Shaped like the pass-through module's table: two int setters, plus a String-taking method and
 // results of every kind.

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "TestClasses.h"
-#include "host/MethodTable.h"
+#include "script/MethodTable.h"
 #include "support/StandInHost.h"
 
 namespace {

@@ -11,8 +11,8 @@
 
 #include "PluginLoader.h"
 #include "ReferenceHost.h"
-#include "host/ObjectFunctions.h"
-#include "host/Registry.h"
+#include "script/ObjectFunctions.h"
+#include "script/Registry.h"
 #include "support/StandInHost.h"
 
 extern "C" void KRO_Init(KRO_Host* host);
@@ -713,7 +713,7 @@ TEST(ObjectFunctionExports, EveryFunctionOfTheListIsExportedByThePlugin) {
 #define KRO_FN_FORWARD KRO_FN_NAME
 #define KRO_FN_CHECKED KRO_FN_NAME
 #define KRO_FN_COMPUTED KRO_FN_NAME
-#include "host/ObjectFunctions.def"
+#include "abi/ObjectFunctions.def"
 #undef KRO_FN_FORWARD
 #undef KRO_FN_CHECKED
 #undef KRO_FN_COMPUTED

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "TestClasses.h"
-#include "host/Registry.h"
+#include "script/Registry.h"
 #include "support/StandInHost.h"
 
 extern "C" void KRO_Init(KRO_Host* host);

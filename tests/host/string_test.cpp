@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "host/KRO_String.h"
+#include "abi/KRO_String.h"
 #include "support/StandInHost.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Tagged values: ownership moves and the typecast table's cells that carry risk.
 #include <gtest/gtest.h>
 
-#include "host/KRO_Helpers.h"
+#include "abi/KRO_Helpers.h"
 #include "support/StandInHost.h"
 
 namespace {

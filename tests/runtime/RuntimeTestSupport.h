@@ -4,7 +4,7 @@
 #include <string>
 
 #include "ReferenceHost.h"
-#include "host/KRO_String.h"
+#include "abi/KRO_String.h"
 
 namespace plexa::runtime::test {
 

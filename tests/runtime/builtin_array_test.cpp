@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "RuntimeTestSupport.h"
-#include "host/KRO_Helpers.h"
-#include "host/KRO_Layout.h"
+#include "abi/KRO_Helpers.h"
+#include "abi/KRO_Layout.h"
 
 using plexa::runtime::ReferenceHost;
 using plexa::runtime::test::newString;

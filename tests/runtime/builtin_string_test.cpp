@@ -9,7 +9,7 @@
 #include "RuntimeTestSupport.h"
 #include "builtins/HostBox.h"
 #include "builtins/HostString.h"
-#include "host/KRO_Helpers.h"
+#include "abi/KRO_Helpers.h"
 
 using plexa::runtime::ReferenceHost;
 using plexa::runtime::test::newString;

@@ -10,7 +10,7 @@
 
 #include "graph/SyModule.h"
 #include "support/PortHelpers.h"
-#include "host/Registry.h"
+#include "script/Registry.h"
 #include "sources/SyModuleOsc.h"
 #include "support/StandInHost.h"
 

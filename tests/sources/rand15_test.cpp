@@ -1,7 +1,7 @@
 // The shared random source: the generator's exact sequence from its start state.
 #include <gtest/gtest.h>
 
-#include "host/Rand15.h"
+#include "dsp/Rand15.h"
 
 namespace {
 

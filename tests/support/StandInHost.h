@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "host/KRO_Helpers.h"
-#include "host/KRO_Host.h"
+#include "abi/KRO_Helpers.h"
+#include "abi/KRO_Host.h"
 
 extern "C" void KRO_Init(KRO_Host* host);
 extern "C" void KRO_Exit(KRO_Host* host);

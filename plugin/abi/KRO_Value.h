@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "host/KRO_Types.h"
+#include "abi/KRO_Types.h"
 
 class KRO_API KRO_Value {
  public:

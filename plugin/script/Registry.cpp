@@ -1,4 +1,4 @@
-#include "host/Registry.h"
+#include "script/Registry.h"
 
 #include <cstring>
 

@@ -1,10 +1,10 @@
-#include "host/KRO_Object.h"
+#include "abi/KRO_Object.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "host/KRO_Layout.h"
-#include "host/KRO_Numeric.h"
+#include "abi/KRO_Layout.h"
+#include "dsp/Numeric.h"
 
 uint32_t object_counter = 0;
 

@@ -1,4 +1,4 @@
-#include "host/KRO_Helpers.h"
+#include "abi/KRO_Helpers.h"
 
 // Copies and assignments are defined here, out of line, so that they are exported; defaulted,
 // they copy member-wise and count nothing.

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "host/KRO_Object.h"
+#include "abi/KRO_Object.h"
 
 // Prepends the target to a parameter list written without it.
 #define KRO_FN_WITH_TARGET(...) (KRO_Object * target __VA_OPT__(, ) __VA_ARGS__)
@@ -16,7 +16,7 @@
 #define KRO_FN_FORWARD KRO_FN_DECLARE
 #define KRO_FN_CHECKED KRO_FN_DECLARE
 #define KRO_FN_COMPUTED KRO_FN_DECLARE
-#include "host/ObjectFunctions.def"
+#include "abi/ObjectFunctions.def"
 #undef KRO_FN_FORWARD
 #undef KRO_FN_CHECKED
 #undef KRO_FN_COMPUTED

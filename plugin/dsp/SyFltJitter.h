@@ -1,19 +1,12 @@
 // What the jittered filters share: the per-sample jitter value drawn from the library's one random
-// source, and the limits they apply to their jittered parameters.
+// source, and the lowest cutoff they limit their jittered frequency to.
 #pragma once
 
-#include "host/Rand15.h"
+#include "dsp/Rand15.h"
 
 // rand15 / 32768 - 1, in [-1, 0): a jitter only ever lowers the quantity it disturbs. The 15-bit
 // range of the shared generator sets the step, so no other generator may stand in for it.
 inline float syFltJitter() { return float(double(rand15()) / 32768.0 - 1.0); }
-
-// Limits x to [lo, hi]; a NaN passes unchanged, as with the input clamps.
-inline float syFltClamp(float x, float lo, float hi) {
-  if (x < lo) return lo;
-  if (x > hi) return hi;
-  return x;
-}
 
 // The lowest normalised cutoff, 0.0005 as a 32-bit float: it keeps sin w0 away from 0.
 inline constexpr float kSyFltMinFreq = 0.0005f;

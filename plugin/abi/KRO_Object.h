@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <new>
 
-#include "host/KRO_Host.h"
-#include "host/KRO_Types.h"
+#include "abi/KRO_Host.h"
+#include "abi/KRO_Types.h"
 
 class KRO_Value;
 class KRO_String;
@@ -266,7 +266,7 @@ class KRO_API KRO_Object {
 #define KRO_FN_FORWARD KRO_FN_TWIN
 #define KRO_FN_CHECKED KRO_FN_TWIN
 #define KRO_FN_COMPUTED KRO_FN_TWIN
-#include "host/ObjectFunctions.def"
+#include "abi/ObjectFunctions.def"
 #undef KRO_FN_FORWARD
 #undef KRO_FN_CHECKED
 #undef KRO_FN_COMPUTED

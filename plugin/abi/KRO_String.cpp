@@ -1,4 +1,4 @@
-#include "host/KRO_String.h"
+#include "abi/KRO_String.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "host/KRO_Host.h"
+#include "abi/KRO_Host.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "host/MethodTable.h"
+#include "script/MethodTable.h"
 
 extern "C" void Object__operator(KRO_Object* object, _kromemptr args, KRO_Value* result) {
   object->kroOperator(args.cells[0].i, args.cells[1].o, result);

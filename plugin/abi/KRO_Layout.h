@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "host/KRO_Helpers.h"
+#include "abi/KRO_Helpers.h"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"

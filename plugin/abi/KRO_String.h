@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "host/KRO_Object.h"
+#include "abi/KRO_Object.h"
 
 class KRO_API KRO_String : public KRO_Object {
  public:

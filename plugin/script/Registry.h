@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "host/ScriptClass.h"
+#include "script/ScriptClass.h"
 
 namespace plexa {
 

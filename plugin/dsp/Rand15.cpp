@@ -1,4 +1,4 @@
-#include "host/Rand15.h"
+#include "dsp/Rand15.h"
 
 namespace {
 

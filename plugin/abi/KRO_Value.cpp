@@ -1,7 +1,7 @@
-#include "host/KRO_Value.h"
+#include "abi/KRO_Value.h"
 
-#include "host/KRO_Helpers.h"
-#include "host/KRO_Numeric.h"
+#include "abi/KRO_Helpers.h"
+#include "dsp/Numeric.h"
 
 void KRO_Value::release() {
   if (type >= OBJECT && ownsValue != 0 && value.o != nullptr) kro_host->hostDeleteObject(value.o);

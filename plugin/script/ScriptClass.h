@@ -11,7 +11,7 @@
 #include <new>
 #include <type_traits>
 
-#include "host/MethodTable.h"
+#include "script/MethodTable.h"
 
 namespace plexa {
 

@@ -15,9 +15,9 @@
 #include <type_traits>
 #include <utility>
 
-#include "host/KRO_Object.h"
-#include "host/KRO_String.h"
-#include "host/KRO_Value.h"
+#include "abi/KRO_Object.h"
+#include "abi/KRO_String.h"
+#include "abi/KRO_Value.h"
 
 // Wrapper signatures, one per return kind; the host casts a published address by its return type.
 using KRO_WrapperVoid = void (*)(KRO_Object*, _kromemptr);

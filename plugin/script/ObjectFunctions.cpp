@@ -1,11 +1,11 @@
 // The exported object functions and their member twins, generated from ObjectFunctions.def. The
 // rows name what each function does; the helpers below build the bodies that need more than a
 // call: byte transfers through a buffer and the tables delivered as host arrays.
-#include "host/ObjectFunctions.h"
+#include "script/ObjectFunctions.h"
 
 #include <cstdint>
 
-#include "host/KRO_Helpers.h"
+#include "abi/KRO_Helpers.h"
 
 namespace {
 
@@ -187,7 +187,7 @@ int32_t writeFromBuffer(KRO_Object* stream, KRO_Object* buffer, uint32_t count) 
                 return static_cast<Ret>(target->call);)
 #define KRO_FN_COMPUTED(Ret, name, params, expression) \
   KRO_FN_DEFINE(Ret, name, params, (void)target; return static_cast<Ret>(expression);)
-#include "host/ObjectFunctions.def"
+#include "abi/ObjectFunctions.def"
 #undef KRO_FN_FORWARD
 #undef KRO_FN_CHECKED
 #undef KRO_FN_COMPUTED

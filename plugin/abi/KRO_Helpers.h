@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "host/KRO_Object.h"
-#include "host/KRO_String.h"
-#include "host/KRO_Value.h"
+#include "abi/KRO_Object.h"
+#include "abi/KRO_String.h"
+#include "abi/KRO_Value.h"
 
 // Every helper class exports its constructor, destructor, copy constructor and assignment. Copies
 // are member-wise (every field, ownership flags and links included) and leave object_counter as
