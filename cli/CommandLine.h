@@ -4,13 +4,14 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lua/LuaBinding.h"
 
 namespace plexa::cli {
 
-enum class Command { Help, Version, Run, Render, Classes, Describe };
+enum class Command { Help, Version, Run, Render, Classes, Describe, Graph, Plot };
 
 struct CommandLine {
   Command command = Command::Help;
@@ -18,13 +19,15 @@ struct CommandLine {
   std::string script;                 // run: the script; render: the patch; describe: the class
   std::vector<std::string> args;      // what the script sees after its name
   lua::RenderRequest render;
+  std::string picture;  // graph, plot: the picture to write
+  std::vector<std::pair<std::string, std::string>> settings;  // plot: --set port=value, in order
 };
 
 // Parses argv; on a usage error answers false with the reason in *error.
 bool parseCommandLine(int argc, char** argv, CommandLine* out, std::string* error);
 
 // The default output file of a render: the patch's name with .wav, in the current folder.
-std::string defaultOutputFor(const std::string& patch);
+std::string defaultOutputFor(const std::string& patch, const std::string& extension = ".wav");
 
 extern const char kHelpText[];
 

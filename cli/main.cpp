@@ -47,6 +47,14 @@ int usage(const std::string& message) {
   return kExitUsage;
 }
 
+// describe and plot name a class (and plot its ports) on the command line: naming a wrong one is
+// bad usage, not a script error.
+bool usageError(const CommandLine& cl, const std::string& error) {
+  if (cl.command != Command::Describe && cl.command != Command::Plot) return false;
+  return error.find("unknown class") != std::string::npos || error.find("has no input") != std::string::npos ||
+         error.find("cannot plot") != std::string::npos;
+}
+
 int exitFor(Status s, const std::string& error, const CommandLine& cl) {
   switch (s) {
     case Status::Ok: return kExitOk;
@@ -55,8 +63,7 @@ int exitFor(Status s, const std::string& error, const CommandLine& cl) {
       return kExitUsage;
     case Status::ScriptError:
       std::fprintf(stderr, "plexa: %s\n", error.c_str());
-      return cl.command == Command::Describe && error.find("unknown class") != std::string::npos ? kExitUsage
-                                                                                                 : kExitScript;
+      return usageError(cl, error) ? kExitUsage : kExitScript;
   }
   return kExitScript;
 }
@@ -84,6 +91,8 @@ int runCommand(const CommandLine& cl, FILE* scriptOut, int audioFd) {
       case Command::Render: s = binding.renderPatch(cl.script, cl.args, cl.render, &error); break;
       case Command::Classes: s = binding.listClasses(&error); break;
       case Command::Describe: s = binding.describe(cl.script, &error); break;
+      case Command::Graph: s = binding.graphPatch(cl.script, cl.args, cl.picture, &error); break;
+      case Command::Plot: s = binding.plotClass(cl.script, cl.settings, cl.picture, &error); break;
       default: break;
     }
     code = exitFor(s, error, cl);

@@ -61,6 +61,12 @@ class LuaBinding {
   // Runs a patch script, which returns its output module, and renders it as plexa.render does.
   Status renderPatch(const std::string& path, const std::vector<std::string>& args, const RenderRequest& request,
                      std::string* error);
+  // Runs a patch script and draws the patch it returns into `picture` (.svg, .png or .dot).
+  Status graphPatch(const std::string& path, const std::vector<std::string>& args, const std::string& picture,
+                    std::string* error);
+  // Measures a module of the class at these port settings and draws what it does into `picture`.
+  Status plotClass(const std::string& className, const std::vector<std::pair<std::string, std::string>>& settings,
+                   const std::string& picture, std::string* error);
   // The reference page of a class, and the list of classes with their bases, on scriptOut.
   Status describe(const std::string& className, std::string* error);
   Status listClasses(std::string* error);

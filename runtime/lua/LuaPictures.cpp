@@ -4,6 +4,7 @@
 #include <string>
 
 #include "lua/LuaSupport.h"
+#include "pictures/GraphDrawing.h"
 #include "pictures/PictureFile.h"
 
 namespace plexa::lua {
@@ -26,6 +27,21 @@ void pushRect(lua_State* L, const pictures::RenderPicture::Rect& r) {
   setInteger(L, "y", r.y);
   setInteger(L, "w", r.w);
   setInteger(L, "h", r.h);
+}
+
+// plexa._drawgraph(dot, path): the DOT text laid out and drawn into path (.svg, .png), or written
+// as it is (.dot).
+int drawGraph(lua_State* L) {
+  const char* dot = luaL_checkstring(L, 1);
+  const char* path = luaL_checkstring(L, 2);
+  bool ok = true;
+  {
+    std::string error;
+    ok = pictures::drawGraph(dot, path, &error);
+    if (!ok) lua_pushstring(L, error.c_str());
+  }
+  if (!ok) raise(L, "plexa.graph: %s", lua_tostring(L, -1));
+  return 0;
 }
 
 }  // namespace
@@ -63,8 +79,8 @@ void pushRenderLayout(lua_State* L, const pictures::RenderPicture::Layout& l) {
 }
 
 void installPictures(lua_State* L, LuaBinding* b) {
-  (void)L;
-  (void)b;
+  static const luaL_Reg kFunctions[] = {{"_drawgraph", drawGraph}, {nullptr, nullptr}};
+  setFunctions(L, b, kFunctions);
 }
 
 }  // namespace plexa::lua
