@@ -15,6 +15,7 @@
 #include "PluginLoader.h"
 #include "ReferenceHost.h"
 #include "lua/LuaBinding.h"
+#include "pictures/StaticData.h"
 
 namespace {
 
@@ -98,6 +99,7 @@ int runCommand(const CommandLine& cl, FILE* scriptOut, int audioFd) {
     code = exitFor(s, error, cl);
     binding.finish();
   }
+  plexa::pictures::releaseStaticData();
   std::fflush(scriptOut);
   std::fflush(stdout);
 

@@ -18,7 +18,7 @@ packages=(
   libcairo2-dev
   libpng-dev
   libfftw3-dev
-  libgraphviz-dev
+  graphviz
   fonts-dejavu-core
 )
 missing=()
