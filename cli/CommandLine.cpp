@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -14,15 +15,22 @@ const char kHelpText[] =
     "(oscillators, filters, effects, an output), wire them into a patch and render it to audio.\n"
     "\n"
     "Usage:\n"
-    "  plexa run SCRIPT.lua [ARGS...]      run a script; it sees its arguments in `arg`\n"
-    "  plexa render PATCH.lua [OPTIONS]    render the output module a patch script returns\n"
+    "  plexa run SCRIPT.lua [ARGS...]      run a script; it sees its arguments in `arg`, and those\n"
+    "                                       of the form name=value in plexa.args\n"
+    "  plexa render PATCH.lua [OPTIONS] [-- name=value ...]\n"
+    "                                      render the output module a patch script returns; the\n"
+    "                                       pairs after -- reach the patch as plexa.args (numbers\n"
+    "                                       as numbers), so one patch renders many variants\n"
     "      -o FILE | - | null               where to write (default: the patch's name with .wav;\n"
     "                                       .wav .flac .aif/.aiff; - writes raw float32 stereo to\n"
     "                                       standard output; null renders and writes nothing)\n"
     "      --seconds S | --frames N         how much (default 10 seconds at the module's mix rate)\n"
     "      --block                          render in block mode\n"
+    "      --block-size N                   block mode in blocks of N frames (1 to 4096; default\n"
+    "                                       4096): smaller blocks read control inputs more often\n"
     "      --format float|pcm16|pcm24       sample encoding of the file\n"
     "      --rate HZ                        the file's sample rate (default the mix rate)\n"
+    "      --save FILE.lua                  also write the patch as a script that rebuilds it\n"
     "      --plot FILE.png|FILE.svg         also draw the render: waveform of each channel,\n"
     "                                       spectrogram, peak and RMS\n"
     "  plexa graph PATCH.lua [-o FILE]     draw the patch: modules with their ports, wires with\n"
@@ -34,22 +42,31 @@ const char kHelpText[] =
     "                                       and the compressor as a transfer curve, oscillators as\n"
     "                                       one period (FILE .png or .svg; default CLASS.png)\n"
     "  plexa classes                       list the classes, each with its base\n"
-    "  plexa describe CLASS                the reference page of a class: methods, constants, ports\n"
+    "  plexa describe CLASS                the reference page of a class: methods, constants, and\n"
+    "                                       for a module its ports with their meaning and units\n"
     "  plexa --help | --version\n"
     "\n"
     "Options before the command:\n"
     "  --plugin PATH    load this plugin (also: environment variable PLEXA_PLUGIN; default:\n"
-    "                   libplexa.so beside the plexa executable)\n"
+    "                   libplexa.so beside the plexa executable, or in ../lib/plexa from it)\n"
+    "  --verbose, -v    also show the plugin's debugging lines (those starting with xxx)\n"
     "\n"
-    "Example patch (save as tone.lua, then: plexa render tone.lua --seconds 2):\n"
+    "Example patch (save as tone.lua, then: plexa render tone.lua --seconds 2 -- pitch=220):\n"
+    "  plexa.mixrate(48000)                            -- the rate of every module made after it\n"
+    "  local osc = plexa.new(\"SyModuleOscSinePure\")\n"
+    "  osc:init()\n"
+    "  plexa.input(osc, \"pitch\"):setResetValue(plexa.args.pitch or 440)   -- in Hz\n"
     "  local out = plexa.new(\"SyModuleOutFloatArray\")\n"
     "  out:init()\n"
-    "  plexa.input(out, \"smp\"):setResetValue(0.25)   -- a constant; oscillators wire in here\n"
+    "  plexa.input(out, \"smp\"):connect(osc, 0)        -- the sine's output 0 into the output\n"
+    "  out:setLevel(0.5)\n"
+    "  out:reset()\n"
     "  return out\n"
     "\n"
-    "Messages and progress go to standard error. Exit status: 0 success, 1 script or render\n"
-    "error, 2 bad usage (including a plugin that cannot be loaded).\n"
-    "See docs/guide.md for a walk through patches, rendering and saving settings.\n";
+    "Messages, warnings and progress go to standard error. Exit status: 0 success, 1 script or\n"
+    "render error, 2 bad usage (including a plugin that cannot be loaded).\n"
+    "See the guide (docs/guide.md; installed under share/doc/plexa) for patches, rendering,\n"
+    "saving patches and the port reference.\n";
 
 namespace {
 
@@ -112,6 +129,31 @@ bool parseRender(int argc, char** argv, int i, CommandLine* out, std::string* er
       r.plot = v;
     } else if (a == "--block") {
       r.block = true;
+    } else if (a == "--block-size") {
+      int64_t n = 0;
+      if (!value("--block-size", &v)) return false;
+      if (!parseCount(v, &n) || n < 1 || n > 4096) {
+        *error = "--block-size needs a whole number of frames from 1 to 4096, not '" + v + "'";
+        return false;
+      }
+      r.blockSize = int(n);
+    } else if (a == "--save") {
+      if (!value("--save", &v)) return false;
+      r.save = v;
+    } else if (a == "--verbose" || a == "-v") {
+      out->verbose = true;
+    } else if (a == "--") {
+      for (++i; i < argc; ++i) {
+        std::pair<std::string, std::string> pair;
+        if (!splitPair(argv[i], &pair)) {
+          *error = std::string("after --, arguments are name=value pairs (a Lua name, '=', a value), not '") +
+                   argv[i] + "'";
+          return false;
+        }
+        out->pairs.push_back(pair);
+        out->args.emplace_back(argv[i]);
+      }
+      break;
     } else if (a == "--format") {
       if (!value("--format", &v)) return false;
       if (v != "float" && v != "pcm16" && v != "pcm24") {
@@ -191,6 +233,18 @@ bool parsePicture(int argc, char** argv, int i, CommandLine* out, std::string* e
 
 }  // namespace
 
+bool splitPair(const std::string& text, std::pair<std::string, std::string>* out) {
+  const size_t eq = text.find('=');
+  if (eq == std::string::npos || eq == 0) return false;
+  for (size_t k = 0; k < eq; ++k) {
+    const unsigned char c = static_cast<unsigned char>(text[k]);
+    const bool ok = c == '_' || std::isalpha(c) || (k > 0 && std::isdigit(c));
+    if (!ok) return false;
+  }
+  *out = {text.substr(0, eq), text.substr(eq + 1)};
+  return true;
+}
+
 std::string defaultOutputFor(const std::string& patch, const std::string& extension) {
   std::string name = patch;
   const size_t slash = name.find_last_of('/');
@@ -224,6 +278,10 @@ bool parseCommandLine(int argc, char** argv, CommandLine* out, std::string* erro
       out->plugin = a.substr(9);
       continue;
     }
+    if (a == "--verbose" || a == "-v") {
+      out->verbose = true;
+      continue;
+    }
     if (a.size() > 1 && a[0] == '-') {
       *error = "unknown option '" + a + "'";
       return false;
@@ -241,12 +299,18 @@ bool parseCommandLine(int argc, char** argv, CommandLine* out, std::string* erro
   }
   if (command == "run") {
     out->command = Command::Run;
+    for (; i < argc && (std::strcmp(argv[i], "--verbose") == 0 || std::strcmp(argv[i], "-v") == 0); ++i)
+      out->verbose = true;
     if (i >= argc) {
       *error = "run needs a script: plexa run SCRIPT.lua [ARGS...]";
       return false;
     }
     out->script = argv[i++];
-    for (; i < argc; ++i) out->args.emplace_back(argv[i]);
+    for (; i < argc; ++i) {
+      out->args.emplace_back(argv[i]);
+      std::pair<std::string, std::string> pair;
+      if (splitPair(argv[i], &pair)) out->pairs.push_back(pair);
+    }
     return true;
   }
   if (command == "render") {

@@ -1,8 +1,9 @@
 // The plexa command: loads the plugin into the reference host and runs Lua scripts against it.
 //
 // The plugin writes its diagnostics to standard output, which must stay clean for audio
-// (render -o -). So before the plugin is loaded, file descriptor 1 is pointed at standard error
-// and the original standard output is kept aside: for audio, and otherwise for what scripts print.
+// (render -o -). So before the plugin is loaded, file descriptor 1 is pointed at a pipe that
+// PluginOutput reads and passes on to standard error, and the original standard output is kept
+// aside: for audio, and otherwise for what scripts print.
 #include <unistd.h>
 
 #include <climits>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "CommandLine.h"
+#include "PluginOutput.h"
 #include "PluginLoader.h"
 #include "ReferenceHost.h"
 #include "lua/LuaBinding.h"
@@ -56,7 +58,8 @@ bool usageError(const CommandLine& cl, const std::string& error) {
          error.find("cannot plot") != std::string::npos;
 }
 
-int exitFor(Status s, const std::string& error, const CommandLine& cl) {
+int exitFor(Status s, const std::string& error, const CommandLine& cl, plexa::cli::PluginOutput& plugin) {
+  plugin.sync();  // the plugin's lines before the message they may explain
   switch (s) {
     case Status::Ok: return kExitOk;
     case Status::CannotOpen:
@@ -69,7 +72,7 @@ int exitFor(Status s, const std::string& error, const CommandLine& cl) {
   return kExitScript;
 }
 
-int runCommand(const CommandLine& cl, FILE* scriptOut, int audioFd) {
+int runCommand(const CommandLine& cl, FILE* scriptOut, int audioFd, plexa::cli::PluginOutput& plugin) {
   plexa::runtime::ReferenceHost host;
   plexa::runtime::PluginLoader loader;
   const auto loaded = loader.load(pluginPath(cl), &host);
@@ -84,7 +87,12 @@ int runCommand(const CommandLine& cl, FILE* scriptOut, int audioFd) {
 
   int code = kExitOk;
   {
-    plexa::lua::LuaBinding binding(host, {scriptOut, audioFd});
+    plexa::lua::LuaBinding::Options options;
+    options.scriptOut = scriptOut;
+    options.audioFd = audioFd;
+    options.beforeMessage = [&plugin] { plugin.sync(); };
+    plexa::lua::LuaBinding binding(host, options);
+    binding.setArgs(cl.pairs);
     std::string error;
     Status s = Status::Ok;
     switch (cl.command) {
@@ -96,13 +104,14 @@ int runCommand(const CommandLine& cl, FILE* scriptOut, int audioFd) {
       case Command::Plot: s = binding.plotClass(cl.script, cl.settings, cl.picture, &error); break;
       default: break;
     }
-    code = exitFor(s, error, cl);
+    code = exitFor(s, error, cl, plugin);
     binding.finish();
   }
   plexa::pictures::releaseStaticData();
   std::fflush(scriptOut);
   std::fflush(stdout);
 
+  plugin.sync();
   if (const char* report = std::getenv("PLEXA_OBJECT_REPORT"); report != nullptr && *report != '\0') {
     std::fprintf(stderr, "plexa: objects: plugin object_counter %u -> %u, host live objects %zu -> %zu\n",
                  counterAtStart, counter != nullptr ? *counter : 0, liveAtStart, host.objects().liveCount());
@@ -130,11 +139,14 @@ int main(int argc, char** argv) {
   // instead of killing the process.
   std::signal(SIGPIPE, SIG_IGN);
 
-  // Keep the real standard output aside; from here on fd 1 (the plugin's printf) is stderr.
+  // Keep the real standard output aside; from here on fd 1 (the plugin's printf) is the pipe
+  // that PluginOutput passes on to stderr.
   std::fflush(stdout);
   const int original = dup(STDOUT_FILENO);
-  if (original < 0 || dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
-    std::perror("plexa: cannot set up the output streams");
+  plexa::cli::PluginOutput plugin;
+  std::string setUpError;
+  if (original < 0 || !plugin.start(cl.verbose, &setUpError)) {
+    std::fprintf(stderr, "plexa: %s\n", original < 0 ? "cannot set up the output streams" : setUpError.c_str());
     return kExitScript;
   }
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -145,7 +157,8 @@ int main(int argc, char** argv) {
   if (scriptOut == nullptr) scriptOut = stderr;
   if (scriptOut != stderr) std::setvbuf(scriptOut, nullptr, _IOLBF, 0);
 
-  const int code = runCommand(cl, scriptOut, original);
+  const int code = runCommand(cl, scriptOut, original, plugin);
+  plugin.stop();
   if (scriptOut != stderr) std::fclose(scriptOut);
   close(original);
   return code;

@@ -4,7 +4,8 @@
 -- A 55 Hz saw goes into the 303-style filter, whose envelope a 5 Hz pulse restarts on every
 -- rising edge: each restart throws the cutoff up and lets it glide back down. A gentle ladder
 -- low-pass rounds the top off and a biquad high-pass at about 40 Hz takes out the rumble. All
--- three disturb their cutoff a little at every sample, so no two renders of a filter are alike.
+-- three disturb their cutoff a little at every sample, from the plugin's one random sequence,
+-- which starts at the same place in every run: renders of the patch are identical.
 
 plexa.mixrate(44100)
 

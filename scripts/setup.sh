@@ -15,6 +15,7 @@ packages=(
   libbenchmark-dev
   liblua5.4-dev
   libsndfile1-dev
+  libsamplerate0-dev
   libcairo2-dev
   libpng-dev
   libfftw3-dev

@@ -94,7 +94,13 @@ void SyModuleFlt303::doCalc(uint32_t) {
   const uint32_t channels = smp->numChannels < 2 ? smp->numChannels : 2;
   for (uint32_t ch = 0; ch < channels; ++ch) {
     History& h = history[ch];
-    const double y = a1 * h.d1 + a2 * h.d2 + g0 * double(smp->value[ch]);
+    double y = a1 * h.d1 + a2 * h.d2 + g0 * double(smp->value[ch]);
+    // A NaN or infinite input, or poles a runaway envelope made NaN, would stay in the history
+    // for ever: the channel restarts from silence instead.
+    if (!std::isfinite(y)) {
+      h = History{};
+      y = 0.0;
+    }
     h.d0 = y;
     out->value[ch] = float((3.0 * y) * out->level + out->offset);
   }
@@ -110,6 +116,8 @@ void SyModuleFlt303::doCalc(uint32_t) {
     decayCounter = 0;
     envValue *= decayMul;
   }
+  // The envelope as well: a non-finite one (a huge or NaN depth or decay) starts again from rest.
+  if (!std::isfinite(envValue)) envValue = 0.0;
   prevTrigger = float(trigger);
 }
 

@@ -123,17 +123,25 @@ void SyModuleFltBiquadRBJ::doCalc(uint32_t) {
   SyOutput* out = outputs[0];
   const uint32_t channels = smp->numChannels < 2 ? smp->numChannels : 2;
   float x[2], y[2];
+  bool restart[2];
   for (uint32_t ch = 0; ch < channels; ++ch) {
     const History& h = history[ch];
     x[ch] = kroDenormalGuard(smp->value[ch]);
     y[ch] = float(double(c0) * x[ch] + double(c1) * h.x1 + double(c2) * h.x2 - double(c3) * h.y1 -
                   double(c4) * h.y2);
-    if (y[ch] < -kRunaway || y[ch] > kRunaway) y[ch] = 0.0f;
+    // Not a number (from a NaN or infinite input, or coefficients a huge gain made NaN) would
+    // stay in the history for ever: the channel restarts from silence instead.
+    restart[ch] = std::isnan(y[ch]);
+    if (!(y[ch] >= -kRunaway && y[ch] <= kRunaway)) y[ch] = 0.0f;
     y[ch] = kroDenormalGuard(y[ch]);
     out->value[ch] = float(double(y[ch]) * out->level + out->offset);
   }
   for (uint32_t ch = 0; ch < channels; ++ch) {
     History& h = history[ch];
+    if (restart[ch]) {
+      h = History{};
+      continue;
+    }
     h.x2 = h.x1;
     h.x1 = x[ch];
     h.y2 = h.y1;

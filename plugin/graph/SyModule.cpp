@@ -51,12 +51,36 @@ uint32_t SyModule::getNumInputs() { return numInputs; }
 uint32_t SyModule::getNumOutputs() { return numOutputs; }
 void SyModule::init() {}
 
+namespace {
+
+// The reset walk under way: the modules it has reached but not yet reset, listed through their
+// checkNext. A list rather than a recursion, so that no chain is too long for the stack.
+bool gResetWalk = false;
+SyModule* gResetPending = nullptr;
+
+}  // namespace
+
 void SyModule::reset() {
-  // The -2 stamp, set first, stops the walk at modules already reset, loops included.
+  // The -2 stamp, set as a module is reached, stops the walk at modules already reached, loops
+  // included. The module the walk started from resets its own ports last, after all it reaches.
   tickStamp = -2;
+  const bool first = !gResetWalk;
+  gResetWalk = true;
   for (uint32_t i = 0; i < numInputs; ++i)
     for (SyConnection* c = inputs[i]->connections; c != nullptr; c = c->next)
-      if (c->module != nullptr && c->module->tickStamp != -2) c->module->reset();
+      if (c->module != nullptr && c->module->tickStamp != -2) {
+        c->module->tickStamp = -2;
+        c->module->checkNext = gResetPending;
+        gResetPending = c->module;
+      }
+  if (first) {
+    while (gResetPending != nullptr) {
+      SyModule* m = gResetPending;
+      gResetPending = m->checkNext;
+      m->reset();
+    }
+    gResetWalk = false;
+  }
   for (uint32_t i = 0; i < numInputs; ++i) inputs[i]->refresh();
   for (uint32_t o = 0; o < numOutputs; ++o) {
     SyOutput* out = outputs[o];
@@ -123,7 +147,9 @@ SyOutput* SyModule::getOutputByName(KRO_String* text) {
 }
 
 void SyModule::setMixRate(float rate) {
-  // NaN fails both tests and is stored as it is.
+  // Not a number is no rate: the module keeps the one it has, so that every compute step that
+  // divides by it stays finite.
+  if (std::isnan(rate)) return;
   if (rate < kMinMixRate) mixRate = kMinMixRate;
   else if (rate > kMaxMixRate) mixRate = kMaxMixRate;
   else mixRate = rate;
@@ -234,46 +260,79 @@ float clampSample(const SyInput* in, float x) {
 
 }  // namespace
 
+// The pull is depth-first, but keeps its stack in the modules rather than on the machine's: a
+// module on the path is stamped, so it is on it at most once, and its resumption point (caller,
+// input, channel, wire, sum so far) fits in fields of its own. No chain is too long for it, and
+// nothing is allocated.
 void SyModule::calc(int32_t tick, int32_t steps) {
+  SyModule* m = this;
+  m->beginCalc(tick, nullptr);
+  while (m != nullptr) {
+    SyModule* source = m->prepareInputs(tick);
+    if (source != nullptr) {
+      source->beginCalc(tick, m);
+      m = source;
+      continue;
+    }
+    if (m->getNumOutputs() > 0) m->doCalc(uint32_t(steps));
+    m = m->pullCaller;
+  }
+}
+
+void SyModule::beginCalc(int32_t tick, SyModule* caller) {
   // Stamped first, so that a loop leading back here finds this module evaluated.
   tickStamp = tick;
+  pullCaller = caller;
   uint32_t n = getNumInputs();
   if (n > numInputs) n = numInputs;
+  pullInputs = n;
   for (uint32_t i = 0; i < n; ++i) {
     SyInput* in = inputs[i];
     for (uint32_t ch = 0; ch < in->numChannels; ++ch) in->prevValue[ch] = in->value[ch];
   }
-  for (uint32_t i = 0; i < n; ++i) prepareInput(inputs[i], tick, uint32_t(steps));
-  if (getNumOutputs() > 0) doCalc(uint32_t(steps));
+  pullInput = 0;
+  pullChannel = 0;
+  pullWire = nullptr;
 }
 
-void SyModule::prepareInput(SyInput* in, int32_t tick, uint32_t steps) {
-  if (in->connections == nullptr) {
-    // No clamp, no smoothing: straight to the reset value.
-    const float v = float(double(in->resetValue) * double(in->level) + double(in->offset));
-    for (uint32_t ch = 0; ch < in->numChannels; ++ch) in->value[ch] = v;
-    return;
-  }
-  const double interpol = in->interpol;
-  for (uint32_t ch = 0; ch < in->numChannels; ++ch) {
-    float sum = 0.0f;
-    for (SyConnection* c = in->connections; c != nullptr; c = c->next) {
-      SyOutput* source = sourceOutput(c);
-      if (source == nullptr) continue;
-      // Depth-first pull; it happens on channel 0, later channels find the source stamped.
-      if (c->module->tickStamp != tick) c->module->calc(tick, int32_t(steps));
-      if (source->numChannels == 0) continue;  // a zero-channel port carries nothing
-      const float v = source->numChannels == 2 ? source->value[ch] : source->value[0];
-      sum = float(double(v) * double(c->level) + double(c->offset) + double(sum));
+// Prepares the inputs from the resumption point on. Returns the source to evaluate first, after
+// which the call resumes at the same wire, or null once every input is prepared.
+SyModule* SyModule::prepareInputs(int32_t tick) {
+  for (; pullInput < pullInputs; ++pullInput, pullChannel = 0, pullWire = nullptr) {
+    SyInput* in = inputs[pullInput];
+    if (in->connections == nullptr) {
+      // No clamp, no smoothing: straight to the reset value.
+      const float v = float(double(in->resetValue) * double(in->level) + double(in->offset));
+      for (uint32_t ch = 0; ch < in->numChannels; ++ch) in->value[ch] = v;
+      continue;
     }
-    const float y = clampSample(in, sum);
-    const double target = double(y) * double(in->level) + double(in->offset);
-    // Without smoothing the previous value has no weight. Skipping its term gives the same bits
-    // for every finite previous value, and keeps one NaN or infinite sample from staying in the
-    // input for ever (NaN x 0 is NaN).
-    in->value[ch] = interpol == 1.0 ? float(target)
-                                    : float(double(in->prevValue[ch]) * (1.0 - interpol) + interpol * target);
+    const double interpol = in->interpol;
+    for (; pullChannel < in->numChannels; ++pullChannel, pullWire = nullptr) {
+      if (pullWire == nullptr) {
+        pullWire = in->connections;
+        pullSum = 0.0f;
+      }
+      for (; pullWire != nullptr; pullWire = pullWire->next) {
+        const SyConnection* c = pullWire;
+        SyOutput* source = sourceOutput(c);
+        if (source == nullptr) continue;
+        // The pull happens on channel 0; later channels find the source stamped.
+        if (c->module->tickStamp != tick) return c->module;
+        if (source->numChannels == 0) continue;  // a zero-channel port carries nothing
+        const float v = source->numChannels == 2 ? source->value[pullChannel] : source->value[0];
+        pullSum = float(double(v) * double(c->level) + double(c->offset) + double(pullSum));
+      }
+      const float y = clampSample(in, pullSum);
+      const double target = double(y) * double(in->level) + double(in->offset);
+      // Without smoothing the previous value has no weight. Skipping its term gives the same bits
+      // for every finite previous value, and keeps one NaN or infinite sample from staying in the
+      // input for ever (NaN x 0 is NaN).
+      in->value[pullChannel] =
+          interpol == 1.0 ? float(target)
+                          : float(double(in->prevValue[pullChannel]) * (1.0 - interpol) + interpol * target);
+    }
   }
+  return nullptr;
 }
 
 // --- block evaluation ----------------------------------------------------------------------------
@@ -288,23 +347,33 @@ bool fitsBuffer(const SyPort* p, uint32_t numFrames) {
 // equals it only if this very walk passed the module.
 uint64_t gBlockCheckWalk = 0;
 
-// Visits what evaluateBlock(tick, numFrames) on m reaches, as the evaluation would (a module
+// Visits what evaluateBlock(tick, numFrames) on root reaches, as the evaluation would (a module
 // already stamped with the tick is read, not evaluated), and tests every port it writes or reads.
-// The mark makes the walk cycle-safe.
-bool blockFits(SyModule* m, int32_t tick, uint32_t numFrames) {
-  m->blockCheckMark = gBlockCheckWalk;
-  for (uint32_t i = 0; i < m->numInputs; ++i)
-    if (!fitsBuffer(m->inputs[i], numFrames)) return false;
-  for (uint32_t o = 0; o < m->numOutputs; ++o)
-    if (!fitsBuffer(m->outputs[o], numFrames)) return false;
-  for (uint32_t i = 0; i < m->numInputs; ++i) {
-    for (SyConnection* c = m->inputs[i]->connections; c != nullptr; c = c->next) {
-      SyOutput* source = SyModule::sourceOutput(c);
-      if (source == nullptr) continue;
-      if (!fitsBuffer(source, numFrames)) return false;
-      SyModule* s = c->module;
-      if (s->blockCheckMark != gBlockCheckWalk && s->tickStamp != tick && !blockFits(s, tick, numFrames))
-        return false;
+// The modules still to visit form a list through their checkNext; the mark, set as a module
+// joins the list, makes the walk cycle-safe and keeps the list free of repeats.
+bool blockFits(SyModule* root, int32_t tick, uint32_t numFrames) {
+  root->blockCheckMark = gBlockCheckWalk;
+  root->checkNext = nullptr;
+  SyModule* pending = root;
+  while (pending != nullptr) {
+    SyModule* m = pending;
+    pending = m->checkNext;
+    for (uint32_t i = 0; i < m->numInputs; ++i)
+      if (!fitsBuffer(m->inputs[i], numFrames)) return false;
+    for (uint32_t o = 0; o < m->numOutputs; ++o)
+      if (!fitsBuffer(m->outputs[o], numFrames)) return false;
+    for (uint32_t i = 0; i < m->numInputs; ++i) {
+      for (SyConnection* c = m->inputs[i]->connections; c != nullptr; c = c->next) {
+        SyOutput* source = SyModule::sourceOutput(c);
+        if (source == nullptr) continue;
+        if (!fitsBuffer(source, numFrames)) return false;
+        SyModule* s = c->module;
+        if (s->blockCheckMark != gBlockCheckWalk && s->tickStamp != tick) {
+          s->blockCheckMark = gBlockCheckWalk;
+          s->checkNext = pending;
+          pending = s;
+        }
+      }
     }
   }
   return true;
@@ -445,31 +514,57 @@ void SyModule::calcBlock(int32_t tick, int32_t numFrames) {
   evaluateBlock(tick, frames);
 }
 
+// Depth-first like the per-sample pull, with the same stack kept in the modules.
 void SyModule::evaluateBlock(int32_t tick, uint32_t numFrames) {
+  SyModule* m = this;
+  m->beginBlock(tick, nullptr);
+  while (m != nullptr) {
+    SyModule* source = m->prepareBlockInputs(tick, numFrames);
+    if (source != nullptr) {
+      source->beginBlock(tick, m);
+      m = source;
+      continue;
+    }
+    if (m->getNumOutputs() > 0) {
+      if (m->enableForceSampleExactMode != 0) m->defaultBlockCompute(numFrames);
+      else m->doCalcBlock(numFrames);
+    }
+    m = m->pullCaller;
+  }
+}
+
+void SyModule::beginBlock(int32_t tick, SyModule* caller) {
   tickStamp = tick;
+  pullCaller = caller;
+  pullInput = 0;
+  pullWire = nullptr;
+}
+
+SyModule* SyModule::prepareBlockInputs(int32_t tick, uint32_t numFrames) {
   // Every declared input, whatever the class's virtual count says.
-  for (uint32_t i = 0; i < numInputs; ++i) {
-    SyInput* in = inputs[i];
+  for (; pullInput < numInputs; ++pullInput, pullWire = nullptr) {
+    SyInput* in = inputs[pullInput];
     // An unconnected input keeps what reset or setResetValue last wrote into its buffer.
     if (in->connections == nullptr) continue;
     const uint32_t nc = in->numChannels;
     float* b = in->buffer;
-    for (uint32_t k = 0; k < nc * numFrames; ++k) b[k] = 0.0f;
     const bool sampleExact = in->mode == SYPORT_MODE_SE || in->enableForceSampleExactMode != 0;
     const uint32_t count = sampleExact ? nc * numFrames : nc;
-    for (SyConnection* c = in->connections; c != nullptr; c = c->next) {
+    if (pullWire == nullptr) {
+      for (uint32_t k = 0; k < nc * numFrames; ++k) b[k] = 0.0f;
+      pullWire = in->connections;
+    }
+    for (; pullWire != nullptr; pullWire = pullWire->next) {
+      const SyConnection* c = pullWire;
       SyOutput* source = sourceOutput(c);
       if (source == nullptr) continue;
-      if (c->module->tickStamp != tick) c->module->evaluateBlock(tick, numFrames);
+      if (c->module->tickStamp != tick) return c->module;
       addContribution(b, nc, source, c, sampleExact, in->mode == source->mode, numFrames, count);
     }
     clampBlock(in, count);
     levelAndSmoothBlock(in, count);
   }
-  if (getNumOutputs() > 0) {
-    if (enableForceSampleExactMode != 0) defaultBlockCompute(numFrames);
-    else doCalcBlock(numFrames);
-  }
+  return nullptr;
 }
 
 void SyModule::defaultBlockCompute(uint32_t numFrames) {

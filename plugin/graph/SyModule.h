@@ -138,8 +138,23 @@ class SyModule : public plexa::ScriptClass<SyModule, KRO_Object> {
   // Visit mark of the block-size check: the number of the walk that last passed here.
   uint64_t blockCheckMark = 0;
 
+  // The evaluation's stack, kept in the modules on it: the module that pulled this one, and
+  // where this one resumes once that source is evaluated (input, channel, wire, the sum so far,
+  // the inputs this evaluation prepares).
+  SyModule* pullCaller = nullptr;
+  SyConnection* pullWire = nullptr;
+  uint32_t pullInput = 0;
+  uint32_t pullChannel = 0;
+  uint32_t pullInputs = 0;
+  float pullSum = 0.0f;
+  // The next module the block-size check, or the reset walk, still has to visit.
+  SyModule* checkNext = nullptr;
+
  private:
-  void prepareInput(SyInput* in, int32_t tick, uint32_t steps);
+  void beginCalc(int32_t tick, SyModule* caller);
+  SyModule* prepareInputs(int32_t tick);
+  void beginBlock(int32_t tick, SyModule* caller);
+  SyModule* prepareBlockInputs(int32_t tick, uint32_t numFrames);
 };
 
 // Defined with PLEXA_CLASS_INFO in the source; declared here so that no use comes first.

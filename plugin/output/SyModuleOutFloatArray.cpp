@@ -29,7 +29,7 @@ void SyModuleOutFloatArray::init() {
 
 void SyModuleOutFloatArray::setNumIterations(int32_t n) {
   if (n == 0) numIterations = 1;
-  else if (n < 0) numIterations = kMaxIterations;
+  else if (n < 0 || uint32_t(n) > kMaxIterations) numIterations = kMaxIterations;
   else numIterations = uint32_t(n);
 }
 

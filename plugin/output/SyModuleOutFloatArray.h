@@ -10,7 +10,9 @@
 
 class SyModuleOutFloatArray : public plexa::ScriptClass<SyModuleOutFloatArray, SyModule> {
  public:
-  // A negative count given to setNumIterations (billions, read as unsigned) is limited to this.
+  // The most iterations setNumIterations stores: a larger count, or a negative one (billions,
+  // read as unsigned), is limited to this, so that no frame takes seconds. Far beyond it the
+  // smoothing has long reached its target.
   static constexpr uint32_t kMaxIterations = 1024;
   // Block mode renders longer arrays in blocks of this many frames, each with its own tick: a
   // stereo port buffer holds no more.

@@ -53,6 +53,7 @@ bool RenderSink::open(const std::string& target, const std::string& format, int 
     if (format.empty()) encoding = defaultEncoding(container);
     if (!writer_.open(target, container, encoding, sampleRate, kChannels, error)) return false;
     kind_ = Kind::File;
+    integer_ = encoding != Encoding::Float;
   }
   progress_ = std::make_unique<Progress>(totalFrames, mixRate, true);
   totalFrames_ = totalFrames;
@@ -66,6 +67,8 @@ bool RenderSink::write(const float* interleaved, size_t frames, std::string* err
       const double x = interleaved[f * kChannels + size_t(ch)];
       peak_[ch] = std::fmax(peak_[ch], std::fabs(x));
       sumSquares_[ch] += x * x;
+      heard_ = heard_ || x != 0.0;
+      if (integer_ && !(x >= -1.0 && x <= 1.0)) ++clipped_;
     }
   frames_ += frames;
   if (picture_ != nullptr) picture_->add(interleaved, frames);

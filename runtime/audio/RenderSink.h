@@ -1,6 +1,7 @@
 // Where a render goes: an audio file (through AudioWriter), raw interleaved float32 on a file
 // descriptor ("-"), or nowhere ("null"). It also measures what passes: peak and RMS per channel,
-// over the samples as rendered (before any conversion to PCM), and shows a progress bar.
+// over the samples as rendered (before any conversion to PCM), whether anything but silence
+// passed, and how many samples an integer format clips to -1 ... 1; and shows a progress bar.
 #pragma once
 
 #include <cstddef>
@@ -42,6 +43,11 @@ class RenderSink {
 
   uint64_t frames() const { return frames_; }
   ChannelStats stats(int channel) const;
+  // Samples beyond -1 ... 1 (or not a number) written into an integer format, which holds only
+  // that range; 0 for float files, raw output and null.
+  uint64_t clipped() const { return clipped_; }
+  // At least one frame, and every sample of every frame exactly 0.
+  bool silent() const { return frames_ > 0 && !heard_; }
 
  private:
   enum class Kind { None, File, Raw, Null };
@@ -50,7 +56,10 @@ class RenderSink {
   AudioWriter writer_;
   int rawFd_ = -1;
   std::unique_ptr<Progress> progress_;
+  bool integer_ = false;  // the file holds PCM: what lies beyond -1 ... 1 is clipped
   uint64_t frames_ = 0;
+  uint64_t clipped_ = 0;
+  bool heard_ = false;
   double peak_[kChannels] = {0.0, 0.0};
   double sumSquares_[kChannels] = {0.0, 0.0};
   uint64_t totalFrames_ = 0;

@@ -1,7 +1,8 @@
 # Turns the prelude's Lua files into a header holding each as one string, so the binary carries
 # its prelude. The parts run in the order given, each as a chunk of its own (so each has its own
 # locals), and all see the same `plexa` table.
-# Usage: cmake "-DINPUTS=a.lua;b.lua" -DOUTPUT=plexa_prelude.h -P EmbedPrelude.cmake
+# Usage: cmake "-DINPUTS=a.lua|b.lua" -DOUTPUT=plexa_prelude.h -P EmbedPrelude.cmake
+string(REPLACE "|" ";" INPUTS "${INPUTS}")
 set(body "")
 foreach(input IN LISTS INPUTS)
   file(READ "${input}" text)

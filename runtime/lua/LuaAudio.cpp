@@ -1,5 +1,7 @@
 // Audio for scripts: the sink that plexa.render (in the prelude) writes its chunks into, and
 // plexa.loadsamples, which reads an audio file into a float array of stereo frames.
+#include <cmath>
+#include <cstdlib>
 #include <new>
 #include <string>
 
@@ -11,6 +13,7 @@ extern "C" {
 #include "ReferenceHost.h"
 #include "audio/AudioFile.h"
 #include "audio/RenderSink.h"
+#include "audio/Resample.h"
 #include "builtins/HostScalarArray.h"
 #include "lua/LuaBinding.h"
 #include "lua/LuaSupport.h"
@@ -76,7 +79,7 @@ void pushPair(lua_State* L, double left, double right) {
   lua_rawseti(L, -2, 2);
 }
 
-// sink:close() -> {frames = n, peak = {l, r}, rms = {l, r}}
+// sink:close() -> {frames = n, peak = {l, r}, rms = {l, r}, clipped = n, silent = bool}
 int sinkClose(lua_State* L) {
   audio::RenderSink* sink = checkSink(L);
   bool ok = true;
@@ -93,6 +96,10 @@ int sinkClose(lua_State* L) {
   lua_setfield(L, -2, "peak");
   pushPair(L, sink->stats(0).rms, sink->stats(1).rms);
   lua_setfield(L, -2, "rms");
+  lua_pushinteger(L, lua_Integer(sink->clipped()));
+  lua_setfield(L, -2, "clipped");
+  lua_pushboolean(L, sink->silent() ? 1 : 0);
+  lua_setfield(L, -2, "silent");
   if (sink->picture() != nullptr) {
     pushRenderLayout(L, sink->picture()->layout());
     lua_setfield(L, -2, "plot");
@@ -105,20 +112,36 @@ int sinkGc(lua_State* L) {
   return 0;
 }
 
-// plexa.loadsamples(path) -> float array of interleaved stereo frames, sample rate
+// plexa.loadsamples(path [, rate]) -> float array of interleaved stereo frames, its sample rate,
+// the file's full path; with a rate other than the file's the frames are converted to it
 int loadSamples(lua_State* L) {
   LuaBinding* b = binding(L);
   const char* path = luaL_checkstring(L, 1);
+  const double target = luaL_optnumber(L, 2, 0.0);  // 0: the file's own rate
   runtime::HostFloatArray* fa = nullptr;
-  int rate = 0;
-  int failure = 0;  // 1: the file, 2: too long, 3: no memory
+  double rate = 0;
+  int failure = 0;  // 1: the file or the conversion, 2: too long, 3: no memory
   {
     audio::Samples samples;
     std::string error;
-    if (!audio::readSamples(path, &samples, &error)) {
+    bool ok = audio::readSamples(path, &samples, &error);
+    const bool convert = ok && target > 0 && target != double(samples.sampleRate);
+    const bool tooLong =
+        convert && audio::convertedFrames(samples.frames, samples.sampleRate, target) > (size_t(1) << 27);
+    if (convert && !tooLong) {
+      std::vector<float> converted;
+      ok = audio::resampleStereo(samples.stereo, samples.sampleRate, target, &converted, &error);
+      if (ok) {
+        samples.stereo.swap(converted);
+        samples.frames = samples.stereo.size() / 2;
+      } else {
+        error = std::string(path) + ": " + error;
+      }
+    }
+    if (!ok) {
       lua_pushstring(L, error.c_str());
       failure = 1;
-    } else if (samples.stereo.size() > (size_t(1) << 28)) {
+    } else if (tooLong || samples.stereo.size() > (size_t(1) << 28)) {
       failure = 2;
     } else {
       fa = static_cast<runtime::HostFloatArray*>(b->host().hostNewObject(KRO_CLASS_FLOATARRAY));
@@ -127,7 +150,7 @@ int loadSamples(lua_State* L) {
       } else {
         fa->numElements = uint32_t(samples.stereo.size());
         for (size_t k = 0; k < samples.stereo.size(); ++k) fa->elements[k] = samples.stereo[k];
-        rate = samples.sampleRate;
+        rate = convert ? target : samples.sampleRate;
       }
       if (fa != nullptr) b->objects().adopt(fa);
     }
@@ -136,8 +159,13 @@ int loadSamples(lua_State* L) {
   if (failure == 2) raise(L, "plexa.loadsamples: %s is too long to hold in one float array", path);
   if (failure == 3) raise(L, "plexa.loadsamples: no memory for the samples of %s", path);
   pushHandle(L, binding(L), fa);
-  lua_pushinteger(L, rate);
-  return 2;
+  if (rate == std::floor(rate)) lua_pushinteger(L, lua_Integer(rate));
+  else lua_pushnumber(L, rate);
+  // The file's full path, so that a saved patch finds it from anywhere.
+  char* full = realpath(path, nullptr);
+  lua_pushstring(L, full != nullptr ? full : path);
+  std::free(full);
+  return 3;
 }
 
 }  // namespace

@@ -42,6 +42,17 @@ int keepOpen(lua_State* L) {
   return 2;
 }
 
+// plexa._message(text): text on standard error, after whatever the plugin printed before it.
+int plexaMessage(lua_State* L) {
+  size_t len = 0;
+  const char* text = luaL_checklstring(L, 1, &len);
+  LuaBinding* b = binding(L);
+  if (b->options().beforeMessage) b->options().beforeMessage();
+  std::fwrite(text, 1, len, stderr);
+  std::fflush(stderr);
+  return 0;
+}
+
 }  // namespace
 
 // --- LuaBinding ------------------------------------------------------------------------------------
@@ -74,6 +85,10 @@ void LuaBinding::install() {
   installPlexaTable(L, this);
   installAudio(L, this);
   installPictures(L, this);
+  static const luaL_Reg kMessageFunctions[] = {{"_message", plexaMessage}, {nullptr, nullptr}};
+  setFunctions(L, this, kMessageFunctions);
+  lua_newtable(L);
+  lua_setfield(L, -2, "args");
   lua_setglobal(L, "plexa");
 
   lua_pushlightuserdata(L, this);
@@ -104,6 +119,18 @@ void LuaBinding::install() {
       lua_pop(L, 1);
     }
   }
+  lua_pop(L, 1);
+}
+
+void LuaBinding::setArgs(const std::vector<std::pair<std::string, std::string>>& pairs) {
+  lua_State* L = L_;
+  lua_getglobal(L, "plexa");
+  lua_newtable(L);
+  for (const auto& [name, value] : pairs) {
+    if (value.empty() || lua_stringtonumber(L, value.c_str()) == 0) lua_pushstring(L, value.c_str());
+    lua_setfield(L, -2, name.c_str());
+  }
+  lua_setfield(L, -2, "args");
   lua_pop(L, 1);
 }
 
@@ -179,6 +206,14 @@ LuaBinding::Status LuaBinding::renderPatch(const std::string& path, const std::v
   if (request.block) {
     lua_pushboolean(L, 1);
     lua_setfield(L, -2, "block");
+  }
+  if (request.blockSize) {
+    lua_pushinteger(L, *request.blockSize);
+    lua_setfield(L, -2, "blocksize");
+  }
+  if (!request.save.empty()) {
+    lua_pushstring(L, request.save.c_str());
+    lua_setfield(L, -2, "save");
   }
   if (!request.format.empty()) {
     lua_pushstring(L, request.format.c_str());

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -35,9 +36,11 @@ struct RenderRequest {
   std::optional<double> seconds;
   std::optional<int64_t> frames;
   bool block = false;
-  std::string format;  // empty: the container's default
+  std::optional<int> blockSize;  // frames per block in block mode (1 ... 4096)
+  std::string format;            // empty: the container's default
   std::optional<double> rate;
-  std::string plot;  // a picture of the render (.png or .svg); empty: none
+  std::string save;              // if not empty: the patch is also saved as a script there
+  std::string plot;              // if not empty: a picture of the render there (.png or .svg)
 };
 
 class LuaBinding {
@@ -47,6 +50,9 @@ class LuaBinding {
   struct Options {
     FILE* scriptOut = stdout;  // where print and io.write go
     int audioFd = -1;          // where raw audio ("-") goes
+    // Called before the host writes a message of its own to standard error (a warning, the
+    // render summary), so that what the plugin printed before comes first.
+    std::function<void()> beforeMessage;
   };
 
   LuaBinding(runtime::ReferenceHost& host, Options options);
@@ -70,6 +76,10 @@ class LuaBinding {
   // The reference page of a class, and the list of classes with their bases, on scriptOut.
   Status describe(const std::string& className, std::string* error);
   Status listClasses(std::string* error);
+
+  // The NAME=VALUE arguments the script sees as plexa.args: a value Lua reads as a number
+  // becomes that number, any other stays a string.
+  void setArgs(const std::vector<std::pair<std::string, std::string>>& pairs);
 
   // Deletes every object the script still owns. The Lua state stays usable for nothing else.
   void finish();

@@ -114,8 +114,11 @@ std::string deletedText(const char* cls, bool retiredByScript) {
 }
 
 std::string suggestion(std::string_view name, const std::vector<std::string_view>& candidates) {
-  const std::string best = closest(name, candidates);
-  return best.empty() ? std::string() : "; did you mean '" + best + "'?";
+  const std::vector<std::string> offered = suggestions(name, candidates);
+  std::string text;
+  for (size_t k = 0; k < offered.size(); ++k)
+    text += (k == 0 ? "; did you mean '" : k + 1 == offered.size() ? " or '" : ", '") + offered[k] + "'";
+  return offered.empty() ? text : text + "?";
 }
 
 std::string noMethod(const char* cls, std::string_view name, const std::vector<std::string_view>& candidates) {

@@ -56,7 +56,7 @@ std::string unknownResultType(const char* cls, const MethodMeta& m);
 // Why a handle's object is gone: deleted by the script (a retired float array), or gone some other
 // way (by plexa.delete, or with its owner).
 std::string deletedText(const char* cls, bool retiredByScript);
-// "; did you mean 'x'?" for the closest candidate, or "".
+// "; did you mean 'x'?" (or 'x', 'y' or 'z' for names that start with what was typed), or "".
 std::string suggestion(std::string_view name, const std::vector<std::string_view>& candidates);
 // "Cls has no method 'x'; did you mean 'y'?"
 std::string noMethod(const char* cls, std::string_view name, const std::vector<std::string_view>& candidates);

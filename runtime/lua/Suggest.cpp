@@ -42,4 +42,26 @@ std::string closest(std::string_view name, const std::vector<std::string_view>& 
   return std::string(best);
 }
 
+std::vector<std::string> suggestions(std::string_view name, const std::vector<std::string_view>& candidates) {
+  for (std::string_view c : candidates)
+    if (editDistance(name, c) <= 1) return {std::string(c)};
+  std::vector<std::string_view> starting;
+  if (name.size() >= 3)
+    for (std::string_view c : candidates) {
+      if (c.size() <= name.size()) continue;
+      bool prefix = true;
+      for (size_t k = 0; k < name.size() && prefix; ++k) prefix = fold(c[k]) == fold(name[k]);
+      if (prefix) starting.push_back(c);
+    }
+  if (!starting.empty()) {
+    std::stable_sort(starting.begin(), starting.end(),
+                     [](std::string_view a, std::string_view b) { return a.size() < b.size(); });
+    if (starting.size() > 3) starting.resize(3);
+    return std::vector<std::string>(starting.begin(), starting.end());
+  }
+  std::string best = closest(name, candidates);
+  if (best.empty()) return {};
+  return {best};
+}
+
 }  // namespace plexa::lua

@@ -1,5 +1,5 @@
-// "Did you mean …?": the candidate closest to a mistyped name by edit distance, when it is close
-// enough to be a slip rather than another word.
+// "Did you mean …?": the candidates a mistyped name most likely stands for: one close to it by edit
+// distance (a slip rather than another word), or those it is the start of.
 #pragma once
 
 #include <string>
@@ -15,5 +15,10 @@ size_t editDistance(std::string_view a, std::string_view b);
 // The closest candidate within the distance of a typing slip (a third of the name's length, at
 // least 1, at most 3); the first of equally close ones; empty when none is that close.
 std::string closest(std::string_view name, const std::vector<std::string_view>& candidates);
+
+// What "did you mean" offers: a candidate one slip away if there is one; otherwise the
+// candidates that start with the name (so "SyModuleOscSaw" finds the saws), at most three and the
+// shortest first; otherwise the closest one. Empty when nothing fits.
+std::vector<std::string> suggestions(std::string_view name, const std::vector<std::string_view>& candidates);
 
 }  // namespace plexa::lua

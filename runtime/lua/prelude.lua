@@ -35,6 +35,9 @@ function plexa.mixrate(hz)
   mixRate = hz
 end
 
+-- The rate plexa.mixrate set, or nil.
+function plexa._mixrate() return mixRate end
+
 local rawNew = plexa.new
 function plexa.new(className)
   local object = rawNew(className)
@@ -84,6 +87,10 @@ if known.SyInput then
 end
 
 local function checkModule(v, context)
+  -- A deleted module is named as such, by the function the script called.
+  if known.SyModule and plexa.classname(v) ~= nil and not pcall(plexa.isa, v, "SyModule") then
+    raise(string.format("%s: the %s has been deleted", context, plexa.classname(v)))
+  end
   if not isModule(v) then raise(context .. ": expected a module, got " .. describe(v)) end
 end
 
@@ -141,10 +148,11 @@ end
 -- plexa.render(out, opts) renders a SyModuleOutFloatArray into opts.file (a path, "-" for raw
 -- float32 on standard output, "null" for nowhere) and answers {frames, rate, peak = {l, r},
 -- rms = {l, r}}. opts.seconds (default 10) or opts.frames; opts.block (sets the block mode;
--- absent: as the script left it); opts.format ("float", "pcm16", "pcm24"); opts.rate (the file's
--- sample rate only; default the module's mix rate); opts.plot (a .png or .svg: the picture of the
--- whole render, built while it renders; its layout comes back as the answer's plot) with
--- opts.title as its title line.
+-- absent: as the script left it); opts.blocksize (block mode in blocks of that many frames,
+-- 1 ... 4096); opts.format ("float", "pcm16", "pcm24"); opts.rate (the file's sample rate only;
+-- default the module's mix rate); opts.plot (a .png or .svg: the picture of the whole render,
+-- built while it renders; its layout comes back as the answer's plot) with opts.title as its
+-- title line.
 function plexa.render(out, opts)
   if not isOutput(out) then raise("plexa.render: expected a SyModuleOutFloatArray, got " .. describe(out)) end
   if out:getNumInputs() == 0 then raise("plexa.render: the SyModuleOutFloatArray has no input yet: call its init() first") end
@@ -189,9 +197,21 @@ function plexa.render(out, opts)
     if type(on) == "number" then on = on ~= 0 end
     out:setEnableBlockMode(on and 1 or 0)
   end
+  -- Each call of calcStereoFloatArray on an array of up to 4096 frames is one block.
+  local blocksize = opts.blocksize
+  if blocksize ~= nil then
+    if math.type(blocksize) ~= "integer" and not (type(blocksize) == "number" and blocksize == math.floor(blocksize))
+        or blocksize < 1 or blocksize > 4096 then
+      raise("plexa.render: opts.blocksize must be a whole number of frames from 1 to 4096, got " .. describe(blocksize))
+    end
+    if opts.block == false or opts.block == 0 then raise("plexa.render: opts.blocksize renders in block mode, but opts.block is off") end
+    blocksize = math.tointeger(blocksize)
+    out:setEnableBlockMode(1)
+  end
+  if plexa._beforerender then plexa._beforerender(out) end
 
   local sink = plexa._sink(file, opts.format, rate, frames, mix, opts.plot, tostring(opts.title or file))
-  local chunk = math.min(kChunkFrames, frames)
+  local chunk = math.min(blocksize or kChunkFrames, frames)
   local buffer = plexa.floatarray(2 * chunk)
   local done = 0
   while done < frames do
@@ -203,6 +223,7 @@ function plexa.render(out, opts)
   end
   local stats = sink:close()
   plexa.delete(buffer)
+  if plexa._afterrender then plexa._afterrender(out, stats, file, opts.format) end
   stats.rate = rate
   stats.file = file
   return stats
@@ -219,15 +240,17 @@ function plexa._rendercommand(patch, out, opts)
   if not isOutput(out) then
     raise(string.format("%s must return its SyModuleOutFloatArray (it returned %s)", patch, describe(out)))
   end
+  if opts.save ~= nil then plexa.save(out, opts.save) end
   local s = plexa.render(out, opts)
   local where = s.file == "-" and "standard output" or s.file == "null" and "nowhere (null)" or s.file
-  io.stderr:write(string.format("plexa: rendered %d frames (%.3f s at %g Hz) to %s\n", s.frames,
-    s.frames / out:getMixRate(), out:getMixRate(), where))
+  local lines = {string.format("plexa: rendered %d frames (%.3f s at %g Hz) to %s\n", s.frames,
+    s.frames / out:getMixRate(), out:getMixRate(), where)}
   for ch, name in ipairs({"left ", "right"}) do
-    io.stderr:write(string.format("  %s  peak %.6f (%s dBFS)  rms %.6f (%s dBFS)\n", name, s.peak[ch],
-      decibels(s.peak[ch]), s.rms[ch], decibels(s.rms[ch])))
+    lines[#lines + 1] = string.format("  %s  peak %.6f (%s dBFS)  rms %.6f (%s dBFS)\n", name, s.peak[ch],
+      decibels(s.peak[ch]), s.rms[ch], decibels(s.rms[ch]))
   end
-  if opts.plot then io.stderr:write(string.format("  picture: %s\n", opts.plot)) end
+  if opts.plot then lines[#lines + 1] = string.format("  picture: %s\n", opts.plot) end
+  plexa._message(table.concat(lines))
 end
 
 -- --- describing classes --------------------------------------------------------------------------
@@ -249,15 +272,18 @@ local function portsOf(className)
   end
   probe:init()
   local ports = {inputs = {}, outputs = {}}
-  for i = 0, probe:getNumInputs() - 1 do
+  -- Every declared port, also those a module does not count as active (the I/O module's).
+  for i = 0, math.maxinteger do
     local p = probe:getInputById(i)
+    if p == nil then break end
     ports.inputs[#ports.inputs + 1] = {
       name = p:getName() or "", mode = p:getMode(), min = p:getMinResetValue(), max = p:getMaxResetValue(),
       reset = p:getResetValue(), channels = p:getNumChannels(),
     }
   end
-  for i = 0, probe:getNumOutputs() - 1 do
+  for i = 0, math.maxinteger do
     local p = probe:getOutputById(i)
+    if p == nil then break end
     ports.outputs[#ports.outputs + 1] = {name = p:getName() or "", mode = p:getMode(), channels = p:getNumChannels()}
   end
   plexa.delete(probe)

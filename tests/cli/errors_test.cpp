@@ -66,6 +66,12 @@ const ErrorCase kCases[] = {
     {"BadFloatArraySize", "plexa.floatarray(-1)", "plexa.floatarray: -1 elements is not a possible size"},
     {"AssigningAField", "out.level = 3", "cannot set the string \"level\" on a SyModuleOutFloatArray"},
     {"ScriptsOwnError", "error('my own message')", "my own message"},
+    {"InputOfADeletedModule", "plexa.delete(src); plexa.input(src, 'value')",
+     "plexa.input: the CliTestSource has been deleted"},
+    {"ClassesThatStartWithTheName", "plexa.new('CliTest')",
+     "plexa.new: unknown class 'CliTest'; did you mean 'CliTestDeep', 'CliTestSource' or 'CliTestCounter'?"},
+    {"MethodsThatStartWithTheName", "out:getInputBy(0)",
+     "SyModuleOutFloatArray has no method 'getInputBy'; did you mean 'getInputById' or 'getInputByName'?"},
 };
 
 void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
@@ -87,6 +93,16 @@ TEST_P(ErrorTest, IsReportedWithFileAndLine) {
 
 INSTANTIATE_TEST_SUITE_P(Scripts, ErrorTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// With the plugin's 35 classes: the names that start with what was typed come first.
+TEST_F(CliTest, AMisspeltClassSuggestsTheNamesItStarts) {
+  const CliResult r = run("plexa.new('SyModuleOscSaw')\n", {}, {{"PLEXA_PLUGIN", ""}});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("unknown class 'SyModuleOscSaw'; did you mean 'SyModuleOscSawPure', 'SyModuleOscSawDSFBLIT' "
+                       "or 'SyModuleOscSawPureOversample'?"),
+            std::string::npos)
+      << r.err;
+}
 
 TEST_F(CliTest, AnErrorInsideAFunctionNamesTheLineOfTheCall) {
   const CliResult r = run("local function wire(input)\n  local w = input:connect(nil, 0)\n  return w\nend\n"

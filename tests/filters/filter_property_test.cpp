@@ -2,6 +2,7 @@
 // NaN or infinity at extreme parameter values, and a reset module renders as a fresh one does.
 #include <cmath>
 #include <iterator>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -106,6 +107,49 @@ TEST_F(FilterPropertyTest, ExtremeParametersGiveNoNaNOrInfinity) {
           }
         }
       }
+}
+
+// Four non-finite samples on the way in, or parameters that make the poles or the envelope
+// non-finite for a few steps, must not stay in a filter's history: without a reset the filter
+// is finite again within a few samples and sounds again, not merely silent.
+TEST_F(FilterPropertyTest, NonFiniteStateIsForgottenWithoutReset) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* cls;  // null: every filter
+    Settings poison;  // held for 4 steps, then the parameters are set back
+    Settings normal;
+  };
+  const Case cases[] = {
+      {nullptr, {{"smp", nan}}, {}},
+      {nullptr, {{"smp", inf}}, {}},
+      {nullptr, {{"smp", -inf}}, {}},
+      {"SyModuleFltBiquadRBJ", {{"dbgain", 1e30f}}, {{"dbgain", 2.0f}}},
+      {"SyModuleFltBiquadRBJ", {{"freq", nan}}, {{"freq", 0.5f}}},
+      {"SyModuleFlt303", {{"envmod", 1e30f}, {"trigger", 1.0f}}, {{"envmod", 1.0f}, {"trigger", -1.0f}}},
+      {"SyModuleFlt303", {{"envdecay", nan}, {"trigger", 1.0f}}, {{"envdecay", 0.1f}, {"trigger", -1.0f}}},
+      {"SyModuleFlt303", {{"q", nan}}, {{"q", 0.0f}}},
+  };
+  for (const Case& c : cases)
+    for (const char* cls : kFilterClasses) {
+      if (c.cls != nullptr && std::string(c.cls) != cls) continue;
+      SyModule* m = make(cls);
+      set(m, "freq", 0.5f);
+      for (const float x : kSignal) direct(m, x);
+      apply(m, c.poison);
+      const float x = c.cls == nullptr ? c.poison[0].second : 0.5f;
+      for (int k = 0; k < 4; ++k) direct(m, x);
+      apply(m, c.normal);
+      float loudest = 0.0f;
+      for (int k = 0; k < 8000; ++k) {  // one second at the default mix rate
+        const float y = direct(m, kSignal[size_t(k) % kSignal.size()]);
+        if (k >= 8) {
+          ASSERT_TRUE(std::isfinite(y)) << cls << describe(c.poison) << " sample " << k;
+          loudest = std::fmax(loudest, std::fabs(y));
+        }
+      }
+      EXPECT_GT(loudest, 0.01f) << cls << describe(c.poison);
+    }
 }
 
 // A dirtying run of 50 steps (100 draws), a reset, then the first reference run: the table

@@ -78,8 +78,10 @@ TEST_F(ModuleTest, MixRateIsKeptWithinItsRange) {
     m->setMixRate(c.given);
     EXPECT_EQ(m->getMixRate(), c.stored) << c.given;
   }
+  // Not a number is refused: the rate the module had stays.
+  m->setMixRate(44100.0f);
   m->setMixRate(NAN);
-  EXPECT_TRUE(std::isnan(m->getMixRate()));
+  EXPECT_EQ(m->getMixRate(), 44100.0f);
 }
 
 TEST_F(ModuleTest, PortsAreFoundByIndexAndName) {

@@ -147,6 +147,12 @@ TEST_F(OutputTest, IterationsRepeatTheInputStageWithinOneTick) {
   EXPECT_EQ(o->getNumIterations(), int32_t(SyModuleOutFloatArray::kMaxIterations));
   o->setNumIterations(7);
   EXPECT_EQ(o->getNumIterations(), 7);
+  // Beyond the cap a count is limited as a negative one is: a frame never takes seconds.
+  const int32_t cap = int32_t(SyModuleOutFloatArray::kMaxIterations);
+  for (const int32_t n : {cap, cap + 1, INT32_MAX}) {
+    o->setNumIterations(n);
+    EXPECT_EQ(o->getNumIterations(), cap) << n;
+  }
 
   TestModule* s = stereoInto(o, 1.0f, 1.0f);
   o->getInputById(0)->setInterpol(0.5f);

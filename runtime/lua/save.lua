@@ -1,0 +1,443 @@
+-- plexa.save(module, "patch.lua"): the whole patch the module reaches, written as a Lua script a
+-- person can read and edit, which rebuilds the same graph and renders the same bits. Every module
+-- with its settings (port reset values, levels, offsets, smoothing, clamp modes, channels, ranges,
+-- the module's own settings through its getters, its stream record where no getter covers it),
+-- every wire with its level and offset, the samples and frequency tables attached (samples loaded
+-- from files by path), and the resets the script made, in the order it made them.
+--
+-- Some of that the plugin keeps without a getter (the order of init, which draws from the shared
+-- random source for the noise module, the resets, the attached arrays, the tick duration), so the
+-- host notes it as the script goes, through replacements of those methods.
+
+local plexa = plexa
+local raise = plexa._raise
+local describe = plexa._describe
+local reference = plexa._portreference or {}
+
+local known = {}
+for _, name in ipairs(plexa.classes()) do known[name] = true end
+if not known.SyModule then return end
+
+local function weak() return setmetatable({}, {__mode = "k"}) end
+
+local sequence = 0
+local function nextSequence()
+  sequence = sequence + 1
+  return sequence
+end
+
+local initOrder = weak()     -- module -> when its first init ran
+local resetOrder = weak()    -- module -> when its latest reset was called
+local attached = weak()      -- external-sample module -> the float array it plays
+local freqTables = weak()    -- oscillator -> its frequency table
+local tickDurations = weak() -- module -> the latest setTickDuration
+local resetValueSet = weak() -- inputs whose setResetValue the script called (it fills their block buffer)
+
+-- The modules feeding `module`, itself first, each once (cycles included).
+local function upstream(module)
+  local seen, order = {}, {}
+  local function visit(m)
+    if m == nil or seen[m] then return end
+    seen[m] = true
+    order[#order + 1] = m
+    for i = 0, math.maxinteger do
+      local input = m:getInputById(i)
+      if input == nil then break end
+      for k = input:getNumConnections() - 1, 0, -1 do visit(input:getConnectionById(k):getModule()) end
+    end
+  end
+  visit(module)
+  return order
+end
+
+local function replace(className, method, wrap)
+  if known[className] then plexa._hook(className, method, wrap) end
+end
+
+replace("SyModule", "init", function(init)
+  return function(module, ...)
+    if initOrder[module] == nil then initOrder[module] = nextSequence() end
+    return init(module, ...)
+  end
+end)
+
+replace("SyModule", "reset", function(reset)
+  return function(module, ...)
+    resetOrder[module] = nextSequence()
+    -- A reset detaches the samples of every external-sample module it reaches.
+    for _, m in ipairs(upstream(module)) do attached[m] = nil end
+    return reset(module, ...)
+  end
+end)
+
+replace("SyInput", "setResetValue", function(setResetValue)
+  return function(input, ...)
+    resetValueSet[input] = true
+    return setResetValue(input, ...)
+  end
+end)
+
+replace("SyModule", "setTickDuration", function(setTickDuration)
+  return function(module, value, ...)
+    tickDurations[module] = value
+    return setTickDuration(module, value, ...)
+  end
+end)
+
+replace("SyModuleOsc", "setFreqTable", function(setFreqTable)
+  return function(module, array, ...)
+    local result = setFreqTable(module, array, ...)
+    if array == nil or (plexa.classname(array) ~= nil and #array >= 128) then freqTables[module] = array end
+    return result
+  end
+end)
+
+-- Called by the sample-rate check's replacement of setSamples.
+function plexa._attached(module, array)
+  attached[module] = plexa.classname(array) == "FloatArray" and #array >= 2 and array or nil
+end
+
+-- --- writing Lua -------------------------------------------------------------------------------------
+
+local function f32(x) return string.unpack("f", string.pack("f", x)) end
+
+-- The shortest text that reads back as the same 32-bit float (every setting is one).
+local function number(v)
+  if math.type(v) == "integer" then return tostring(v) end
+  if v ~= v then return "0 / 0" end
+  if v == math.huge then return "math.huge" end
+  if v == -math.huge then return "-math.huge" end
+  if v == math.floor(v) and math.abs(v) < 2^53 then return string.format("%d", v) end
+  for digits = 1, 17 do
+    local text = string.format("%." .. digits .. "g", v)
+    if f32(tonumber(text)) == v or tonumber(text) == v then return text end
+  end
+  return string.format("%.17g", v)
+end
+
+local function isName(text)
+  return type(text) == "string" and text:match("^[%a_][%w_]*$") ~= nil and not ({
+    ["and"] = 1, ["break"] = 1, ["do"] = 1, ["else"] = 1, ["elseif"] = 1, ["end"] = 1, ["false"] = 1, ["for"] = 1,
+    ["function"] = 1, ["goto"] = 1, ["if"] = 1, ["in"] = 1, ["local"] = 1, ["nil"] = 1, ["not"] = 1, ["or"] = 1,
+    ["repeat"] = 1, ["return"] = 1, ["then"] = 1, ["true"] = 1, ["until"] = 1, ["while"] = 1})[text]
+end
+
+local function key(name)
+  if isName(name) then return name end
+  return string.format("[%q]", name)
+end
+
+-- --- what a module holds ---------------------------------------------------------------------------
+
+local kInputDefaults = {
+  {"Level", 1}, {"Offset", 0}, {"Interpol", 1}, {"ClampMode", 0}, {"EnableForceSampleExactMode", 0},
+  {"MinLevel", 0}, {"MaxLevel", 2}, {"MinOffset", -1}, {"MaxOffset", 1}, {"MinInterpol", 0}, {"MaxInterpol", 1},
+}
+local kOutputDefaults = {
+  {"Level", 1}, {"Offset", 0}, {"MinLevel", 0}, {"MaxLevel", 2}, {"MinOffset", -1}, {"MaxOffset", 1},
+}
+local kWireDefaults = {
+  {"MinLevel", 0}, {"MaxLevel", 2}, {"MinOffset", -1}, {"MaxOffset", 1},
+  {"UiPositionX", 0}, {"UiPositionY", 0}, {"UiAutoLayout", 0},
+}
+
+local function referenceOf(className) return reference[className] end
+
+-- The module's own settings: get/set pairs of one int or float, published by its class or an
+-- ancestor, with the value they have after init where the reference knows it.
+local kHandledElsewhere = {MixRate = true, Name = true}
+local function settingsOf(className)
+  local info = plexa._classinfo(className)
+  local getters, setters = {}, {}
+  for _, m in ipairs(info.methods) do
+    local prefix, letter, setting = m.name:match("^(u?i?)([GgSs])et(%u%w*)$")
+    local wellFormed = (prefix == "" and letter == letter:lower()) or (prefix == "ui" and letter == letter:upper())
+    if setting ~= nil and wellFormed and not kHandledElsewhere[setting] then
+      local id = prefix == "ui" and "ui" .. setting or setting
+      local isGet = letter:lower() == "g"
+      if isGet and #m.params == 0 and (m.result == "int" or m.result == "float") then
+        getters[id] = m
+      elseif not isGet and #m.params == 1 and (m.params[1] == "int" or m.params[1] == "float") then
+        setters[id] = m
+      end
+    end
+  end
+  local defaults = {}
+  for _, cls in ipairs(info.ancestry) do
+    for id, value in pairs((referenceOf(cls) or {}).settings or {}) do
+      if defaults[id] == nil then defaults[id] = value end
+    end
+  end
+  local list = {}
+  for _, m in ipairs(info.methods) do
+    for id, g in pairs(getters) do
+      if g == m and setters[id] ~= nil and setters[id].params[1] == g.result then
+        list[#list + 1] = {getter = g.name, setter = setters[id].name, default = defaults[id]}
+      end
+    end
+  end
+  return list, info
+end
+
+local function variableFor(module, used)
+  local base = module:getName()
+  if not isName(base) then
+    local short = plexa.classname(module):gsub("^SyModule", ""):gsub("^Sy", "")
+    base = short:sub(1, 1):lower() .. short:sub(2)
+    if not isName(base) then base = "module" end
+  end
+  local name, k = base, 1
+  while used[name] do
+    k = k + 1
+    name = base .. "_" .. k
+  end
+  used[name] = true
+  return name
+end
+
+local function portsOf(module, outputs)
+  local list = {}
+  for i = 0, math.maxinteger do
+    local p
+    if outputs then p = module:getOutputById(i) else p = module:getInputById(i) end
+    if p == nil then break end
+    list[#list + 1] = p
+  end
+  return list
+end
+
+-- How the saved script reaches a port: by its name where that is the declared one and unique,
+-- else by index.
+local function portKeys(module, outputs)
+  local entry = referenceOf(plexa.classname(module))
+  local declared = entry and (outputs and entry.outputs or entry.inputs) or nil
+  local ports = portsOf(module, outputs)
+  local count = {}
+  for _, p in ipairs(ports) do
+    local name = p:getName() or ""
+    count[name] = (count[name] or 0) + 1
+  end
+  local keys = {}
+  for i, p in ipairs(ports) do
+    local name = p:getName() or ""
+    local asDeclared = declared == nil or (declared[i] ~= nil and declared[i][1] == name)
+    if count[name] == 1 and name ~= "" and asDeclared then keys[i] = string.format("%q", name)
+    else keys[i] = tostring(i - 1) end
+  end
+  return ports, keys, declared
+end
+
+local function arrayText(array)
+  local values = {}
+  for i = 0, #array - 1 do values[#values + 1] = number(array[i]) end
+  local lines = {}
+  for i = 1, #values, 8 do lines[#lines + 1] = table.concat(values, ", ", i, math.min(i + 7, #values)) end
+  return "plexa.floatarray{\n  " .. table.concat(lines, ",\n  ") .. "\n}"
+end
+
+-- --- plexa.save ------------------------------------------------------------------------------------
+
+local function isModule(v) return plexa.classname(v) ~= nil and plexa.isa(v, "SyModule") end
+
+local function patchText(top, path)
+  local modules = upstream(top)
+  local discovered = {}
+  for k, m in ipairs(modules) do discovered[m] = k end
+  -- In the order of their init: the noise module draws its seeds from the shared random source
+  -- there, and so the saved script draws them in the same order.
+  table.sort(modules, function(a, b)
+    local ia, ib = initOrder[a] or math.huge, initOrder[b] or math.huge
+    if ia ~= ib then return ia < ib end
+    return discovered[a] < discovered[b]
+  end)
+
+  local out = {}
+  local function emit(...) out[#out + 1] = string.format(...) end
+  emit("-- %s: a patch saved by plexa.save. Render it with: plexa render %s", path:match("[^/]*$"), path)
+  emit("--")
+  emit("-- Each module with its settings, then the wires between them, then what the original script")
+  emit("-- did last (resets, attached samples). Edit the numbers freely.")
+  emit("")
+
+  -- One mix rate for most modules, through plexa.mixrate; the others set their own.
+  local rates, common, most = {}, nil, 0
+  for _, m in ipairs(modules) do
+    local r = m:getMixRate()
+    rates[r] = (rates[r] or 0) + 1
+    if rates[r] > most or (rates[r] == most and r == top:getMixRate()) then common, most = r, rates[r] end
+  end
+  local defaultRate = 8000
+  if common ~= defaultRate then emit("plexa.mixrate(%s)", number(common)) else common = defaultRate end
+  emit("")
+  emit("local function module(class, resets)  -- a new module, initialised, with its inputs' reset values")
+  emit("  local m = plexa.new(class)")
+  emit("  m:init()")
+  emit("  for input, value in pairs(resets or {}) do plexa.input(m, input):setResetValue(value) end")
+  emit("  return m")
+  emit("end")
+  emit("")
+  emit("local function wire(source, output, target, input, level, offset)")
+  emit("  local w = plexa.connect(source, output, target, input)")
+  emit("  w:setLevel(level or 1)")
+  emit("  w:setOffset(offset or 0)")
+  emit("  return w")
+  emit("end")
+
+  local used, names = {}, {}
+  for _, m in ipairs(modules) do names[m] = variableFor(m, used) end
+
+  for _, m in ipairs(modules) do
+    local v, cls = names[m], plexa.classname(m)
+    local inputs, inputKeys, declaredInputs = portKeys(m, false)
+    local outputs, outputKeys, declaredOutputs = portKeys(m, true)
+    emit("")
+    local resets = {}
+    for i, p in ipairs(inputs) do
+      local reset = p:getResetValue()
+      local declared = declaredInputs and declaredInputs[i]
+      if declared == nil or f32(declared[5]) ~= reset or resetValueSet[p] then
+        local k = inputKeys[i]
+        resets[#resets + 1] = (k:sub(1, 1) == '"' and key(k:sub(2, -2)) or "[" .. k .. "]") .. " = " .. number(reset)
+      end
+    end
+    if #resets > 0 then emit("local %s = module(%q, {%s})", v, cls, table.concat(resets, ", "))
+    else emit("local %s = module(%q)", v, cls) end
+    if m:getMixRate() ~= common then emit("%s:setMixRate(%s)", v, number(m:getMixRate())) end
+    local name = m:getName()
+    if name ~= nil and name ~= "" then emit("%s:setName(%q)", v, name) end
+
+    local settings, info = settingsOf(cls)
+    for _, s in ipairs(settings) do
+      local value = m[s.getter](m)
+      if s.default == nil or value ~= s.default then emit("%s:%s(%s)", v, s.setter, number(value)) end
+    end
+    if tickDurations[m] ~= nil then emit("%s:setTickDuration(%s)", v, number(tickDurations[m])) end
+    -- A record no getter covers: classes the reference does not know.
+    local covered = false
+    for _, c in ipairs(info.ancestry) do covered = covered or (referenceOf(c) or {}).settings ~= nil and c ~= "SyModule" end
+    if not covered then
+      local stream = plexa.buffer()
+      m:saveStream(stream)
+      local bytes = stream:bytes()
+      plexa.delete(stream)
+      if bytes ~= "\0\0" then emit("%s:readStream(plexa.buffer(%q))", v, bytes) end
+    end
+
+    local function portSettings(ports, keys, declared, outputs)
+      for i, p in ipairs(ports) do
+        local access = string.format("plexa.%s(%s, %s)", outputs and "output" or "input", v, keys[i])
+        local d = declared and declared[i]
+        local calls = {}
+        local channels = p:getNumChannels()
+        if d == nil or channels ~= (d.channels or 1) then calls[#calls + 1] = "setNumChannels(" .. channels .. ")" end
+        if d == nil or p:getMode() ~= d[2] then calls[#calls + 1] = "setMode(" .. p:getMode() .. ")" end
+        if not outputs then
+          if d == nil or p:getMinResetValue() ~= f32(d[3]) then calls[#calls + 1] = "setMinResetValue(" .. number(p:getMinResetValue()) .. ")" end
+          if d == nil or p:getMaxResetValue() ~= f32(d[4]) then calls[#calls + 1] = "setMaxResetValue(" .. number(p:getMaxResetValue()) .. ")" end
+        end
+        for _, field in ipairs(outputs and kOutputDefaults or kInputDefaults) do
+          local value = p["get" .. field[1]](p)
+          if value ~= field[2] then calls[#calls + 1] = "set" .. field[1] .. "(" .. number(value) .. ")" end
+        end
+        if #calls == 1 then emit("%s:%s", access, calls[1])
+        elseif #calls > 1 then
+          emit("do")
+          emit("  local port = %s", access)
+          for _, c in ipairs(calls) do emit("  port:%s", c) end
+          emit("end")
+        end
+      end
+    end
+    portSettings(inputs, inputKeys, declaredInputs, false)
+    portSettings(outputs, outputKeys, declaredOutputs, true)
+    if freqTables[m] ~= nil then emit("%s:setFreqTable(%s)", v, arrayText(freqTables[m])) end
+  end
+
+  -- Wires, oldest first into each input, so that every input lists them as the original does.
+  local wires = {}
+  for _, m in ipairs(modules) do
+    local inputs, inputKeys = portKeys(m, false)
+    for i, p in ipairs(inputs) do
+      for k = p:getNumConnections() - 1, 0, -1 do
+        local w = p:getConnectionById(k)
+        local source = w:getModule()
+        if source ~= nil and names[source] ~= nil then
+          local _, outputKeys = portKeys(source, true)
+          local index = w:getOutputId()
+          local output = outputKeys[index + 1] or tostring(index)
+          local args = {names[source], output, names[m], inputKeys[i]}
+          if w:getLevel() ~= 1 or w:getOffset() ~= 0 then args[#args + 1] = number(w:getLevel()) end
+          if w:getOffset() ~= 0 then args[#args + 1] = number(w:getOffset()) end
+          local extra = {}
+          for _, field in ipairs(kWireDefaults) do
+            local value = w["get" .. field[1]](w)
+            if value ~= field[2] then extra[#extra + 1] = "set" .. field[1] .. "(" .. number(value) .. ")" end
+          end
+          if #extra == 0 then
+            wires[#wires + 1] = string.format("wire(%s)", table.concat(args, ", "))
+          else
+            wires[#wires + 1] = "do"
+            wires[#wires + 1] = string.format("  local w = wire(%s)", table.concat(args, ", "))
+            for _, c in ipairs(extra) do wires[#wires + 1] = "  w:" .. c end
+            wires[#wires + 1] = "end"
+          end
+        end
+      end
+    end
+  end
+  if #wires > 0 then
+    emit("")
+    emit("-- Wires: wire(source, output, target, input [, level [, offset]])")
+    for _, line in ipairs(wires) do emit("%s", line) end
+  end
+
+  -- What the script did last: its resets in their order, then the samples attached after them.
+  local resets = {}
+  for _, m in ipairs(modules) do
+    if resetOrder[m] ~= nil then resets[#resets + 1] = m end
+  end
+  table.sort(resets, function(a, b) return resetOrder[a] < resetOrder[b] end)
+  local last = {}
+  for _, m in ipairs(resets) do last[#last + 1] = string.format("%s:reset()", names[m]) end
+  for _, m in ipairs(modules) do
+    local array = attached[m]
+    if array ~= nil then
+      local file = (plexa._samplefiles or {})[array]
+      if file ~= nil then
+        local opts = file.target ~= nil and string.format(", {rate = %s}", number(file.target)) or ""
+        last[#last + 1] = string.format("%s:setSamples((plexa.loadsamples(%q%s)))", names[m], file.path, opts)
+      else
+        last[#last + 1] = string.format("%s:setSamples(%s)", names[m], arrayText(array))
+      end
+    end
+  end
+  if #last > 0 then
+    emit("")
+    for _, line in ipairs(last) do emit("%s", line) end
+  end
+  emit("")
+  emit("return %s", names[top])
+  return table.concat(out, "\n") .. "\n"
+end
+
+function plexa.save(module, path)
+  if not isModule(module) then raise("plexa.save: expected the module a patch ends in, got " .. describe(module)) end
+  if type(path) ~= "string" or path == "" then raise("plexa.save: expected a file name, got " .. describe(path)) end
+  local text = patchText(module, path)
+  -- Written beside the file and renamed into place: a failed write leaves no half script.
+  local temporary = path .. ".tmp"
+  local file, why = io.open(temporary, "w")
+  if file == nil then raise("plexa.save: cannot write " .. path .. ": " .. tostring(why)) end
+  local ok, err = file:write(text)
+  local closed, closeErr = file:close()
+  if not ok or not closed then
+    os.remove(temporary)
+    raise("plexa.save: cannot write " .. path .. ": " .. tostring(err or closeErr))
+  end
+  local renamed, renameErr = os.rename(temporary, path)
+  if not renamed then
+    os.remove(temporary)
+    raise("plexa.save: cannot write " .. path .. ": " .. tostring(renameErr))
+  end
+  return path
+end

@@ -1,0 +1,190 @@
+// plexa.save and plexa render --save: the saved script rebuilds the patch, and rendering it gives
+// the same bits as the original, on every example patch in both kinds of evaluation and on a patch
+// that sets a little of everything a module, a port and a wire can hold.
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "CliRunner.h"
+
+namespace plexa::clitest {
+namespace {
+
+const Env kRealPlugin = {{"PLEXA_PLUGIN", ""}};
+
+std::vector<float> samplesOf(const std::string& file) {
+  SF_INFO info{};
+  SNDFILE* f = sf_open(file.c_str(), SFM_READ, &info);
+  EXPECT_NE(f, nullptr) << file << ": " << sf_strerror(nullptr);
+  if (f == nullptr) return {};
+  std::vector<float> s(size_t(info.frames) * size_t(info.channels));
+  sf_readf_float(f, s.data(), info.frames);
+  sf_close(f);
+  return s;
+}
+
+std::string textOf(const std::string& file) {
+  std::ifstream in(file);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool isPatch(const std::string& file) {
+  std::ifstream in(file);
+  bool patch = false;
+  for (std::string line; std::getline(in, line) && line.rfind("--", 0) == 0;)
+    patch = patch || line.find("plexa render") != std::string::npos;
+  return patch;
+}
+
+class SaveTest : public CliTest {
+ protected:
+  // Renders `patch` with --save, then the saved script, and compares the two renders.
+  void roundTrip(const std::string& patch, const std::vector<std::string>& options, const std::string& label) {
+    const std::string saved = path("saved.lua");
+    std::vector<std::string> first = {"render", patch, "-o", path("original.wav"), "--seconds", "0.3", "--save", saved};
+    first.insert(first.end(), options.begin(), options.end());
+    const CliResult a = runPlexa(first, kRealPlugin);
+    ASSERT_EQ(a.status, 0) << label << "\n" << a.err;
+    std::vector<std::string> second = {"render", saved, "-o", path("again.wav"), "--seconds", "0.3"};
+    second.insert(second.end(), options.begin(), options.end());
+    const CliResult b = runPlexa(second, kRealPlugin);
+    ASSERT_EQ(b.status, 0) << label << "\n" << b.err << "\n" << textOf(saved);
+    const auto original = samplesOf(path("original.wav"));
+    const auto again = samplesOf(path("again.wav"));
+    ASSERT_EQ(original.size(), again.size()) << label;
+    size_t differing = 0;
+    for (size_t k = 0; k < original.size(); ++k) differing += std::memcmp(&original[k], &again[k], sizeof(float)) != 0;
+    EXPECT_EQ(differing, 0u) << label << ": samples differ\n" << textOf(saved);
+    double energy = 0;
+    for (float x : original) energy += double(x) * x;
+    EXPECT_GT(energy, 0.0) << label << ": a silent render proves little";
+  }
+};
+
+TEST_F(SaveTest, EveryExamplePatchRendersTheSameBitsFromItsSavedScript) {
+  int patches = 0;
+  for (const auto& e : std::filesystem::directory_iterator(std::string(PLEXA_SOURCE_DIR) + "/examples")) {
+    if (e.path().extension() != ".lua" || !isPatch(e.path().string())) continue;
+    ++patches;
+    for (const bool block : {false, true}) {
+      roundTrip(e.path().string(), block ? std::vector<std::string>{"--block"} : std::vector<std::string>{},
+                e.path().filename().string() + (block ? " --block" : ""));
+    }
+  }
+  EXPECT_GE(patches, 1);
+}
+
+// A little of everything: clamp modes, smoothing, channels, ranges, port modes, levels and offsets
+// of ports and wires, a module's own mix rate, name and settings, a frequency table, the I/O
+// module's active counts, a delay in tick-duration sync, samples from a file, resets.
+const std::string kEverything = R"(
+plexa.mixrate(48000)
+local function module(class)
+  local m = plexa.new(class)
+  m:init()
+  return m
+end
+local table12 = {}
+for k = 1, 128 do table12[k] = 55 * 2 ^ ((k - 1 - 33) / 12) end
+local lead = module("SyModuleOscSawPure")
+lead:setFreqTable(plexa.floatarray(table12))
+lead:setEnableLinear(1)
+plexa.input(lead, "pitch"):setResetValue(45)
+lead:setName("lead")
+local wobble = module("SyModuleOscSHI")
+wobble:setMixRate(22050)
+plexa.input(wobble, "maxspd"):setResetValue(30)
+local filter = module("SyModuleFltMoog1")
+local freq = plexa.input(filter, "freq")
+freq:setResetValue(0.2)
+freq:setClampMode(plexa.const.SYINPUT_CLAMP_CLIP)
+freq:setMinResetValue(0.05)
+freq:setInterpol(0.25)
+plexa.input(filter, "q"):setResetValue(0.6)
+plexa.input(filter, "smp"):setNumChannels(2)
+plexa.output(filter, "smp"):setNumChannels(2)
+plexa.output(filter, "smp"):setOffset(0.01)
+plexa.connect(lead, "smp", filter, "smp", 0.5)
+local w = plexa.connect(wobble, "smp", filter, "freq", 0.1)
+w:setOffset(0.02)
+w:setMaxLevel(3)
+local io = module("SyModuleIO")
+io:setNumInputs(3)
+plexa.input(io, "#3"):setResetValue(0.4)
+local echo = module("SyModuleDlySimple")
+echo:setTickDuration(0.5)
+plexa.input(echo, "sync"):setResetValue(plexa.choices.SyModuleDlySimple.sync.on)
+plexa.input(echo, "amount"):setResetValue(0.3)
+plexa.input(echo, "feedback"):setMode(plexa.const.SYPORT_MODE_SE)
+plexa.connect(filter, "smp", echo, "smp")
+plexa.connect(io, "#3", echo, "feedback")
+echo:setEnableForceSampleExactMode(1)
+local player = module("SyModuleExtSample")
+plexa.output(player, "smp"):setLevel(0.25)
+local out = module("SyModuleOutFloatArray")
+out:setNumIterations(2)
+out:setLevel(0.8)
+plexa.connect(echo, "smp", out, "smp")
+plexa.connect(player, "smp", out, "smp")
+out:reset()
+plexa.loadsamples(arg[1], {into = player})
+return out
+)";
+
+TEST_F(SaveTest, EverythingAModulePortAndWireHoldsComesBack) {
+  // A mono 22.05 kHz file: converted to the player's 48 kHz when loaded.
+  SF_INFO info{};
+  info.samplerate = 22050;
+  info.channels = 1;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+  SNDFILE* f = sf_open(path("tone.wav").c_str(), SFM_WRITE, &info);
+  ASSERT_NE(f, nullptr);
+  std::vector<float> tone(4000);
+  for (size_t k = 0; k < tone.size(); ++k) tone[k] = float(0.5 * std::sin(k * 0.05));
+  sf_writef_float(f, tone.data(), sf_count_t(tone.size()));
+  sf_close(f);
+
+  std::string patch = kEverything;
+  patch.replace(patch.find("arg[1]"), 6, "\"" + path("tone.wav") + "\"");
+  const std::string file = write("everything.lua", patch);
+  for (const bool block : {false, true})
+    roundTrip(file, block ? std::vector<std::string>{"--block"} : std::vector<std::string>{},
+              block ? "everything --block" : "everything");
+
+  // What a reader finds in the saved script.
+  const std::string saved = textOf(path("saved.lua"));
+  for (const char* line : {"plexa.mixrate(48000)", "local lead = module(\"SyModuleOscSawPure\", {pitch = 45})",
+                           "lead:setEnableLinear(1)", "lead:setFreqTable(plexa.floatarray{", "setMixRate(22050)",
+                           "port:setClampMode(1)", "port:setInterpol(0.25)", "port:setMinResetValue(0.05)",
+                           "setNumChannels(2)", "setNumInputs(3)", "setTickDuration(0.5)",
+                           "setEnableForceSampleExactMode(1)", "setNumIterations(2)", "w:setMaxLevel(3)",
+                           "wire(lead, \"smp\", fltMoog1, \"smp\", 0.5)", "0.1, 0.02)", "outFloatArray:reset()",
+                           "{rate = 48000}", "return outFloatArray"})
+    EXPECT_NE(saved.find(line), std::string::npos) << line << "\n" << saved;
+}
+
+TEST_F(CliTest, SavingRefusesWhatIsNoPatchAndWhereItCannotWrite) {
+  const CliResult r = run(R"(
+local out = plexa.new("SyModuleOutFloatArray")
+out:init()
+print(pcall(plexa.save, 42, "x.lua"))
+print(pcall(plexa.save, out, "/nonexistent-folder/x.lua"))
+print(pcall(plexa.save, out))
+)");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto l = lines(r.out);
+  ASSERT_EQ(l.size(), 3u) << r.out;
+  EXPECT_NE(l[0].find("plexa.save: expected the module a patch ends in, got 42"), std::string::npos) << l[0];
+  EXPECT_NE(l[1].find("plexa.save: cannot write /nonexistent-folder/x.lua"), std::string::npos) << l[1];
+  EXPECT_NE(l[2].find("plexa.save: expected a file name, got nil"), std::string::npos) << l[2];
+}
+
+}  // namespace
+}  // namespace plexa::clitest
