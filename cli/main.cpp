@@ -31,18 +31,19 @@ constexpr int kExitUsage = 2;
 
 bool exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
-// --plugin, else PLEXA_PLUGIN, else beside the executable, else the build's plugin folder.
+// --plugin, else PLEXA_PLUGIN, else libplexa.so beside the executable (the build folder), else in
+// ../lib/plexa from it (an installed plexa: bin/plexa and lib/plexa/libplexa.so).
 std::string pluginPath(const CommandLine& cl) {
   if (cl.plugin) return *cl.plugin;
   if (const char* env = std::getenv("PLEXA_PLUGIN"); env != nullptr && *env != '\0') return env;
   char self[PATH_MAX];
   const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n > 0) {
-    std::string dir(self, size_t(n));
-    dir = dir.substr(0, dir.find_last_of('/'));
-    if (exists(dir + "/libplexa.so")) return dir + "/libplexa.so";
-  }
-  return std::string(PLEXA_BUILD_PLUGIN_DIR) + "/libplexa.so";
+  if (n <= 0) return "libplexa.so";
+  std::string dir(self, size_t(n));
+  dir = dir.substr(0, dir.find_last_of('/'));
+  if (exists(dir + "/libplexa.so")) return dir + "/libplexa.so";
+  const std::string installed = dir.substr(0, dir.find_last_of('/')) + "/" PLEXA_INSTALLED_PLUGIN_DIR "/libplexa.so";
+  return installed;
 }
 
 int usage(const std::string& message) {

@@ -1,90 +1,81 @@
-// The plugin's two entry points and the one ordered list of its script classes (byte-wise
-// ascending by name, the order the host registers them in).
-#include "effects/SyModuleDRCCompressor.h"
-#include "effects/SyModuleDlyModulate.h"
-#include "effects/SyModuleDlySimple.h"
-#include "effects/SyModuleRevFreeverb.h"
-#include "filters/SyModuleEQ3.h"
-#include "filters/SyModuleFlt303.h"
-#include "filters/SyModuleFltBiquadRBJ.h"
-#include "filters/SyModuleFltMoog1.h"
-#include "filters/SyModuleFltPhaser6St.h"
-#include "graph/SyConnection.h"
-#include "graph/SyInput.h"
-#include "graph/SyModule.h"
-#include "graph/SyModuleIO.h"
-#include "graph/SyOutput.h"
-#include "graph/SyPort.h"
-#include "filters/SyModuleWSHardBounce.h"
-#include "filters/SyModuleWSHardClip.h"
-#include "filters/SyModuleWSRingModulator.h"
-#include "filters/SyModuleWSSin.h"
-#include "filters/SyModuleWSSmoothStep.h"
-#include "filters/SyModuleWSTanh.h"
-#include "filters/SyModuleWSTanhAsym.h"
+// The plugin's two entry points and the one ordered list of its script classes.
+#include <cstdint>
+#include <span>
+#include <string_view>
+
 #include "script/Registry.h"
-#include "output/SyModuleOutFloatArray.h"
-#include "sources/SyModuleExtSample.h"
-#include "sources/SyModuleOsc.h"
-#include "sources/SyModuleOscNoise1.h"
-#include "sources/SyModuleOscPulsePure.h"
-#include "sources/SyModuleOscPulsePureOversample.h"
-#include "sources/SyModuleOscSHI.h"
-#include "sources/SyModuleOscSawDSFBLIT.h"
-#include "sources/SyModuleOscSawPure.h"
-#include "sources/SyModuleOscSawPureOversample.h"
-#include "sources/SyModuleOscSinePure.h"
-#include "sources/SyModuleOscTriPure.h"
-#include "sources/SyModuleOscTriPureOversample.h"
+
+// Every class of the plugin, one line each, byte-wise ascending by name: the order the host
+// registers them in, checked below. A class needs nothing else here: its source defines its
+// registration entry with PLEXA_CLASS_INFO.
+//
+//     class                           flag
+#define PLEXA_CLASSES(X)                            \
+  X(SyConnection,                   kFlagBase)      \
+  X(SyInput,                        kFlagBase)      \
+  X(SyModule,                       kFlagBase)      \
+  X(SyModuleDRCCompressor,          kFlagModule)    \
+  X(SyModuleDlyModulate,            kFlagModule)    \
+  X(SyModuleDlySimple,              kFlagModule)    \
+  X(SyModuleEQ3,                    kFlagModule)    \
+  X(SyModuleExtSample,              kFlagModule)    \
+  X(SyModuleFlt303,                 kFlagModule)    \
+  X(SyModuleFltBiquadRBJ,           kFlagModule)    \
+  X(SyModuleFltMoog1,               kFlagModule)    \
+  X(SyModuleFltPhaser6St,           kFlagModule)    \
+  X(SyModuleIO,                     kFlagModule)    \
+  X(SyModuleOsc,                    kFlagBase)      \
+  X(SyModuleOscNoise1,              kFlagModule)    \
+  X(SyModuleOscPulsePure,           kFlagModule)    \
+  X(SyModuleOscPulsePureOversample, kFlagModule)    \
+  X(SyModuleOscSHI,                 kFlagModule)    \
+  X(SyModuleOscSawDSFBLIT,          kFlagModule)    \
+  X(SyModuleOscSawPure,             kFlagModule)    \
+  X(SyModuleOscSawPureOversample,   kFlagModule)    \
+  X(SyModuleOscSinePure,            kFlagModule)    \
+  X(SyModuleOscTriPure,             kFlagModule)    \
+  X(SyModuleOscTriPureOversample,   kFlagModule)    \
+  X(SyModuleOutFloatArray,          kFlagModule)    \
+  X(SyModuleRevFreeverb,            kFlagModule)    \
+  X(SyModuleWSHardBounce,           kFlagModule)    \
+  X(SyModuleWSHardClip,             kFlagModule)    \
+  X(SyModuleWSRingModulator,        kFlagModule)    \
+  X(SyModuleWSSin,                  kFlagModule)    \
+  X(SyModuleWSSmoothStep,           kFlagModule)    \
+  X(SyModuleWSTanh,                 kFlagModule)    \
+  X(SyModuleWSTanhAsym,             kFlagModule)    \
+  X(SyOutput,                       kFlagBase)      \
+  X(SyPort,                         kFlagBase)
+
+// Each class and its registration entry, declared; both are defined with the class.
+#define PLEXA_DECLARE_CLASS(Class, flag) \
+  class Class;                           \
+  plexa::ClassEntry plexaClassEntry(plexa::ClassTag<Class>, uint32_t);
+PLEXA_CLASSES(PLEXA_DECLARE_CLASS)
+#undef PLEXA_DECLARE_CLASS
 
 namespace {
 
-using plexa::entry;
-using plexa::kFlagBase;
-using plexa::kFlagModule;
+#define PLEXA_CLASS_NAME(Class, flag) std::string_view(#Class),
+constexpr std::string_view kClassNames[] = {PLEXA_CLASSES(PLEXA_CLASS_NAME)};
+#undef PLEXA_CLASS_NAME
 
-const plexa::ClassEntry kClasses[] = {
-    entry<SyConnection>(kFlagBase),
-    entry<SyInput>(kFlagBase),
-    entry<SyModule>(kFlagBase),
-    entry<SyModuleDRCCompressor>(kFlagModule),
-    entry<SyModuleDlyModulate>(kFlagModule),
-    entry<SyModuleDlySimple>(kFlagModule),
-    entry<SyModuleEQ3>(kFlagModule),
-    entry<SyModuleExtSample>(kFlagModule),
-    entry<SyModuleFlt303>(kFlagModule),
-    entry<SyModuleFltBiquadRBJ>(kFlagModule),
-    entry<SyModuleFltMoog1>(kFlagModule),
-    entry<SyModuleFltPhaser6St>(kFlagModule),
-    entry<SyModuleIO>(kFlagModule),
-    entry<SyModuleOsc>(kFlagBase),
-    entry<SyModuleOscNoise1>(kFlagModule),
-    entry<SyModuleOscPulsePure>(kFlagModule),
-    entry<SyModuleOscPulsePureOversample>(kFlagModule),
-    entry<SyModuleOscSHI>(kFlagModule),
-    entry<SyModuleOscSawDSFBLIT>(kFlagModule),
-    entry<SyModuleOscSawPure>(kFlagModule),
-    entry<SyModuleOscSawPureOversample>(kFlagModule),
-    entry<SyModuleOscSinePure>(kFlagModule),
-    entry<SyModuleOscTriPure>(kFlagModule),
-    entry<SyModuleOscTriPureOversample>(kFlagModule),
-    entry<SyModuleOutFloatArray>(kFlagModule),
-    entry<SyModuleRevFreeverb>(kFlagModule),
-    entry<SyModuleWSHardBounce>(kFlagModule),
-    entry<SyModuleWSHardClip>(kFlagModule),
-    entry<SyModuleWSRingModulator>(kFlagModule),
-    entry<SyModuleWSSin>(kFlagModule),
-    entry<SyModuleWSSmoothStep>(kFlagModule),
-    entry<SyModuleWSTanh>(kFlagModule),
-    entry<SyModuleWSTanhAsym>(kFlagModule),
-    entry<SyOutput>(kFlagBase),
-    entry<SyPort>(kFlagBase),
-};
+// Byte-wise, as the host compares names: std::string_view compares its chars as unsigned.
+constexpr bool strictlyAscending(std::span<const std::string_view> names) {
+  for (size_t k = 1; k < names.size(); ++k)
+    if (!(names[k - 1] < names[k])) return false;
+  return true;
+}
+static_assert(strictlyAscending(kClassNames),
+              "the class list is byte-wise ascending by name, each name once");
 
 }  // namespace
 
 extern "C" KRO_API void KRO_Init(KRO_Host* host) {
-  plexa::initLibrary(host, std::span<const plexa::ClassEntry>(kClasses));
+#define PLEXA_CLASS_ENTRY(Class, flag) plexaClassEntry(plexa::ClassTag<Class>{}, plexa::flag),
+  const plexa::ClassEntry classes[] = {PLEXA_CLASSES(PLEXA_CLASS_ENTRY)};
+#undef PLEXA_CLASS_ENTRY
+  plexa::initLibrary(host, std::span<const plexa::ClassEntry>(classes));
 }
 
 extern "C" KRO_API void KRO_Exit(KRO_Host*) { plexa::exitLibrary(); }

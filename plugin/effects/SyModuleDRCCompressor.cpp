@@ -54,7 +54,11 @@ void SyModuleDRCCompressor::buildRmsWindow() {
 
 void SyModuleDRCCompressor::init() {
   SyModule::init();
+  static_assert(syPortsAre(kInputs, {{kSmp, "smp"}, {kSmpCtl, "smpctl"}, {kThreshold, "threshold"},
+                                     {kRatio, "ratio"}, {kAttackSpd, "attackspd"},
+                                     {kReleaseSpd, "releasespd"}, {kAmount, "amount"}}));
   declareInputs(kInputs);
+  static_assert(syPortsAre(kOutputs, {{kOutSmp, "smp"}, {kOutEnv, "env"}, {kOutGain, "gain"}}));
   declareOutputs(kOutputs);
   buildRmsWindow();
   for (float& h : history) h = 0.0f;

@@ -8,6 +8,8 @@
 
 class SyModuleDRCCompressor : public plexa::ScriptClass<SyModuleDRCCompressor, SyModule> {
  public:
+  static const plexa::ClassInfo& classInfo(plexa::ClassTag<SyModuleDRCCompressor>);
+
   static constexpr int kHistorySize = 32;
   enum : uint32_t { kSmp, kSmpCtl, kThreshold, kRatio, kAttackSpd, kReleaseSpd, kAmount };
   enum : uint32_t { kOutSmp, kOutEnv, kOutGain };
@@ -36,7 +38,3 @@ class SyModuleDRCCompressor : public plexa::ScriptClass<SyModuleDRCCompressor, S
   float progress = 0.0f;  // 0 -> 1 through the current attack or release
   float damp = 0.0f;      // gain at full compression, fixed when an attack starts
 };
-
-// Defined with PLEXA_CLASS_INFO in the source; declared here so that no use comes first.
-template <>
-const plexa::ClassInfo& plexa::classInfo<SyModuleDRCCompressor>();

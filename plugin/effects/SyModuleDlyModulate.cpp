@@ -45,6 +45,10 @@ SyModuleDlyModulate::~SyModuleDlyModulate() { std::free(memory); }
 
 void SyModuleDlyModulate::init() {
   SyModule::init();
+  static_assert(syPortsAre(kInputs, {{kSmp, "smp"}, {kAmount, "amount"}, {kMillisec, "millisec"},
+                                     {kFeedback, "feedback"}, {kDepth, "depth"}, {kSpeed, "speed"},
+                                     {kModAmount, "modamount"}, {kDlyAmount, "dlyamount"},
+                                     {kModFbkAmount, "modfbkamount"}}));
   declareInputs(kInputs);
   declareOutputs(kOutputs);
 }

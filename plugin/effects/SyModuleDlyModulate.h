@@ -10,6 +10,8 @@
 
 class SyModuleDlyModulate : public plexa::ScriptClass<SyModuleDlyModulate, SyModule> {
  public:
+  static const plexa::ClassInfo& classInfo(plexa::ClassTag<SyModuleDlyModulate>);
+
   enum : uint32_t {
     kSmp, kAmount, kMillisec, kFeedback, kDepth, kSpeed, kModAmount, kDlyAmount, kModFbkAmount
   };
@@ -36,7 +38,3 @@ class SyModuleDlyModulate : public plexa::ScriptClass<SyModuleDlyModulate, SyMod
   float* block(uint32_t channel) { return memory + channel * uint32_t(kRingSize); }
   void advanceLfo(float speed, uint32_t steps);
 };
-
-// Defined with PLEXA_CLASS_INFO in the source; declared here so that no use comes first.
-template <>
-const plexa::ClassInfo& plexa::classInfo<SyModuleDlyModulate>();

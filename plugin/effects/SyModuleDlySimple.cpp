@@ -34,6 +34,10 @@ SyModuleDlySimple::~SyModuleDlySimple() { std::free(memory); }
 
 void SyModuleDlySimple::init() {
   SyModule::init();
+  static_assert(syPortsAre(kInputs, {{kSmp, "smp"}, {kAmount, "amount"}, {kMillisec, "millisec"},
+                                     {kFeedback, "feedback"}, {kTimeshift, "timeshift"},
+                                     {kSync, "sync"}, {kDampen, "dampen"}, {kFreeze, "freeze"},
+                                     {kSpeed, "speed"}}));
   declareInputs(kInputs);
   declareOutputs(kOutputs);
 }

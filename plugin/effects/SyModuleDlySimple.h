@@ -10,6 +10,8 @@
 
 class SyModuleDlySimple : public plexa::ScriptClass<SyModuleDlySimple, SyModule> {
  public:
+  static const plexa::ClassInfo& classInfo(plexa::ClassTag<SyModuleDlySimple>);
+
   enum : uint32_t {
     kSmp, kAmount, kMillisec, kFeedback, kTimeshift, kSync, kDampen, kFreeze, kSpeed
   };
@@ -44,7 +46,3 @@ class SyModuleDlySimple : public plexa::ScriptClass<SyModuleDlySimple, SyModule>
   float* block(uint32_t channel) { return memory + channel * kBlockSize; }
   void dampen(float d, int32_t L, uint32_t numChannels);
 };
-
-// Defined with PLEXA_CLASS_INFO in the source; declared here so that no use comes first.
-template <>
-const plexa::ClassInfo& plexa::classInfo<SyModuleDlySimple>();

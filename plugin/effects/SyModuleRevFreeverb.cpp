@@ -31,7 +31,11 @@ SyModuleRevFreeverb::~SyModuleRevFreeverb() { delete model; }
 
 void SyModuleRevFreeverb::init() {
   SyModule::init();
+  static_assert(syPortsAre(kInputs, {{kSmp, "smp"}, {kRoomSize, "roomsize"}, {kDamp, "damp"},
+                                     {kWet, "wet"}, {kDry, "dry"}, {kWidth, "width"},
+                                     {kMode, "mode"}}));
   declareInputs(kInputs);
+  static_assert(syPortsAre(kOutputs, {{kOutSmp, "smp"}}));
   declareOutputs(kOutputs);
 }
 

@@ -8,6 +8,8 @@
 
 class SyModuleRevFreeverb : public plexa::ScriptClass<SyModuleRevFreeverb, SyModule> {
  public:
+  static const plexa::ClassInfo& classInfo(plexa::ClassTag<SyModuleRevFreeverb>);
+
   enum : uint32_t { kSmp, kRoomSize, kDamp, kWet, kDry, kWidth, kMode };
   enum : uint32_t { kOutSmp = 0 };
 
@@ -26,7 +28,3 @@ class SyModuleRevFreeverb : public plexa::ScriptClass<SyModuleRevFreeverb, SyMod
   void feedModel(float roomSize, float damp, float wet, float dry, float width, float mode);
   bool blockFastPathApplies() const;
 };
-
-// Defined with PLEXA_CLASS_INFO in the source; declared here so that no use comes first.
-template <>
-const plexa::ClassInfo& plexa::classInfo<SyModuleRevFreeverb>();

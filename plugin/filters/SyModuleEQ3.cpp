@@ -51,7 +51,11 @@ double cascade(double (&poles)[SyModuleEQ3::kNumPoles], double x, double k) {
 
 void SyModuleEQ3::init() {
   SyModule::init();
+  static_assert(syPortsAre(kInputs, {{kSmp, "smp"}, {kFreqLo, "freqlo"}, {kGainLo, "gainlo"},
+                                     {kFreqHi, "freqhi"}, {kGainHi, "gainhi"},
+                                     {kGainMid, "gainmid"}}));
   declareInputs(kInputs);
+  static_assert(syPortsAre(kOutputs, {{kOutSmp, "smp"}}));
   declareOutputs(kOutputs);
   for (Channel& c : channels) c = Channel{};
 }

@@ -10,6 +10,8 @@
 
 class SyModuleEQ3 : public plexa::ScriptClass<SyModuleEQ3, SyModule> {
  public:
+  static const plexa::ClassInfo& classInfo(plexa::ClassTag<SyModuleEQ3>);
+
   enum : uint32_t { kSmp, kFreqLo, kGainLo, kFreqHi, kGainHi, kGainMid };
   enum : uint32_t { kOutSmp };
   static constexpr uint32_t kNumPoles = 4;
@@ -50,7 +52,3 @@ class SyModuleEQ3 : public plexa::ScriptClass<SyModuleEQ3, SyModule> {
   // the history moved on.
   static float step(Channel& c, const Coefficients& k, double x);
 };
-
-// Defined with PLEXA_CLASS_INFO in the source; declared here so that no use comes first.
-template <>
-const plexa::ClassInfo& plexa::classInfo<SyModuleEQ3>();

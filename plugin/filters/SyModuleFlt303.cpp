@@ -33,6 +33,9 @@ constexpr double kDecayStepTime = 0.001452;
 
 void SyModuleFlt303::init() {
   SyModule::init();
+  static_assert(syPortsAre(kInputs, {{kSmp, "smp"}, {kFreq, "freq"}, {kQ, "q"},
+                                     {kTrigger, "trigger"}, {kEnvMod, "envmod"},
+                                     {kEnvDecay, "envdecay"}}));
   declareInputs(kInputs);
   declareOutputs(kOutputs);
 }

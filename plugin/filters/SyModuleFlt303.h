@@ -9,6 +9,8 @@
 
 class SyModuleFlt303 : public plexa::ScriptClass<SyModuleFlt303, SyModule> {
  public:
+  static const plexa::ClassInfo& classInfo(plexa::ClassTag<SyModuleFlt303>);
+
   enum : uint32_t { kSmp, kFreq, kQ, kTrigger, kEnvMod, kEnvDecay };
 
   SyModuleFlt303() = default;
@@ -46,7 +48,3 @@ class SyModuleFlt303 : public plexa::ScriptClass<SyModuleFlt303, SyModule> {
   };
   History history[2];
 };
-
-// Defined with PLEXA_CLASS_INFO in the source; declared here so that no use comes first.
-template <>
-const plexa::ClassInfo& plexa::classInfo<SyModuleFlt303>();

@@ -34,6 +34,8 @@ constexpr float kRunaway = 10.0f;
 
 void SyModuleFltBiquadRBJ::init() {
   SyModule::init();
+  static_assert(syPortsAre(kInputs, {{kSmp, "smp"}, {kType, "type"}, {kDbGain, "dbgain"},
+                                     {kFreq, "freq"}, {kQ, "q"}}));
   declareInputs(kInputs);
   declareOutputs(kOutputs);
   history[0] = History{};

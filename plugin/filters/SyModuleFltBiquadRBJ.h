@@ -9,6 +9,8 @@
 
 class SyModuleFltBiquadRBJ : public plexa::ScriptClass<SyModuleFltBiquadRBJ, SyModule> {
  public:
+  static const plexa::ClassInfo& classInfo(plexa::ClassTag<SyModuleFltBiquadRBJ>);
+
   enum : uint32_t { kSmp, kType, kDbGain, kFreq, kQ };
   enum : int32_t { kLowPass, kHighPass, kBandPass, kNotch, kPeaking, kLowShelf, kHighShelf };
 
@@ -37,7 +39,3 @@ class SyModuleFltBiquadRBJ : public plexa::ScriptClass<SyModuleFltBiquadRBJ, SyM
  private:
   void computeCoefficients(int32_t type, double gain, float f, double bw);
 };
-
-// Defined with PLEXA_CLASS_INFO in the source; declared here so that no use comes first.
-template <>
-const plexa::ClassInfo& plexa::classInfo<SyModuleFltBiquadRBJ>();

@@ -35,6 +35,7 @@ constexpr float kRunaway = 10.0f;
 
 void SyModuleFltMoog1::init() {
   SyModule::init();
+  static_assert(syPortsAre(kInputs, {{kSmp, "smp"}, {kType, "type"}, {kFreq, "freq"}, {kQ, "q"}}));
   declareInputs(kInputs);
   declareOutputs(kOutputs);
 }

@@ -9,6 +9,8 @@
 
 class SyModuleFltMoog1 : public plexa::ScriptClass<SyModuleFltMoog1, SyModule> {
  public:
+  static const plexa::ClassInfo& classInfo(plexa::ClassTag<SyModuleFltMoog1>);
+
   enum : uint32_t { kSmp, kType, kFreq, kQ };
   enum : int32_t { kLowPass, kHighPass, kMix };
 
@@ -39,7 +41,3 @@ class SyModuleFltMoog1 : public plexa::ScriptClass<SyModuleFltMoog1, SyModule> {
   };
   Ladder ladder[2];
 };
-
-// Defined with PLEXA_CLASS_INFO in the source; declared here so that no use comes first.
-template <>
-const plexa::ClassInfo& plexa::classInfo<SyModuleFltMoog1>();

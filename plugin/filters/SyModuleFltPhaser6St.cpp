@@ -33,7 +33,10 @@ double limit(float x, double lo, double hi) {
 
 void SyModuleFltPhaser6St::init() {
   SyModule::init();
+  static_assert(syPortsAre(kInputs, {{kSmp, "smp"}, {kFreqLo, "freqlo"}, {kFreqHi, "freqhi"},
+                                     {kFeedback, "feedback"}, {kRate, "rate"}, {kDepth, "depth"}}));
   declareInputs(kInputs);
+  static_assert(syPortsAre(kOutputs, {{kOutSmp, "smp"}}));
   declareOutputs(kOutputs);
   for (Channel& c : channels) c = Channel{};
   lfoPhase = 0.0f;

@@ -9,6 +9,8 @@
 
 class SyModuleFltPhaser6St : public plexa::ScriptClass<SyModuleFltPhaser6St, SyModule> {
  public:
+  static const plexa::ClassInfo& classInfo(plexa::ClassTag<SyModuleFltPhaser6St>);
+
   enum : uint32_t { kSmp, kFreqLo, kFreqHi, kFeedback, kRate, kDepth };
   enum : uint32_t { kOutSmp };
   static constexpr uint32_t kNumStages = 6;
@@ -37,7 +39,3 @@ class SyModuleFltPhaser6St : public plexa::ScriptClass<SyModuleFltPhaser6St, SyM
   Channel channels[2];   // per channel of `smp`
   float lfoPhase = 0.0f;  // radians, shared by both channels
 };
-
-// Defined with PLEXA_CLASS_INFO in the source; declared here so that no use comes first.
-template <>
-const plexa::ClassInfo& plexa::classInfo<SyModuleFltPhaser6St>();

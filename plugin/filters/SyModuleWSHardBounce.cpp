@@ -18,6 +18,7 @@ constexpr PortSpec kInputs[] = {
 
 void SyModuleWSHardBounce::init() {
   SyModule::init();
+  static_assert(syPortsAre(kInputs, {{kSmp, "smp"}, {kDrive, "drive"}, {kDamping, "damping"}}));
   declareInputs(kInputs);
   declareOutputs(syshaper::kOutputs);
 }

@@ -8,6 +8,8 @@
 
 class SyModuleWSHardBounce : public plexa::ScriptClass<SyModuleWSHardBounce, SyModule> {
  public:
+  static const plexa::ClassInfo& classInfo(plexa::ClassTag<SyModuleWSHardBounce>);
+
   enum : uint32_t { kSmp, kDrive, kDamping };
 
   SyModuleWSHardBounce() = default;
@@ -24,7 +26,3 @@ class SyModuleWSHardBounce : public plexa::ScriptClass<SyModuleWSHardBounce, SyM
   // x reflected into [-1, 1] with damping a in [0, 1] (or NaN, which passes through).
   static double bounce(double x, double a);
 };
-
-// Defined with PLEXA_CLASS_INFO in the source; declared here so that no use comes first.
-template <>
-const plexa::ClassInfo& plexa::classInfo<SyModuleWSHardBounce>();

@@ -7,6 +7,8 @@
 
 class SyModuleWSHardClip : public plexa::ScriptClass<SyModuleWSHardClip, SyModule> {
  public:
+  static const plexa::ClassInfo& classInfo(plexa::ClassTag<SyModuleWSHardClip>);
+
   enum : uint32_t { kSmp, kDrive };
 
   SyModuleWSHardClip() = default;
@@ -15,7 +17,3 @@ class SyModuleWSHardClip : public plexa::ScriptClass<SyModuleWSHardClip, SyModul
   // reset is the module base's: a shaper keeps nothing from one sample to the next.
   void doCalc(uint32_t steps) override;
 };
-
-// Defined with PLEXA_CLASS_INFO in the source; declared here so that no use comes first.
-template <>
-const plexa::ClassInfo& plexa::classInfo<SyModuleWSHardClip>();

@@ -23,6 +23,7 @@ bool sampleExact(const SyInput* in) {
 
 void SyModuleWSRingModulator::init() {
   SyModule::init();
+  static_assert(syPortsAre(kInputs, {{kSmp, "smp"}, {kSmp2, "smp2"}, {kAmount, "amount"}}));
   declareInputs(kInputs);
   declareOutputs(syshaper::kOutputs);
 }

@@ -9,6 +9,8 @@
 
 class SyModuleWSRingModulator : public plexa::ScriptClass<SyModuleWSRingModulator, SyModule> {
  public:
+  static const plexa::ClassInfo& classInfo(plexa::ClassTag<SyModuleWSRingModulator>);
+
   enum : uint32_t { kSmp, kSmp2, kAmount };
 
   SyModuleWSRingModulator() = default;
@@ -18,7 +20,3 @@ class SyModuleWSRingModulator : public plexa::ScriptClass<SyModuleWSRingModulato
   void doCalc(uint32_t steps) override;
   void doCalcBlock(uint32_t numFrames) override;
 };
-
-// Defined with PLEXA_CLASS_INFO in the source; declared here so that no use comes first.
-template <>
-const plexa::ClassInfo& plexa::classInfo<SyModuleWSRingModulator>();

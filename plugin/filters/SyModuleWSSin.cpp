@@ -18,6 +18,7 @@ constexpr double kPi = 3.141592653589793;
 
 void SyModuleWSSin::init() {
   SyModule::init();
+  static_assert(syPortsAre(kInputs, {{kSmp, "smp"}, {kDrive, "drive"}}));
   declareInputs(kInputs);
   declareOutputs(syshaper::kOutputs);
 }

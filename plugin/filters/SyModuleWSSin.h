@@ -8,6 +8,8 @@
 
 class SyModuleWSSin : public plexa::ScriptClass<SyModuleWSSin, SyModule> {
  public:
+  static const plexa::ClassInfo& classInfo(plexa::ClassTag<SyModuleWSSin>);
+
   enum : uint32_t { kSmp, kDrive };
 
   SyModuleWSSin() = default;
@@ -16,7 +18,3 @@ class SyModuleWSSin : public plexa::ScriptClass<SyModuleWSSin, SyModule> {
   // reset is the module base's: a shaper keeps nothing from one sample to the next.
   void doCalc(uint32_t steps) override;
 };
-
-// Defined with PLEXA_CLASS_INFO in the source; declared here so that no use comes first.
-template <>
-const plexa::ClassInfo& plexa::classInfo<SyModuleWSSin>();

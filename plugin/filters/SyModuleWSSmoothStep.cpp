@@ -14,6 +14,7 @@ constexpr PortSpec kInputs[] = {
 
 void SyModuleWSSmoothStep::init() {
   SyModule::init();
+  static_assert(syPortsAre(kInputs, {{kSmp, "smp"}, {kDrive, "drive"}}));
   declareInputs(kInputs);
   declareOutputs(syshaper::kOutputs);
 }

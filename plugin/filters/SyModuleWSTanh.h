@@ -8,6 +8,8 @@
 
 class SyModuleWSTanh : public plexa::ScriptClass<SyModuleWSTanh, SyModule> {
  public:
+  static const plexa::ClassInfo& classInfo(plexa::ClassTag<SyModuleWSTanh>);
+
   enum : uint32_t { kSmp, kDrive };
 
   SyModuleWSTanh() = default;
@@ -16,7 +18,3 @@ class SyModuleWSTanh : public plexa::ScriptClass<SyModuleWSTanh, SyModule> {
   // reset is the module base's: a shaper keeps nothing from one sample to the next.
   void doCalc(uint32_t steps) override;
 };
-
-// Defined with PLEXA_CLASS_INFO in the source; declared here so that no use comes first.
-template <>
-const plexa::ClassInfo& plexa::classInfo<SyModuleWSTanh>();

@@ -17,6 +17,7 @@ constexpr PortSpec kInputs[] = {
 
 void SyModuleWSTanhAsym::init() {
   SyModule::init();
+  static_assert(syPortsAre(kInputs, {{kSmp, "smp"}, {kDrive, "drive"}}));
   declareInputs(kInputs);
   declareOutputs(syshaper::kOutputs);
 }

@@ -9,6 +9,8 @@
 
 class SyModuleWSTanhAsym : public plexa::ScriptClass<SyModuleWSTanhAsym, SyModule> {
  public:
+  static const plexa::ClassInfo& classInfo(plexa::ClassTag<SyModuleWSTanhAsym>);
+
   enum : uint32_t { kSmp, kDrive };
 
   SyModuleWSTanhAsym() = default;
@@ -17,7 +19,3 @@ class SyModuleWSTanhAsym : public plexa::ScriptClass<SyModuleWSTanhAsym, SyModul
   // reset is the module base's: a shaper keeps nothing from one sample to the next.
   void doCalc(uint32_t steps) override;
 };
-
-// Defined with PLEXA_CLASS_INFO in the source; declared here so that no use comes first.
-template <>
-const plexa::ClassInfo& plexa::classInfo<SyModuleWSTanhAsym>();

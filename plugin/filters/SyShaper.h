@@ -17,6 +17,7 @@ enum : uint32_t { kSmp = 0, kOut = 0 };
 inline constexpr OutputSpec kOutputs[] = {
     {"smp", SYPORT_MODE_SE},
 };
+static_assert(syPortsAre(kOutputs, {{kOut, "smp"}}));
 
 // The limit to [-1, 1]; a NaN passes unchanged.
 inline double clampUnit(double x) { return kroClamp(x, -1.0, 1.0); }

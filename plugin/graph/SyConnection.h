@@ -12,6 +12,8 @@ class SyModule;
 
 class SyConnection : public plexa::ScriptClass<SyConnection, KRO_Object> {
  public:
+  static const plexa::ClassInfo& classInfo(plexa::ClassTag<SyConnection>);
+
   SyConnection() = default;
   SyConnection(const SyConnection&) = delete;
   SyConnection& operator=(const SyConnection&) = delete;
@@ -69,7 +71,3 @@ class SyConnection : public plexa::ScriptClass<SyConnection, KRO_Object> {
   SyConnection* prevReader = nullptr;
   SyConnection* nextReader = nullptr;
 };
-
-// Defined with PLEXA_CLASS_INFO in the source; declared here so that no use comes first.
-template <>
-const plexa::ClassInfo& plexa::classInfo<SyConnection>();

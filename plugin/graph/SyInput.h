@@ -18,6 +18,8 @@ enum : int32_t {
 
 class SyInput : public plexa::ScriptClass<SyInput, SyPort> {
  public:
+  static const plexa::ClassInfo& classInfo(plexa::ClassTag<SyInput>);
+
   SyInput() = default;
   ~SyInput() override;
 
@@ -61,7 +63,3 @@ class SyInput : public plexa::ScriptClass<SyInput, SyPort> {
   int32_t clampMode = SYINPUT_CLAMP_NONE;
   int32_t enableForceSampleExactMode = 0;  // block evaluation treats the input as sample-exact
 };
-
-// Defined with PLEXA_CLASS_INFO in the source; declared here so that no use comes first.
-template <>
-const plexa::ClassInfo& plexa::classInfo<SyInput>();

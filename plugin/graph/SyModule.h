@@ -6,8 +6,10 @@
 // the pull re-enters it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "graph/SyConnection.h"
 #include "graph/SyInput.h"
@@ -37,8 +39,29 @@ struct OutputSpec {
   uint32_t numChannels = 1;
 };
 
+// One entry of a port check: an index enum value and the name of the port it must select.
+struct PortName {
+  uint32_t index;
+  const char* name;
+};
+
+// Whether `ports` names the rows of `table` one by one, in order: entry k holds index k and the
+// name of row k. Every module checks its index enums against its tables with it, at compile time,
+// where it declares them:
+//
+//   static_assert(syPortsAre(kInputs, {{kSmp, "smp"}, {kDrive, "drive"}}));
+template <class Spec, size_t N, size_t M>
+constexpr bool syPortsAre(const Spec (&table)[N], const PortName (&ports)[M]) {
+  if (N != M) return false;
+  for (size_t k = 0; k < N; ++k)
+    if (ports[k].index != k || std::string_view(table[k].name) != ports[k].name) return false;
+  return true;
+}
+
 class SyModule : public plexa::ScriptClass<SyModule, KRO_Object> {
  public:
+  static const plexa::ClassInfo& classInfo(plexa::ClassTag<SyModule>);
+
   static constexpr float kMinMixRate = 1000.0f;
   static constexpr float kMaxMixRate = 192000.0f;
 
@@ -156,7 +179,3 @@ class SyModule : public plexa::ScriptClass<SyModule, KRO_Object> {
   void beginBlock(int32_t tick, SyModule* caller);
   SyModule* prepareBlockInputs(int32_t tick, uint32_t numFrames);
 };
-
-// Defined with PLEXA_CLASS_INFO in the source; declared here so that no use comes first.
-template <>
-const plexa::ClassInfo& plexa::classInfo<SyModule>();

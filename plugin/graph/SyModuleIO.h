@@ -11,6 +11,8 @@
 
 class SyModuleIO : public plexa::ScriptClass<SyModuleIO, SyModule> {
  public:
+  static const plexa::ClassInfo& classInfo(plexa::ClassTag<SyModuleIO>);
+
   static constexpr uint32_t SYMODULEIO_MAX_IO_CHANNELS = 48;
 
   SyModuleIO() = default;
@@ -36,7 +38,3 @@ class SyModuleIO : public plexa::ScriptClass<SyModuleIO, SyModule> {
   // Pairs input i with output i: the active inputs that have a declared output.
   uint32_t numPairs() const;
 };
-
-// Defined with PLEXA_CLASS_INFO in the source; declared here so that no use comes first.
-template <>
-const plexa::ClassInfo& plexa::classInfo<SyModuleIO>();

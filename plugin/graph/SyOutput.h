@@ -6,9 +6,7 @@
 
 class SyOutput : public plexa::ScriptClass<SyOutput, SyPort> {
  public:
+  static const plexa::ClassInfo& classInfo(plexa::ClassTag<SyOutput>);
+
   SyOutput() = default;
 };
-
-// Defined with PLEXA_CLASS_INFO in the source; declared here so that no use comes first.
-template <>
-const plexa::ClassInfo& plexa::classInfo<SyOutput>();

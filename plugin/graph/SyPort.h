@@ -17,6 +17,8 @@ enum : int32_t {
 
 class SyPort : public plexa::ScriptClass<SyPort, KRO_Object> {
  public:
+  static const plexa::ClassInfo& classInfo(plexa::ClassTag<SyPort>);
+
   // Every port's block buffer has this fixed size: it bounds frames x channels of a block.
   static constexpr uint32_t kBufferSize = 8192;
 
@@ -62,7 +64,3 @@ class SyPort : public plexa::ScriptClass<SyPort, KRO_Object> {
   float minOffset = -1.0f;
   float maxOffset = 1.0f;
 };
-
-// Defined with PLEXA_CLASS_INFO in the source; declared here so that no use comes first.
-template <>
-const plexa::ClassInfo& plexa::classInfo<SyPort>();

@@ -10,6 +10,8 @@
 
 class SyModuleOutFloatArray : public plexa::ScriptClass<SyModuleOutFloatArray, SyModule> {
  public:
+  static const plexa::ClassInfo& classInfo(plexa::ClassTag<SyModuleOutFloatArray>);
+
   // The most iterations setNumIterations stores: a larger count, or a negative one (billions,
   // read as unsigned), is limited to this, so that no frame takes seconds. Far beyond it the
   // smoothing has long reached its target.
@@ -45,7 +47,3 @@ class SyModuleOutFloatArray : public plexa::ScriptClass<SyModuleOutFloatArray, S
   void renderPerSample(float* out, uint32_t frames);
   void renderBlocks(float* out, uint32_t frames);
 };
-
-// Defined with PLEXA_CLASS_INFO in the source; declared here so that no use comes first.
-template <>
-const plexa::ClassInfo& plexa::classInfo<SyModuleOutFloatArray>();

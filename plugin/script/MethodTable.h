@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
@@ -270,23 +271,29 @@ ClassInfo makeClassInfo(const char* name, const MethodTable<N>& methods, const C
                    M > 0 ? cells : nullptr};
 }
 
-// What class T publishes; defined once per class with PLEXA_CLASS_INFO in the class's source.
+// The tag that names the class a classInfo declaration belongs to. Every script class declares,
+// in the public part of its body, the one line
+//
+//   static const plexa::ClassInfo& classInfo(plexa::ClassTag<SyModuleIO>);
+
+//
+// and defines it with PLEXA_CLASS_INFO in its source. The tag makes each declaration its own: a
+// class without one would otherwise inherit its base's and publish the base's name and tables.
+// ScriptClass asks for classInfo(ClassTag<Derived>), so a missing declaration is a compile error
+// and a missing definition a link error.
 template <class T>
-const ClassInfo& classInfo();
+struct ClassTag {};
+
+// Whether T declares its own classInfo.
+template <class T>
+concept DeclaresClassInfo = requires {
+  { T::classInfo(ClassTag<T>{}) } -> std::same_as<const ClassInfo&>;
+};
+
+// What class T publishes.
+template <class T>
+const ClassInfo& classInfo() {
+  return T::classInfo(ClassTag<T>{});
+}
 
 }  // namespace plexa
-
-// Declares what a class publishes, in its source file:
-//
-//   PLEXA_CLASS_INFO(SyModuleIO,
-//       plexa::methodTable(plexa::method<&SyModuleIO::setNumInputs>("setNumInputs"), ...),
-//       plexa::constantTable(plexa::Constant{"SYMODULEIO_MAX_IO_CHANNELS", 48}))
-#define PLEXA_CLASS_INFO(Class, methods, constants)                                       \
-  template <>                                                                             \
-  const plexa::ClassInfo& plexa::classInfo<Class>() {                                     \
-    static const auto kMethods = methods;                                                 \
-    static const auto kConstants = constants;                                             \
-    static KRO_Cell cells[decltype(kConstants)::size > 0 ? decltype(kConstants)::size : 1]; \
-    static const ClassInfo info = plexa::makeClassInfo(#Class, kMethods, kConstants, cells);  \
-    return info;                                                                          \
-  }

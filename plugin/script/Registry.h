@@ -10,25 +10,6 @@
 
 namespace plexa {
 
-enum : uint32_t {
-  kFlagModule = 1,  // a processing module a script instantiates
-  kFlagBase = 2,    // a base class, or a class whose instances the plugin creates itself
-};
-
-struct ClassEntry {
-  uint32_t flag;
-  const ClassInfo& (*info)();
-  KRO_Object* (*create)();
-  uint32_t* classId;
-  void (*markAncestry)(KRO_Host* host);
-};
-
-template <class T>
-constexpr ClassEntry entry(uint32_t flag) {
-  return ClassEntry{flag, &classInfo<T>, []() -> KRO_Object* { return new T; }, &T::sClassId,
-                    [](KRO_Host* host) { markAncestors<typename T::ScriptBase>(host, T::sClassId); }};
-}
-
 // The library's entry and exit, given its ordered class list.
 void initLibrary(KRO_Host* host, std::span<const ClassEntry> classes);
 void exitLibrary();

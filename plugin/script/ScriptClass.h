@@ -3,8 +3,8 @@
 //   class SyModuleIO : public plexa::ScriptClass<SyModuleIO, SyModule> { ... };
 //
 // derives SyModuleIO from SyModule and gives it its class name, method and constant tables (from
-// its PLEXA_CLASS_INFO), instance creation from the template, the pool trio and its class
-// identifier.
+// the classInfo it declares and defines with PLEXA_CLASS_INFO), instance creation from the
+// template, the pool trio and its class identifier.
 #pragma once
 
 #include <cstdint>
@@ -63,7 +63,12 @@ class ScriptClass : public Base {
   uint32_t kroPoolGetPriority() override { return 0; }
 
  private:
-  static const ClassInfo& info() { return classInfo<Derived>(); }
+  static const ClassInfo& info() {
+    static_assert(DeclaresClassInfo<Derived>,
+                  "a script class declares its info in its body: "
+                  "static const plexa::ClassInfo& classInfo(plexa::ClassTag<Class>);");
+    return classInfo<Derived>();
+  }
 };
 
 // Marks every ancestor of T (its bases up to, not including, KRO_Object) in row `row`.
@@ -75,4 +80,46 @@ void markAncestors(KRO_Host* host, uint32_t row) {
   }
 }
 
+enum : uint32_t {
+  kFlagModule = 1,  // a processing module a script instantiates
+  kFlagBase = 2,    // a base class, or a class whose instances the plugin creates itself
+};
+
+// What the registry needs of a class: its flag, its info, how to make its template, where its
+// identifier goes and how to mark its ancestry.
+struct ClassEntry {
+  uint32_t flag;
+  const ClassInfo& (*info)();
+  KRO_Object* (*create)();
+  uint32_t* classId;
+  void (*markAncestry)(KRO_Host* host);
+};
+
+template <class T>
+constexpr ClassEntry entry(uint32_t flag) {
+  return ClassEntry{flag, &classInfo<T>, []() -> KRO_Object* { return new T; }, &T::sClassId,
+                    [](KRO_Host* host) { markAncestors<typename T::ScriptBase>(host, T::sClassId); }};
+}
+
 }  // namespace plexa
+
+// Defines what a class publishes, in its source file:
+//
+//   PLEXA_CLASS_INFO(SyModuleIO,
+//       plexa::methodTable(plexa::method<&SyModuleIO::setNumInputs>("setNumInputs"), ...),
+//       plexa::constantTable(plexa::Constant{"SYMODULEIO_MAX_IO_CHANNELS", 48}))
+//
+// and, with it, the class's registration entry plexaClassEntry(ClassTag<Class>, flag), which the
+// class list reaches with no more than a forward declaration of the class.
+#define PLEXA_CLASS_INFO(Class, methods, constants)                                           \
+  const plexa::ClassInfo& Class::classInfo(plexa::ClassTag<Class>) {                          \
+    static const auto kMethods = methods;                                                     \
+    static const auto kConstants = constants;                                                 \
+    static KRO_Cell cells[decltype(kConstants)::size > 0 ? decltype(kConstants)::size : 1];   \
+    static const plexa::ClassInfo info =                                                      \
+        plexa::makeClassInfo(#Class, kMethods, kConstants, cells);                            \
+    return info;                                                                              \
+  }                                                                                           \
+  [[maybe_unused]] plexa::ClassEntry plexaClassEntry(plexa::ClassTag<Class>, uint32_t flag) { \
+    return plexa::entry<Class>(flag);                                                         \
+  }

@@ -21,6 +21,7 @@ SyModuleExtSample::~SyModuleExtSample() {
 
 void SyModuleExtSample::init() {
   SyModule::init();
+  static_assert(syPortsAre(kOutputs, {{kOutSmp, "smp"}}));
   declareOutputs(kOutputs);
   audioGenerator = nullptr;
 }

@@ -10,6 +10,8 @@
 
 class SyModuleExtSample : public plexa::ScriptClass<SyModuleExtSample, SyModule> {
  public:
+  static const plexa::ClassInfo& classInfo(plexa::ClassTag<SyModuleExtSample>);
+
   static constexpr uint16_t kStreamVersion = 1;
   enum : uint32_t { kOutSmp = 0 };
 
@@ -53,7 +55,3 @@ class SyModuleExtSample : public plexa::ScriptClass<SyModuleExtSample, SyModule>
   // the next getName or the module's destruction, then deleted.
   KRO_Object* heldName = nullptr;
 };
-
-// Defined with PLEXA_CLASS_INFO in the source; declared here so that no use comes first.
-template <>
-const plexa::ClassInfo& plexa::classInfo<SyModuleExtSample>();

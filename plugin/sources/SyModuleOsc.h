@@ -12,6 +12,8 @@
 
 class SyModuleOsc : public plexa::ScriptClass<SyModuleOsc, SyModule> {
  public:
+  static const plexa::ClassInfo& classInfo(plexa::ClassTag<SyModuleOsc>);
+
   // A table holds at least this many entries: notes 0 ... 127.
   static constexpr uint32_t kFreqTableSize = 128;
   static constexpr uint16_t kStreamVersion = 2;
@@ -69,6 +71,7 @@ class SyModuleOsc : public plexa::ScriptClass<SyModuleOsc, SyModule> {
 
   // The init of a phase-driven oscillator: the base init, these inputs, then smp and sync.
   void declarePhaseOscPorts(std::span<const PortSpec> inputTable) {
+    static_assert(syPortsAre(kPhaseOscOutputs, {{kOutSmp, "smp"}, {kOutSync, "sync"}}));
     SyModuleOsc::init();
     declareInputs(inputTable);
     declareOutputs(kPhaseOscOutputs);

@@ -6,6 +6,8 @@
 
 class SyModuleOscNoise1 : public plexa::ScriptClass<SyModuleOscNoise1, SyModuleOsc> {
  public:
+  static const plexa::ClassInfo& classInfo(plexa::ClassTag<SyModuleOscNoise1>);
+
   SyModuleOscNoise1() = default;
 
   void init() override;
@@ -20,7 +22,3 @@ class SyModuleOscNoise1 : public plexa::ScriptClass<SyModuleOscNoise1, SyModuleO
   // Advances the channel's generator; its new state scaled to [-1, 1).
   float next(uint32_t ch);
 };
-
-// Defined with PLEXA_CLASS_INFO in the source; declared here so that no use comes first.
-template <>
-const plexa::ClassInfo& plexa::classInfo<SyModuleOscNoise1>();

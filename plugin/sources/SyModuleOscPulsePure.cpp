@@ -1,6 +1,9 @@
 #include "sources/SyModuleOscPulsePure.h"
 
 void SyModuleOscPulsePure::init() {
+  static_assert(syPortsAre(kPulseOscInputs, {{kVolume, "volume"}, {kPitch, "pitch"},
+                                             {kPhase, "phase"}, {kPulseWidth, "pulsewidth"},
+                                             {kSync, "sync"}}));
   declarePhaseOscPorts(kPulseOscInputs);
 }
 

@@ -6,6 +6,8 @@
 
 class SyModuleOscPulsePure : public plexa::ScriptClass<SyModuleOscPulsePure, SyModuleOsc> {
  public:
+  static const plexa::ClassInfo& classInfo(plexa::ClassTag<SyModuleOscPulsePure>);
+
   enum : uint32_t { kVolume, kPitch, kPhase, kPulseWidth, kSync };
 
   SyModuleOscPulsePure() = default;

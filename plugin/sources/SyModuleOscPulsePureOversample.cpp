@@ -1,6 +1,9 @@
 #include "sources/SyModuleOscPulsePureOversample.h"
 
 void SyModuleOscPulsePureOversample::init() {
+  static_assert(syPortsAre(kPulseOscInputs, {{kVolume, "volume"}, {kPitch, "pitch"},
+                                             {kPhase, "phase"}, {kPulseWidth, "pulsewidth"},
+                                             {kSync, "sync"}}));
   declarePhaseOscPorts(kPulseOscInputs);
 }
 

@@ -7,6 +7,8 @@
 class SyModuleOscPulsePureOversample
     : public plexa::ScriptClass<SyModuleOscPulsePureOversample, SyModuleOsc> {
  public:
+  static const plexa::ClassInfo& classInfo(plexa::ClassTag<SyModuleOscPulsePureOversample>);
+
   enum : uint32_t { kVolume, kPitch, kPhase, kPulseWidth, kSync };
   static constexpr int kSubSteps = 16;
 

@@ -30,7 +30,10 @@ float draw(float lo, float hi) {
 
 void SyModuleOscSHI::init() {
   SyModuleOsc::init();
+  static_assert(syPortsAre(kInputs, {{kMinAmp, "minamp"}, {kMaxAmp, "maxamp"}, {kMinSpd, "minspd"},
+                                     {kMaxSpd, "maxspd"}}));
   declareInputs(kInputs);
+  static_assert(syPortsAre(kOutputs, {{kOutSmp, "smp"}}));
   declareOutputs(kOutputs);
 }
 

@@ -7,6 +7,8 @@
 
 class SyModuleOscSHI : public plexa::ScriptClass<SyModuleOscSHI, SyModuleOsc> {
  public:
+  static const plexa::ClassInfo& classInfo(plexa::ClassTag<SyModuleOscSHI>);
+
   enum : uint32_t { kMinAmp, kMaxAmp, kMinSpd, kMaxSpd };
   enum : uint32_t { kOutSmp = 0 };
 
@@ -25,7 +27,3 @@ class SyModuleOscSHI : public plexa::ScriptClass<SyModuleOscSHI, SyModuleOsc> {
  private:
   void startGlide(uint32_t steps);
 };
-
-// Defined with PLEXA_CLASS_INFO in the source; declared here so that no use comes first.
-template <>
-const plexa::ClassInfo& plexa::classInfo<SyModuleOscSHI>();

@@ -17,6 +17,8 @@ constexpr double kPi = 3.141592653589793;
 }  // namespace
 
 void SyModuleOscSawDSFBLIT::init() {
+  static_assert(syPortsAre(kInputs, {{kVolume, "volume"}, {kPitch, "pitch"}, {kPhase, "phase"},
+                                     {kSync, "sync"}}));
   declarePhaseOscPorts(kInputs);
 }
 

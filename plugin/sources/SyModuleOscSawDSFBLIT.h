@@ -8,6 +8,8 @@
 
 class SyModuleOscSawDSFBLIT : public plexa::ScriptClass<SyModuleOscSawDSFBLIT, SyModuleOsc> {
  public:
+  static const plexa::ClassInfo& classInfo(plexa::ClassTag<SyModuleOscSawDSFBLIT>);
+
   enum : uint32_t { kVolume, kPitch, kPhase, kSync };
 
   // The DSF gives the harmonic at half the mix rate this amplitude.
@@ -47,7 +49,3 @@ class SyModuleOscSawDSFBLIT : public plexa::ScriptClass<SyModuleOscSawDSFBLIT, S
   double y = 0.0;   // this step's output
   double v = 0.0;   // this step's train value
 };
-
-// Defined with PLEXA_CLASS_INFO in the source; declared here so that no use comes first.
-template <>
-const plexa::ClassInfo& plexa::classInfo<SyModuleOscSawDSFBLIT>();

@@ -13,6 +13,8 @@ constexpr PortSpec kInputs[] = {
 }  // namespace
 
 void SyModuleOscSawPure::init() {
+  static_assert(syPortsAre(kInputs, {{kVolume, "volume"}, {kPitch, "pitch"}, {kPhase, "phase"},
+                                     {kSync, "sync"}}));
   declarePhaseOscPorts(kInputs);
 }
 

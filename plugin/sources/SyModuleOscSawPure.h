@@ -5,6 +5,8 @@
 
 class SyModuleOscSawPure : public plexa::ScriptClass<SyModuleOscSawPure, SyModuleOsc> {
  public:
+  static const plexa::ClassInfo& classInfo(plexa::ClassTag<SyModuleOscSawPure>);
+
   enum : uint32_t { kVolume, kPitch, kPhase, kSync };
 
   SyModuleOscSawPure() = default;

@@ -1,6 +1,8 @@
 #include "sources/SyModuleOscSawPureOversample.h"
 
 void SyModuleOscSawPureOversample::init() {
+  static_assert(syPortsAre(kPhaseOscInputs, {{kVolume, "volume"}, {kPitch, "pitch"},
+                                             {kPhase, "phase"}, {kSync, "sync"}}));
   declarePhaseOscPorts(kPhaseOscInputs);
 }
 

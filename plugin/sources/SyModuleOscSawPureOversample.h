@@ -6,6 +6,8 @@
 class SyModuleOscSawPureOversample
     : public plexa::ScriptClass<SyModuleOscSawPureOversample, SyModuleOsc> {
  public:
+  static const plexa::ClassInfo& classInfo(plexa::ClassTag<SyModuleOscSawPureOversample>);
+
   enum : uint32_t { kVolume, kPitch, kPhase, kSync };
   static constexpr int kSubSteps = 16;
 

@@ -15,6 +15,8 @@ constexpr PortSpec kInputs[] = {
 }  // namespace
 
 void SyModuleOscSinePure::init() {
+  static_assert(syPortsAre(kInputs, {{kVolume, "volume"}, {kPitch, "pitch"}, {kPhase, "phase"},
+                                     {kSync, "sync"}}));
   declarePhaseOscPorts(kInputs);
 }
 

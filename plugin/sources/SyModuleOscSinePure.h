@@ -6,6 +6,8 @@
 
 class SyModuleOscSinePure : public plexa::ScriptClass<SyModuleOscSinePure, SyModuleOsc> {
  public:
+  static const plexa::ClassInfo& classInfo(plexa::ClassTag<SyModuleOscSinePure>);
+
   enum : uint32_t { kVolume, kPitch, kPhase, kSync };
 
   SyModuleOscSinePure() = default;

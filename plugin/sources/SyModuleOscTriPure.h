@@ -6,6 +6,8 @@
 
 class SyModuleOscTriPure : public plexa::ScriptClass<SyModuleOscTriPure, SyModuleOsc> {
  public:
+  static const plexa::ClassInfo& classInfo(plexa::ClassTag<SyModuleOscTriPure>);
+
   enum : uint32_t { kVolume, kPitch, kPhase, kSync };
 
   SyModuleOscTriPure() = default;

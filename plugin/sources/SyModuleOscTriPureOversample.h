@@ -6,6 +6,8 @@
 class SyModuleOscTriPureOversample
     : public plexa::ScriptClass<SyModuleOscTriPureOversample, SyModuleOsc> {
  public:
+  static const plexa::ClassInfo& classInfo(plexa::ClassTag<SyModuleOscTriPureOversample>);
+
   enum : uint32_t { kVolume, kPitch, kPhase, kSync };
   static constexpr int kSubSteps = 16;
 

@@ -76,16 +76,6 @@ local function whyRefused(source, outputId)
   return string.format("the %s has no output %s (its outputs: %s)", cls, tostring(outputId), portList(source, true))
 end
 
-if known.SyInput then
-  plexa._hook("SyInput", "connect", function(connect)
-    return function(input, ...)
-      local wire = connect(input, ...)
-      if wire == nil then raise("SyInput.connect refused: " .. whyRefused(...)) end
-      return wire
-    end
-  end)
-end
-
 local function checkModule(v, context)
   -- A deleted module is named as such, by the function the script called.
   if known.SyModule and plexa.classname(v) ~= nil and not pcall(plexa.isa, v, "SyModule") then
@@ -130,6 +120,7 @@ function plexa.connect(source, output, target, input, level)
   local into = port(target, input, false, "plexa.connect")
   local index = type(output) == "string" and source:getOutputIdByName(output) or output
   local wire = into:connect(source, index)
+  if wire == nil then raise("plexa.connect refused: " .. whyRefused(source, index)) end
   if level ~= nil then wire:setLevel(level) end
   return wire, out
 end
@@ -150,9 +141,10 @@ end
 -- rms = {l, r}}. opts.seconds (default 10) or opts.frames; opts.block (sets the block mode;
 -- absent: as the script left it); opts.blocksize (block mode in blocks of that many frames,
 -- 1 ... 4096); opts.format ("float", "pcm16", "pcm24"); opts.rate (the file's sample rate only;
--- default the module's mix rate); opts.plot (a .png or .svg: the picture of the whole render,
--- built while it renders; its layout comes back as the answer's plot) with opts.title as its
--- title line.
+-- default the module's mix rate). With events scheduled (time.lua), the default length runs to
+-- the last of them plus plexa.tail(), and blocks also end at the events' frames. opts.plot (a
+-- .png or .svg): the picture of the whole render, built while it renders; its layout comes back
+-- as the answer's plot; opts.title is its title line.
 function plexa.render(out, opts)
   if not isOutput(out) then raise("plexa.render: expected a SyModuleOutFloatArray, got " .. describe(out)) end
   if out:getNumInputs() == 0 then raise("plexa.render: the SyModuleOutFloatArray has no input yet: call its init() first") end
@@ -171,8 +163,11 @@ function plexa.render(out, opts)
 
   local mix = out:getMixRate()
   local frames
+  local scheduled = plexa._scheduledframes(mix)  -- with events: up to the last one plus the tail
   if opts.frames ~= nil and opts.seconds ~= nil then raise("plexa.render: give opts.seconds or opts.frames, not both") end
-  if opts.frames ~= nil then
+  if opts.frames == nil and opts.seconds == nil and scheduled ~= nil then
+    frames = scheduled
+  elseif opts.frames ~= nil then
     if math.type(opts.frames) ~= "integer" and not (type(opts.frames) == "number" and opts.frames == math.floor(opts.frames)) or opts.frames < 0 then
       raise("plexa.render: opts.frames must be a whole number of frames (0 or more), got " .. describe(opts.frames))
     end
@@ -213,13 +208,15 @@ function plexa.render(out, opts)
   local sink = plexa._sink(file, opts.format, rate, frames, mix, opts.plot, tostring(opts.title or file))
   local chunk = math.min(blocksize or kChunkFrames, frames)
   local buffer = plexa.floatarray(2 * chunk)
-  local done = 0
-  while done < frames do
-    local n = math.min(chunk, frames - done)
-    if n < chunk then plexa._resize(buffer, 2 * n) end
-    out:calcStereoFloatArray(buffer)
-    sink:write(buffer, n)
-    done = done + n
+  if not plexa._renderevents(out, sink, buffer, chunk, frames) then
+    local done = 0
+    while done < frames do
+      local n = math.min(chunk, frames - done)
+      if n < chunk then plexa._resize(buffer, 2 * n) end
+      out:calcStereoFloatArray(buffer)
+      sink:write(buffer, n)
+      done = done + n
+    end
   end
   local stats = sink:close()
   plexa.delete(buffer)

@@ -12,7 +12,9 @@
 
 namespace plexa::clitest {
 
-CliResult runPlexa(const std::vector<std::string>& args, const Env& env) {
+CliResult runPlexa(const std::vector<std::string>& args, const Env& env) { return runProgram(PLEXA_EXE, args, env); }
+
+CliResult runProgram(const std::string& program, const std::vector<std::string>& args, const Env& env) {
   int outPipe[2];
   int errPipe[2];
   if (pipe(outPipe) != 0 || pipe(errPipe) != 0) return {};
@@ -32,7 +34,7 @@ CliResult runPlexa(const std::vector<std::string>& args, const Env& env) {
       else setenv(k.c_str(), v.c_str(), 1);
     }
     std::vector<char*> argv;
-    std::string exe = PLEXA_EXE;
+    std::string exe = program;
     argv.push_back(exe.data());
     std::vector<std::string> copy = args;
     for (std::string& a : copy) argv.push_back(a.data());

@@ -21,6 +21,8 @@ using Env = std::vector<std::pair<std::string, std::string>>;
 // Runs `plexa` with these arguments (and extra environment variables); the plugin is the test
 // plugin unless the arguments name one or `env` sets PLEXA_PLUGIN.
 CliResult runPlexa(const std::vector<std::string>& args, const Env& env = {});
+// The same for another program (an installed plexa, cmake).
+CliResult runProgram(const std::string& program, const std::vector<std::string>& args, const Env& env = {});
 
 // The lines of a text.
 std::vector<std::string> lines(const std::string& text);

@@ -30,6 +30,8 @@ constexpr OutputSpec kOutputs[] = {
 
 class CliTestSource : public plexa::ScriptClass<CliTestSource, SyModule> {
  public:
+  static const plexa::ClassInfo& classInfo(plexa::ClassTag<CliTestSource>);
+
   void init() override {
     SyModule::init();
     declareInputs(kInputs);
@@ -42,10 +44,15 @@ class CliTestSource : public plexa::ScriptClass<CliTestSource, SyModule> {
   int32_t probeStyle() { return 77; }
 };
 
-class CliTestDeep : public plexa::ScriptClass<CliTestDeep, CliTestSource> {};
+class CliTestDeep : public plexa::ScriptClass<CliTestDeep, CliTestSource> {
+ public:
+  static const plexa::ClassInfo& classInfo(plexa::ClassTag<CliTestDeep>);
+};
 
 class CliTestCounter : public plexa::ScriptClass<CliTestCounter, SyModule> {
  public:
+  static const plexa::ClassInfo& classInfo(plexa::ClassTag<CliTestCounter>);
+
   void init() override {
     SyModule::init();
     declareInputs(kStepInputs);

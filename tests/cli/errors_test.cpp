@@ -51,12 +51,12 @@ const ErrorCase kCases[] = {
      "SyInput.connect: argument 1: the CliTestSource has been deleted"},
     {"DeletingAPort", "plexa.delete(smp)", "plexa.delete: this SyInput was not created by the script"},
     {"DeletingTwice", "plexa.delete(src); plexa.delete(src)", "plexa.delete: the CliTestSource has already been deleted"},
-    {"ConnectToNoSuchOutput", "smp:connect(src, 1)",
-     "SyInput.connect refused: the CliTestSource has no output 1 (its outputs: 0 'out')"},
-    {"ConnectToAModuleWithoutInit", "smp:connect(bare, 0)",
-     "SyInput.connect refused: the CliTestSource has no ports yet: call its init() before wiring it"},
-    {"ConnectToANonModule", "smp:connect(fa, 0)", "SyInput.connect refused: the source is a FloatArray, not a module"},
-    {"ConnectToNil", "smp:connect(nil, 0)", "SyInput.connect refused: the source module is nil"},
+    {"ConnectToNoSuchOutput", "plexa.connect(src, 1, out, 'smp')",
+     "plexa.connect: the CliTestSource has no output 1 (its outputs: 0 'out')"},
+    {"ConnectToAModuleWithoutInit", "plexa.connect(bare, 0, out, 0)",
+     "plexa.connect: the CliTestSource has no ports yet: call its init() first"},
+    {"ConnectToANonModule", "plexa.connect(fa, 0, out, 0)", "plexa.connect: expected a module, got a FloatArray"},
+    {"ConnectToNil", "plexa.connect(nil, 0, out, 0)", "plexa.connect: expected a module, got nil"},
     {"NoSuchInputByName", "plexa.input(src, 'volume')",
      "plexa.input: the CliTestSource has no input 'volume' (its inputs: 0 'value')"},
     {"FloatArrayIndexOutOfRange", "local x = fa[4]", "float array index 4 is out of range 0 .. 3"},
@@ -105,10 +105,10 @@ TEST_F(CliTest, AMisspeltClassSuggestsTheNamesItStarts) {
 }
 
 TEST_F(CliTest, AnErrorInsideAFunctionNamesTheLineOfTheCall) {
-  const CliResult r = run("local function wire(input)\n  local w = input:connect(nil, 0)\n  return w\nend\n"
-                          "local out = plexa.new('SyModuleOutFloatArray'); out:init()\nwire(out:getInputById(0))\n");
+  const CliResult r = run("local function wire(input)\n  local w = plexa.connect(nil, 0, input, 0)\n  return w\nend\n"
+                          "local out = plexa.new('SyModuleOutFloatArray'); out:init()\nwire(out)\n");
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("script.lua:2: SyInput.connect refused"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("script.lua:2: plexa.connect: expected a module"), std::string::npos) << r.err;
 }
 
 TEST_F(CliTest, ASyntaxErrorIsAScriptError) {

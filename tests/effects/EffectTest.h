@@ -12,6 +12,8 @@
 // One stereo output that plays `left` and `right`, one frame per doCalc, in a loop.
 class StereoSequence : public plexa::ScriptClass<StereoSequence, SyModule> {
  public:
+  static const plexa::ClassInfo& classInfo(plexa::ClassTag<StereoSequence>);
+
   void init() override;
   void reset() override;
   void doCalc(uint32_t steps) override;
@@ -19,9 +21,6 @@ class StereoSequence : public plexa::ScriptClass<StereoSequence, SyModule> {
   std::vector<float> left, right;
   size_t next = 0;
 };
-
-template <>
-const plexa::ClassInfo& plexa::classInfo<StereoSequence>();
 
 // FNV-1a over the bytes of each value's bits, low byte first (as make_reference.py does).
 inline uint32_t fnv(const std::vector<float>& values) {

@@ -17,6 +17,8 @@
 // again. Its channel count and output mode are set before init.
 class Feed : public plexa::ScriptClass<Feed, SyModule> {
  public:
+  static const plexa::ClassInfo& classInfo(plexa::ClassTag<Feed>);
+
   struct Frame {
     float left, right;
   };
@@ -31,8 +33,6 @@ class Feed : public plexa::ScriptClass<Feed, SyModule> {
 };
 
 // Declared before any use: the fixture below registers the class.
-template <>
-const plexa::ClassInfo& plexa::classInfo<Feed>();
 
 // The seven classes, in registration order.
 inline const char* const kShapers[] = {

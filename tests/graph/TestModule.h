@@ -14,6 +14,8 @@
 
 class TestModule : public plexa::ScriptClass<TestModule, SyModule> {
  public:
+  static const plexa::ClassInfo& classInfo(plexa::ClassTag<TestModule>);
+
   enum Behaviour {
     kConstant,     // every output channel: constant[ch]
     kCounter,      // every output channel: the number of doCalc calls since reset, plus 10 x ch
@@ -55,10 +57,6 @@ class TestModule : public plexa::ScriptClass<TestModule, SyModule> {
   // The tags of every doCalc ('a') and own doCalcBlock ('A') call, in order, across modules.
   static std::string order;
 };
-
-// Defined with PLEXA_CLASS_INFO in the source; declared here so that no use comes first.
-template <>
-const plexa::ClassInfo& plexa::classInfo<TestModule>();
 
 // A host with the plugin's classes and the test module registered.
 class GraphTest : public ::testing::Test {

@@ -8,6 +8,21 @@ namespace {
 
 using PortTest = GraphTest;
 
+// The compile-time check of index enums against port tables: exact names, every row, in order.
+constexpr PortSpec kTwoInputs[] = {
+    {"smp", SYPORT_MODE_SE, -1.0f, 1.0f, 0.0f},
+    {"drive", SYPORT_MODE_BE, 1.0f, 16.0f, 1.0f},
+};
+constexpr OutputSpec kOneOutput[] = {{"smp", SYPORT_MODE_SE}};
+static_assert(syPortsAre(kTwoInputs, {{0, "smp"}, {1, "drive"}}));
+static_assert(syPortsAre(kOneOutput, {{0, "smp"}}));
+static_assert(!syPortsAre(kTwoInputs, {{1, "drive"}, {0, "smp"}}));  // an index off its row
+static_assert(!syPortsAre(kTwoInputs, {{0, "smp"}, {1, "driv"}}));   // a prefix is not the name
+static_assert(!syPortsAre(kTwoInputs, {{0, "smp"}, {1, "drives"}}));
+static_assert(!syPortsAre(kTwoInputs, {{0, "Smp"}, {1, "drive"}}));  // names are case-sensitive
+static_assert(!syPortsAre(kTwoInputs, {{0, "smp"}}));                // a row left unchecked
+static_assert(!syPortsAre(kOneOutput, {{0, "smp"}, {1, "sync"}}));   // an index beyond the table
+
 TEST_F(PortTest, NewInputHasItsInitialState) {
   auto* in = make<SyInput>();
   ASSERT_NE(in->buffer, nullptr);

@@ -7,6 +7,8 @@
 // results of every kind.
 class TestGadget : public plexa::ScriptClass<TestGadget, KRO_Object> {
  public:
+  static const plexa::ClassInfo& classInfo(plexa::ClassTag<TestGadget>);
+
   void setNumInputs(int32_t n) { numInputs = n; ++calls; }
   void setNumOutputs(int32_t n) { numOutputs = n; ++calls; }
   int32_t nameLength(KRO_String* name) { ++calls; return int32_t(name->length); }
@@ -18,9 +20,6 @@ class TestGadget : public plexa::ScriptClass<TestGadget, KRO_Object> {
   int32_t numOutputs = 0;
   int calls = 0;
 };
-
-template <>
-const plexa::ClassInfo& plexa::classInfo<TestGadget>();
 
 // An object whose array access records the index it was asked for.
 class IndexRecorder : public KRO_Object {
@@ -36,11 +35,11 @@ class IndexRecorder : public KRO_Object {
 // A small family for registration: a child and a grandchild of TestGadget.
 class TestGadgetChild : public plexa::ScriptClass<TestGadgetChild, TestGadget> {
  public:
+  static const plexa::ClassInfo& classInfo(plexa::ClassTag<TestGadgetChild>);
+
   void poke() {}
 };
-class TestGadgetGrandChild : public plexa::ScriptClass<TestGadgetGrandChild, TestGadgetChild> {};
-
-template <>
-const plexa::ClassInfo& plexa::classInfo<TestGadgetChild>();
-template <>
-const plexa::ClassInfo& plexa::classInfo<TestGadgetGrandChild>();
+class TestGadgetGrandChild : public plexa::ScriptClass<TestGadgetGrandChild, TestGadgetChild> {
+ public:
+  static const plexa::ClassInfo& classInfo(plexa::ClassTag<TestGadgetGrandChild>);
+};

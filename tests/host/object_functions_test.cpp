@@ -27,6 +27,8 @@ using plexa::runtime::ReferenceHost;
 // and no constants.
 class ThreeMethods : public plexa::ScriptClass<ThreeMethods, KRO_Object> {
  public:
+  static const plexa::ClassInfo& classInfo(plexa::ClassTag<ThreeMethods>);
+
   void setLevel(int32_t v) { level = v; }
   float getScale() { return 0.5f; }
   int32_t level = 0;
@@ -34,8 +36,6 @@ class ThreeMethods : public plexa::ScriptClass<ThreeMethods, KRO_Object> {
 
 }  // namespace
 
-template <>
-const plexa::ClassInfo& plexa::classInfo<ThreeMethods>();
 PLEXA_CLASS_INFO(ThreeMethods,
                  plexa::methodTable(plexa::method<&ThreeMethods::setLevel>("setLevel"),
                                     plexa::method<&ThreeMethods::getScale>("getScale")),

@@ -17,6 +17,8 @@
 // One output that plays `values` in a loop, one value per doCalc; reset starts it again.
 class Sequence : public plexa::ScriptClass<Sequence, SyModule> {
  public:
+  static const plexa::ClassInfo& classInfo(plexa::ClassTag<Sequence>);
+
   void init() override;
   void reset() override;
   void doCalc(uint32_t steps) override;
@@ -27,8 +29,6 @@ class Sequence : public plexa::ScriptClass<Sequence, SyModule> {
 
 // Declared before any use: the fixture below registers the class, and an optimising build
 // instantiates its meta-data operations there, ahead of the definition in the source.
-template <>
-const plexa::ClassInfo& plexa::classInfo<Sequence>();
 
 // The seven pure oscillators, in registration order.
 inline const char* const kPureOscillators[] = {
@@ -36,7 +36,6 @@ inline const char* const kPureOscillators[] = {
     "SyModuleOscSawPureOversample", "SyModuleOscSinePure", "SyModuleOscTriPure",
     "SyModuleOscTriPureOversample",
 };
-
 
 class OscTest : public ::testing::Test {
  protected:
