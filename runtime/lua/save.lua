@@ -18,7 +18,10 @@ local known = {}
 for _, name in ipairs(plexa.classes()) do known[name] = true end
 if not known.SyModule then return end
 
-local function weak() return setmetatable({}, {__mode = "k"}) end
+-- Keyed by handle, and holding the handle: with weak keys a handle the script no longer holds
+-- could be collected and the note lost, while the object lives on in the patch (a port, a module
+-- only its wires reach), so what was saved would depend on when the collector ran.
+local function notes() return {} end
 
 local sequence = 0
 local function nextSequence()
@@ -26,12 +29,12 @@ local function nextSequence()
   return sequence
 end
 
-local initOrder = weak()     -- module -> when its first init ran
-local resetOrder = weak()    -- module -> when its latest reset was called
-local attached = weak()      -- external-sample module -> the float array it plays
-local freqTables = weak()    -- oscillator -> its frequency table
-local tickDurations = weak() -- module -> the latest setTickDuration
-local resetValueSet = weak() -- inputs whose setResetValue the script called (it fills their block buffer)
+local initOrder = notes()     -- module -> when its first init ran
+local resetOrder = notes()    -- module -> when its latest reset was called
+local attached = notes()      -- external-sample module -> the float array it plays
+local freqTables = notes()    -- oscillator -> its frequency table
+local tickDurations = notes() -- module -> the latest setTickDuration
+local resetValueSet = notes() -- inputs whose setResetValue the script called (it fills their block buffer)
 
 -- The modules feeding `module`, itself first, each once (cycles included).
 local function upstream(module)
