@@ -59,11 +59,21 @@ const char* describeValue(lua_State* L, LuaBinding* b, int idx) {
   switch (lua_type(L, idx)) {
     case LUA_TNIL: return lua_pushliteral(L, "nil");
     case LUA_TNUMBER: return lua_pushfstring(L, "%s", luaL_tolstring(L, idx, nullptr));
-    case LUA_TSTRING: return lua_pushfstring(L, "the string \"%s\"", lua_tostring(L, idx));
+    case LUA_TSTRING: {
+      // A long string only by its start: an error never echoes megabytes.
+      constexpr size_t kShown = 48;
+      size_t len = 0;
+      const char* s = lua_tolstring(L, idx, &len);
+      if (len <= kShown + 16) return lua_pushfstring(L, "the string \"%s\"", s);
+      lua_pushlstring(L, s, kShown);
+      lua_pushfstring(L, "the string \"%s...\" (%I bytes)", lua_tostring(L, -1), lua_Integer(len));
+      lua_remove(L, -2);
+      return lua_tostring(L, -1);
+    }
     case LUA_TBOOLEAN: return lua_pushstring(L, lua_toboolean(L, idx) ? "true" : "false");
     default: break;
   }
-  if (auto* h = static_cast<Handle*>(luaL_testudata(L, idx, kHandleMeta)))
+  if (const Handle* h = testHandle(L, idx))
     return lua_pushfstring(L, "a %s", className(b, h->classId));
   return lua_pushfstring(L, "a %s", luaL_typename(L, idx));
 }

@@ -37,9 +37,12 @@ struct MethodMeta;
 // A script's reference to a host object: the pointer, and the serial the registry gave the
 // object, which tells a live object from a freed one or a newcomer at the same address.
 struct Handle {
+  // Tells a handle from another userdata that a script gave the handle metatable (debug).
+  static constexpr uint32_t kKind = 0x6f617870;  // "pxao"
   KRO_Object* object;
   uint64_t serial;
   uint32_t classId;
+  uint32_t kind = kKind;
 };
 
 inline constexpr char kHandleMeta[] = "plexa.object";

@@ -18,9 +18,10 @@ local known = {}
 for _, name in ipairs(plexa.classes()) do known[name] = true end
 if not known.SyModule then return end
 
--- Keyed by handle, and holding the handle: with weak keys a handle the script no longer holds
--- could be collected and the note lost, while the object lives on in the patch (a port, a module
--- only its wires reach), so what was saved would depend on when the collector ran.
+-- Keyed by handle, and holding it: a handle the script drops would be collected and its object
+-- handed out again as a new handle, losing what was noted about it (a port set with
+-- plexa.input(m, "x"):setResetValue(v) is dropped at once). The handles are small, and a
+-- handle keeps nothing else alive.
 local function notes() return {} end
 
 local sequence = 0
@@ -260,6 +261,15 @@ local function patchText(top, path)
   emit("--")
   emit("-- Each module with its settings, then the wires between them, then what the original script")
   emit("-- did last (resets, attached samples). Edit the numbers freely.")
+  local events = plexa._pendingevents and plexa._pendingevents() or 0
+  if events > 0 then
+    -- Events are Lua functions, not settings: the saved patch is the one they start from.
+    emit("--")
+    emit("-- The original also scheduled %d events (plexa.at, notes, ramps, ...). They are Lua code, not", events)
+    emit("-- settings, and are not saved: this script renders the patch as it stood before them.")
+    plexa._warn(string.format("plexa.save: the %d events the script scheduled are not saved (they are Lua code); "
+      .. "%s renders the patch as it stood before them", events, path))
+  end
   emit("")
 
   -- One mix rate for most modules, through plexa.mixrate; the others set their own.

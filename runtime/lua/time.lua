@@ -177,6 +177,9 @@ end
 
 -- --- rendering with events -------------------------------------------------------------------
 
+-- How many events wait for the next render (plexa.save says they are not saved).
+function plexa._pendingevents() return #pending end
+
 -- The default length of a render in frames when events are scheduled, or nil when none are.
 function plexa._scheduledframes(rate)
   if active ~= nil then raise("plexa.render: a render cannot start inside an event of another render") end
@@ -747,8 +750,8 @@ end
 
 -- --- shorthands for building patches ---------------------------------------------------------------
 
--- plexa.module(className, {port = value, ...}): a new module, initialised, with the named inputs'
--- reset values set (a module or an output port as the value wires it in instead).
+-- plexa.module(className, {port = value, ...}): a new module, initialised and reset, with the
+-- named inputs' reset values set (a module or an output port as the value wires it in instead).
 function plexa.module(className, settings)
   if type(className) ~= "string" then raise("plexa.module: expected a class name, got " .. describe(className)) end
   if settings ~= nil and (type(settings) ~= "table" or plexa.classname(settings) ~= nil) then
@@ -757,6 +760,7 @@ function plexa.module(className, settings)
   local module = plexa.new(className)
   if not isModule(module) then raise("plexa.module: " .. className .. " is not a module class") end
   module:init()
+  module:reset()  -- its start state (an oscillator needs it before it sounds); nothing is wired yet
   local names = {}
   for name in pairs(settings or {}) do
     if type(name) ~= "string" then raise("plexa.module: port names are strings, got " .. describe(name)) end
