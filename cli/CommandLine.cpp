@@ -34,7 +34,8 @@ const char kHelpText[] =
     "      --save FILE.lua                  also write the patch as a script that rebuilds it\n"
     "      --plot FILE.png|FILE.svg         also draw the render: waveform of each channel,\n"
     "                                       spectrogram, peak and RMS\n"
-    "  plexa graph PATCH.lua [-o FILE]     draw the patch: modules with their ports, wires with\n"
+    "  plexa graph PATCH.lua [-o FILE] [-- name=value ...]\n"
+    "                                       draw the patch: modules with their ports, wires with\n"
     "                                       their levels (FILE .svg, .png or .dot; default the\n"
     "                                       patch's name with .svg)\n"
     "  plexa plot CLASS [--set PORT=VALUE ...] [-o FILE]\n"
@@ -217,6 +218,19 @@ bool parsePicture(int argc, char** argv, int i, CommandLine* out, std::string* e
         return false;
       }
       out->settings.emplace_back(v.substr(0, eq), v.substr(eq + 1));
+    } else if (!plot && a == "--") {
+      // As for render: name=value pairs for the patch, in plexa.args.
+      for (++i; i < argc; ++i) {
+        std::pair<std::string, std::string> pair;
+        if (!splitPair(argv[i], &pair)) {
+          *error = std::string("after --, arguments are name=value pairs (a Lua name, '=', a value), not '") +
+                   argv[i] + "'";
+          return false;
+        }
+        out->pairs.push_back(pair);
+        out->args.emplace_back(argv[i]);
+      }
+      break;
     } else if (a.size() > 1 && a[0] == '-') {
       *error = "unknown option '" + a + "' for " + name;
       return false;

@@ -191,10 +191,9 @@ function measure.response(className, settings, info)
     phaseY[#phaseY + 1] = degrees[k]
   end
   local ymax = math.max(6, math.ceil((top + 3) / 6) * 6)
-  local notes = "impulse response measured at " .. kRate .. " Hz, " .. settingsText(settings)
+  local notes = "impulse response at " .. kRate .. " Hz, " .. settingsText(settings)
   if info.jitter then
-    notes = notes .. "; mean of " .. impulses .. " impulses of " .. length ..
-      " frames: the module jitters its coefficients at every sample"
+    notes = notes .. "; mean of " .. impulses .. " impulses (the module jitters at every sample)"
   end
   return {
     kind = "response", notes = notes,
