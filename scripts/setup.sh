@@ -19,6 +19,11 @@ packages=(
   python3
   time
   bc
+  python3-dev
+  pybind11-dev
+  python3-numpy
+  python3-pytest
+  python3-distributed
   libcairo2-dev
   libpng-dev
   libfftw3-dev

@@ -158,7 +158,9 @@ int loadSamples(lua_State* L) {
   runtime::HostFloatArray* fa = nullptr;
   double rate = 0;
   int failure = 0;  // 1: the file or the conversion, 2: too long, 3: no memory
-  {
+  bool warn = false;
+  // No exception may cross into Lua: one from the containers ends the load as no memory.
+  try {
     audio::Samples samples;
     std::string error;
     bool ok = audio::readSamples(path, &samples, &error);
@@ -190,11 +192,29 @@ int loadSamples(lua_State* L) {
         rate = convert ? target : samples.sampleRate;
       }
       if (fa != nullptr) b->objects().adopt(fa);
+      if (failure == 0 && !samples.warning.empty()) {
+        lua_pushstring(L, ("plexa.loadsamples: " + samples.warning).c_str());
+        warn = true;
+      }
     }
+  } catch (const std::exception&) {
+    failure = 3;
   }
   if (failure == 1) raise(L, "plexa.loadsamples: %s", lua_tostring(L, -1));
   if (failure == 2) raise(L, "plexa.loadsamples: %s is too long to hold in one float array", path);
   if (failure == 3) raise(L, "plexa.loadsamples: no memory for the samples of %s", path);
+  if (warn) {
+    // Told the way every warning is: once, on standard error.
+    lua_getglobal(L, "plexa");
+    lua_getfield(L, -1, "_warn");
+    lua_remove(L, -2);
+    if (lua_isfunction(L, -1)) {
+      lua_insert(L, -2);
+      lua_call(L, 1, 0);
+    } else {
+      lua_pop(L, 2);
+    }
+  }
   pushHandle(L, binding(L), fa);
   if (rate == std::floor(rate)) lua_pushinteger(L, lua_Integer(rate));
   else lua_pushnumber(L, rate);

@@ -55,10 +55,9 @@ inline LuaBinding* binding(lua_State* L) {
 }
 
 // Registers functions with the binding as their upvalue into the table on top of the stack.
-inline void setFunctions(lua_State* L, LuaBinding* b, const luaL_Reg* functions) {
-  lua_pushlightuserdata(L, b);
-  luaL_setfuncs(L, functions, 1);
-}
+// Each is wrapped so that no C++ exception (no memory in a container, say) crosses into Lua: it
+// becomes a Lua error.
+void setFunctions(lua_State* L, LuaBinding* b, const luaL_Reg* functions);
 
 // --- errors (LuaErrors.cpp) -----------------------------------------------------------------------
 

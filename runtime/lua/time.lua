@@ -155,11 +155,15 @@ function plexa.every(period, fn, from, to)
   if to ~= nil then
     reach(from + (math.ceil((to - from) / period) - 1) * period)
   else
-    reach(from)  -- an endless repetition does not make a render longer
+    reach(from)  -- an endless repetition counts with its first time only
   end
   local where = here()
   local k = 0
   local function occurrence(t)
+    if active ~= nil and period * active.rate < 1 then
+      raise(string.format("plexa.every: the period %s s is shorter than one frame (%s s at %g Hz)", fmt(period),
+        fmt(1 / active.rate), active.rate))
+    end
     fn(t)
     k = k + 1
     local nextTime = from + k * period
@@ -201,10 +205,21 @@ local function run(e)
   end
 end
 
+-- More events than this at one frame can only be an event that keeps scheduling itself there.
+local kMaxEventsPerFrame = 100000
+
 local function renderFrames(out, sink, buffer, chunk, frames, heap)
   local done, size = 0, chunk
   while done < frames do
-    while heap.n > 0 and heap[1].frame <= done do run(pop(heap)) end
+    local count = 0
+    while heap.n > 0 and heap[1].frame <= done do
+      count = count + 1
+      if count > kMaxEventsPerFrame then
+        error(string.format("plexa.render: more than %d events at frame %d (%s s): does an event schedule "
+          .. "itself at its own time?", kMaxEventsPerFrame, done, fmt(done / active.rate)), 0)
+      end
+      run(pop(heap))
+    end
     local n = frames - done
     if heap.n > 0 and heap[1].frame - done < n then n = heap[1].frame - done end
     if n > chunk then n = chunk end
@@ -384,9 +399,9 @@ plexa.target = function(...) return targetOf({...}, "plexa.target") end
 local function shapeOf(curve, context)
   if curve == nil or curve == "linear" or curve == "lin" or curve == 0 then return "lin" end
   if curve == "exp" or curve == "exponential" then return "exp" end
-  if isNumber(curve) then return curve end
-  raise(string.format("%s: the curve is \"linear\", \"exp\" or a number (the bend: below 0 moves fast "
-    .. "first, above 0 slow first), got %s", context, describe(curve)))
+  if isNumber(curve) and curve >= -100 and curve <= 100 then return curve end  -- beyond, exp() overflows
+  raise(string.format("%s: the curve is \"linear\", \"exp\" or a number from -100 to 100 (the bend: below 0 "
+    .. "moves fast first, above 0 slow first), got %s", context, describe(curve)))
 end
 
 local function checkShape(shape, from, to, context)

@@ -4,6 +4,12 @@
 // Each script runs against the real plugin and prints what every attempt answered.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
 #include "CliRunner.h"
 
 namespace plexa::clitest {
@@ -118,6 +124,83 @@ TEST_P(HardeningTest, EveryAttemptIsAnsweredAndNothingBreaks) {
 
 INSTANTIATE_TEST_SUITE_P(Scripts, HardeningTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
+
+// Bytes of a 32-bit value, big-endian (AU) or little-endian (WAV).
+std::string bytes32(uint32_t v, bool bigEndian) {
+  std::string b(4, '\0');
+  for (int k = 0; k < 4; ++k) b[size_t(k)] = char((v >> (bigEndian ? 24 - 8 * k : 8 * k)) & 0xFF);
+  return b;
+}
+std::string floatBytes(float x, bool bigEndian) {
+  uint32_t v;
+  std::memcpy(&v, &x, sizeof v);
+  return bytes32(v, bigEndian);
+}
+std::string bytes16(uint16_t v) { return std::string{char(v & 0xFF), char(v >> 8)}; }
+
+// A stream of unknown length (an AU file whose header says so, read through a pipe) loads in
+// full; a WAV cut short loads what it holds, with a warning.
+TEST_F(CliTest, LoadsamplesReadsStreamsAndTellsOfFilesCutShort) {
+  // AU: ".snd", data offset 24, size unknown (all ones), 32-bit float, 8000 Hz, mono; sample k is
+  // (k mod 100) / 128, exact in float.
+  std::string au = ".snd" + bytes32(24, true) + bytes32(0xFFFFFFFFu, true) + bytes32(6, true) +
+                   bytes32(8000, true) + bytes32(1, true);
+  for (int k = 0; k < 100000; ++k) au += floatBytes(float(k % 100) / 128.0f, true);
+  write("unknown.au", au);
+  // WAV, mono float, whose data chunk announces 1000 frames; sample k is k / 2048. The last 100
+  // frames are cut off.
+  std::string data;
+  for (int k = 0; k < 1000; ++k) data += floatBytes(float(k) / 2048.0f, false);
+  const std::string fmt = bytes16(3) + bytes16(1) + bytes32(8000, false) + bytes32(32000, false) + bytes16(4) +
+                          bytes16(32);
+  std::string wav = "RIFF" + bytes32(uint32_t(4 + 8 + fmt.size() + 8 + data.size()), false) + "WAVE" + "fmt " +
+                    bytes32(uint32_t(fmt.size()), false) + fmt + "data" + bytes32(uint32_t(data.size()), false) + data;
+  wav.resize(wav.size() - 400);
+  write("cut.wav", wav);
+
+  const CliResult r = run(R"lua(
+local dir = arg[1]
+os.execute("rm -f '" .. dir .. "/fifo' && mkfifo '" .. dir .. "/fifo' && (cat '" .. dir .. "/unknown.au' > '" .. dir .. "/fifo' &)")
+local fa, rate = plexa.loadsamples(dir .. "/fifo")
+print(#fa // 2, rate, fa[2 * 99999], fa[2 * 99999 + 1])
+local cut = plexa.loadsamples(dir .. "/cut.wav")
+print(#cut // 2, cut[2 * 899])
+)lua",
+                          {dir_}, {{"PLEXA_PLUGIN", ""}});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "100000\t8000\t0.7734375\t0.7734375\n900\t0.43896484375\n") << r.err;
+  EXPECT_NE(r.err.find("plexa: warning: plexa.loadsamples: " + path("cut.wav") +
+                       " is cut short: its header announces more audio than the file holds; the 900 frames that are "
+                       "there were loaded"),
+            std::string::npos)
+      << r.err;
+}
+
+// A render that fails half way (here a script error raised by the third chunk of the render)
+// exits 1 and leaves no file that looks finished: the one that was there stays as it was.
+TEST_F(CliTest, AFailedRenderLeavesTheOlderFileAndNoPartOfTheNewOne) {
+  write("out.wav", "an older file");
+  const CliResult r = run(R"lua(
+local calls = 0
+plexa._hook("SyModuleOutFloatArray", "calcStereoFloatArray", function(raw)
+  return function(self, fa)
+    calls = calls + 1
+    if calls == 3 then error("stopped half way") end
+    return raw(self, fa)
+  end
+end)
+local out = plexa.new("SyModuleOutFloatArray"); out:init()
+plexa.render(out, {file = arg[1] .. "/out.wav", seconds = 60})
+)lua",
+                          {dir_}, {{"PLEXA_PLUGIN", ""}});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("stopped half way"), std::string::npos) << r.err;
+  std::ifstream in(path("out.wav"));
+  const std::string content(std::istreambuf_iterator<char>(in), {});
+  EXPECT_TRUE(content == "an older file") << content.size() << " bytes";
+  for (const auto& e : std::filesystem::directory_iterator(dir_))
+    EXPECT_EQ(e.path().filename().string().find(".partial"), std::string::npos) << e.path();
+}
 
 }  // namespace
 }  // namespace plexa::clitest

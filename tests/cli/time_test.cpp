@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -126,6 +128,48 @@ return out
   }
 }
 
+TEST_F(TimeTest, RampsMoveAWiresLevelAndTheOutputModulesLevel) {
+  // A source at 0.5 through a wire whose level goes from 1 to 0.5 in 64 frames from the start; the
+  // output module's level from 1 to 4 exponentially in 64 frames from frame 200 (2 halfway).
+  const std::string patch = R"(
+local out = plexa.new("SyModuleOutFloatArray")
+out:init()
+out:setEnableBlockMode(tonumber(os.getenv("PATCH_BLOCK")))
+local source = plexa.module("CliTestSource", {value = 0.5})
+local wire = plexa.connect(source, 0, out, 0)
+plexa.ramp(wire, 0.5, 64 / 8000)
+plexa.at(200 / 8000, function() plexa.ramp(out, 4, 64 / 8000, "exp") end)
+return out
+)";
+  for (bool block : {false, true}) {
+    const std::vector<float> got = render(patch, 400, block);
+    expectFrames(got, [](int k) {
+      const double wire = k < 32 ? 1 : k < 64 ? 0.75 : 0.5;
+      const double level = k < 232 ? 1 : k < 264 ? 2 : 4;
+      return float(0.5 * wire * level);
+    }, block ? "block" : "per sample");
+  }
+}
+
+// A bent ramp from 0 to 1 is at (1 - e^(c/2)) / (1 - e^c) = 1 / (1 + e^(c/2)) halfway: with
+// c = -4 (fast first) 1 / (1 + e^-2) = 0.8807970779778823, with c = 4 (slow first) 0.11920292202211755.
+TEST_F(CliTest, ABentRampMovesFastOrSlowFirst) {
+  const CliResult r = run(R"(
+local out = plexa.new("SyModuleOutFloatArray"); out:init()
+local smp = plexa.input(out, "smp")
+plexa.controlperiod(1)
+for _, c in ipairs({-4, 4}) do
+  plexa.ramp(smp, 1, 0.01, c)
+  -- At frame 41 this event runs before the ramp's own update (scheduled later): it reads frame 40's.
+  plexa.at(41 / 8000, function() print(string.format("%.9f", smp:getResetValue())) end)
+  plexa.render(out, {file = "null", seconds = 0.02})
+  smp:setResetValue(0)
+end
+)");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "0.880797088\n0.119202919\n");  // the values as 32-bit floats
+}
+
 TEST_F(TimeTest, AnEnvelopesAttackDecayAndReleaseTakeTheirLengths) {
   // Attack 80 frames, decay 160, release 320, updated every frame. On at frame 800, off at 1600,
   // on again at 1760 in the middle of the release, off at 2400. The restart runs before the
@@ -189,6 +233,40 @@ return out
       const double sum = k < 2000 ? 440 : k < 4000 ? 440 + 220 : k < 10000 ? 880 + 220 : k < 10400 ? 880
                          : k < 12000 ? 880 + 110 : k < 14400 ? 110 : 0;
       return float(sum / 2048.0);
+    }, block ? "block" : "per sample");
+  }
+}
+
+TEST_F(TimeTest, GatesPulseATriggerOrHoldAnInputForTheNote) {
+  // One instrument holds its source's value at 1 for each note (0.1 s from 0.1 s, 0.05 s from
+  // 0.3 s); the other pulses its source's value to 1 for one frame at each note's start (0.5 s and
+  // 0.6 s, frames 4000 and 4800). The wires scale by the velocities 1/2 and 1/4.
+  const std::string patch = R"(
+local out = plexa.new("SyModuleOutFloatArray")
+out:init()
+out:setEnableBlockMode(tonumber(os.getenv("PATCH_BLOCK")))
+local function source() return plexa.module("CliTestSource") end
+local held = plexa.instrument{build = function()
+  local s = source()
+  return {output = s, hold = plexa.input(s, "value")}
+end}
+local pulsed = plexa.instrument{build = function()
+  local s = source()
+  return {output = s, gate = {s, "value"}}
+end}
+held:into(out)
+pulsed:into(out)
+held:note(0.1, 0.1, "A4", 0.5)
+held:note(0.3, 0.05, "A4", 0.5)
+pulsed:note(0.5, 0.2, "A4", 0.25)
+pulsed:note(0.6, 0.2, "A4", 0.25)
+return out
+)";
+  for (bool block : {false, true}) {
+    const std::vector<float> got = render(patch, 6000, block);
+    expectFrames(got, [](int k) {
+      if ((k >= 800 && k < 1600) || (k >= 2400 && k < 2800)) return 0.5f;
+      return k == 4000 || k == 4800 ? 0.25f : 0.0f;
     }, block ? "block" : "per sample");
   }
 }
@@ -266,6 +344,7 @@ const TimeError kTimeErrors[] = {
     {"ExponentialThroughZero", "plexa.ramp({src, 'value'}, 1, 1, 'exp')",
      "plexa.ramp: an exponential move needs both ends on the same side of 0, not 0 to 1"},
     {"UnknownCurve", "plexa.ramp({src, 'value'}, 1, 1, 'cubic')", "plexa.ramp: the curve is \"linear\", \"exp\" or a number"},
+    {"CurveBentTooFar", "plexa.envelope{curve = 1000}", "plexa.envelope: the curve is \"linear\", \"exp\" or a number from -100 to 100"},
     {"EnvelopeBoundToNothing", "plexa.envelope{}:on(0)",
      "envelope:on: the envelope moves nothing yet: give plexa.envelope{..., target = input} or call env:bind(input)"},
     {"NoVoices", "plexa.instrument{voices = 0, build = f}", "plexa.instrument: voices must be a whole number from 1 to 4096, got 0"},
@@ -300,7 +379,8 @@ INSTANTIATE_TEST_SUITE_P(Scripts, TimeErrorTest, ::testing::ValuesIn(kTimeErrors
                          [](const auto& info) { return std::string(info.param.name); });
 
 // An error inside an event stops the render: the message with the script's line, the event's time
-// and where it was scheduled; status 1; nothing claimed as rendered; every object deleted.
+// and where it was scheduled; status 1; nothing claimed as rendered, the file that was there left
+// as it was; every object deleted.
 TEST_F(CliTest, AnErrorInsideAnEventStopsTheRender) {
   const std::string patch = write("patch.lua", R"(local out = plexa.new("SyModuleOutFloatArray")
 out:init()
@@ -313,9 +393,12 @@ plexa.at(0.5, fail)
 return out
 )");
   for (bool block : {false, true}) {
-    std::vector<std::string> args = {"render", patch, "-o", "null", "--frames", "8000"};
+    write("out.wav", "an older file");
+    std::vector<std::string> args = {"render", patch, "-o", path("out.wav"), "--frames", "8000"};
     if (block) args.push_back("--block");
     const CliResult r = runPlexa(args, {{"PLEXA_OBJECT_REPORT", "1"}});
+    std::ifstream in(path("out.wav"));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "an older file");
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find("patch.lua:5: the drummer fell over (in the event at 0.5 s, frame 4000, scheduled at "),
               std::string::npos)
@@ -333,6 +416,29 @@ return out
         << r.err;
     EXPECT_EQ(a, a2);
     EXPECT_EQ(b, b2);
+  }
+}
+
+// What an event may not do, each a clear error that stops the render (and never a hang).
+TEST_F(CliTest, EventsThatCannotBeAreErrors) {
+  struct Case {
+    const char* events;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"plexa.at(0.5, function() plexa.at(0.25, function() end) end)",
+       "plexa.at: 0.25 s is before the render's current time 0.5 s (in the event at 0.5 s, frame 4000"},
+      {"plexa.at(0.5, function() plexa.render(out, {file = 'null', frames = 1}) end)",
+       "plexa.render: a render cannot start inside an event of another render (in the event at 0.5 s"},
+      {"plexa.every(1e-9, function() end)", "plexa.every: the period 1e-09 s is shorter than one frame (0.000125 s at 8000 Hz)"},
+      {"local function again(t) plexa.at(t, again) end plexa.at(0.5, again)",
+       "plexa.render: more than 100000 events at frame 4000 (0.5 s): does an event schedule itself at its own time?"},
+  };
+  for (const Case& c : cases) {
+    const CliResult r = run(std::string("local out = plexa.new('SyModuleOutFloatArray'); out:init()\n") + c.events +
+                            "\nplexa.render(out, {file = 'null', seconds = 1})\n");
+    EXPECT_EQ(r.status, 1) << c.events;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.events << "\n" << r.err;
   }
 }
 

@@ -240,30 +240,26 @@ class ModuleSuite : public ModuleFixture, public ::testing::WithParamInterface<s
 TEST_P(ModuleSuite, InitDeclaresItsPortsOnce) {
   SyModule* m = fresh();
   ASSERT_GT(m->numInputs + m->numOutputs, 0u) << "init declared no ports";
+  // Every port: a name of its own among the module's inputs or outputs, a mode, one or two
+  // channels, and its module.
+  auto declared = [&](const SyPort* p, const char* kind, uint32_t index, std::set<std::string>& names) {
+    ASSERT_NE(p, nullptr) << kind << " " << index;
+    const std::string name = p->name->chars();
+    EXPECT_FALSE(name.empty()) << kind << " " << index;
+    EXPECT_TRUE(names.insert(name).second) << "two " << kind << "s named " << name;
+    EXPECT_TRUE(p->mode == SYPORT_MODE_SE || p->mode == SYPORT_MODE_BE) << name;
+    EXPECT_TRUE(p->numChannels == 1 || p->numChannels == 2) << name;
+    EXPECT_EQ(p->module, m) << name;
+  };
   std::set<std::string> inputNames, outputNames;
   for (uint32_t i = 0; i < m->numInputs; ++i) {
-    const SyInput* in = m->inputs[i];
-    ASSERT_NE(in, nullptr);
-    const std::string name = in->name->chars();
-    EXPECT_FALSE(name.empty()) << "input " << i;
-    EXPECT_TRUE(inputNames.insert(name).second) << "two inputs named " << name;
-    EXPECT_TRUE(in->mode == SYPORT_MODE_SE || in->mode == SYPORT_MODE_BE) << name;
-    EXPECT_TRUE(in->numChannels == 1 || in->numChannels == 2) << name;
-    EXPECT_EQ(in->module, m) << name;
+    declared(m->inputs[i], "input", i, inputNames);
     // A script that turns a clamp mode on keeps the default it had.
-    EXPECT_LE(in->minResetValue, in->resetValue) << name;
-    EXPECT_LE(in->resetValue, in->maxResetValue) << name;
+    const SyInput* in = m->inputs[i];
+    EXPECT_LE(in->minResetValue, in->resetValue) << in->name->chars();
+    EXPECT_LE(in->resetValue, in->maxResetValue) << in->name->chars();
   }
-  for (uint32_t o = 0; o < m->numOutputs; ++o) {
-    const SyOutput* out = m->outputs[o];
-    ASSERT_NE(out, nullptr);
-    const std::string name = out->name->chars();
-    EXPECT_FALSE(name.empty()) << "output " << o;
-    EXPECT_TRUE(outputNames.insert(name).second) << "two outputs named " << name;
-    EXPECT_TRUE(out->mode == SYPORT_MODE_SE || out->mode == SYPORT_MODE_BE) << name;
-    EXPECT_TRUE(out->numChannels == 1 || out->numChannels == 2) << name;
-    EXPECT_EQ(out->module, m) << name;
-  }
+  for (uint32_t o = 0; o < m->numOutputs; ++o) declared(m->outputs[o], "output", o, outputNames);
 
   // A second init changes nothing and says so.
   const uint32_t numInputs = m->numInputs, numOutputs = m->numOutputs;
