@@ -40,6 +40,10 @@ class RenderSink {
   // audio; call after open(). The picture is built chunk by chunk as write() passes them on.
   void plotTo(const std::string& path, const std::string& title);
   const pictures::RenderPicture* picture() const { return picture_.get(); }
+  // Events ran before this frame (shown in the picture, if there is one).
+  void markEvent(uint64_t frame) {
+    if (picture_ != nullptr) picture_->markEvent(frame);
+  }
 
   uint64_t frames() const { return frames_; }
   ChannelStats stats(int channel) const;

@@ -102,6 +102,14 @@ int sinkWrite(lua_State* L) {
   return 0;
 }
 
+// sink:mark(frame): events ran before this frame of the render.
+int sinkMark(lua_State* L) {
+  audio::RenderSink* sink = checkSink(L);
+  const lua_Integer frame = luaL_checkinteger(L, 2);
+  if (frame >= 0) sink->markEvent(uint64_t(frame));
+  return 0;
+}
+
 void pushPair(lua_State* L, double left, double right) {
   lua_createtable(L, 2, 0);
   lua_pushnumber(L, left);
@@ -229,7 +237,8 @@ int loadSamples(lua_State* L) {
 
 void installAudio(lua_State* L, LuaBinding* binding) {
   luaL_newmetatable(L, kSinkMeta);
-  static const luaL_Reg kSinkMethods[] = {{"write", sinkWrite}, {"close", sinkClose}, {nullptr, nullptr}};
+  static const luaL_Reg kSinkMethods[] = {
+      {"write", sinkWrite}, {"close", sinkClose}, {"mark", sinkMark}, {nullptr, nullptr}};
   lua_newtable(L);
   lua_pushlightuserdata(L, binding);
   luaL_setfuncs(L, kSinkMethods, 1);

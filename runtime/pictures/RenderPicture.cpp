@@ -61,6 +61,12 @@ RenderPicture::RenderPicture(uint64_t totalFrames, double mixRate, int width, in
   layout_.maxHz = spectrogram_.maxHz();
 }
 
+void RenderPicture::markEvent(uint64_t frame) {
+  if (layout_.frames == 0 || frame >= layout_.frames) return;
+  if (events_.empty()) events_.assign(size_t(layout_.spectrogram.w), false);
+  events_[size_t((unsigned __int128)frame * unsigned(layout_.spectrogram.w) / layout_.frames)] = true;
+}
+
 void RenderPicture::add(const float* interleaved, size_t frames) {
   wave_.add(interleaved, frames);
   spectrogram_.add(interleaved, frames);
@@ -183,6 +189,15 @@ bool RenderPicture::draw(const std::string& path, const std::string& title, cons
   }
   setColour(cr, kInk);
   frame(cr, spec.x, spec.y, spec.w, spec.h);
+  if (!events_.empty()) {
+    // Events as ticks in a strip just above the spectrogram, right of its caption.
+    setColour(cr, kSecond);
+    for (size_t c = 0; c < events_.size(); ++c)
+      if (events_[c]) cairo_rectangle(cr, spec.x + double(c), spec.y - 5, 1, 4);
+    cairo_fill(cr);
+    text(cr, spec.x + spec.w, spec.y - 7 - 4, "| events", 11, Align::Right);
+    setColour(cr, kInk);
+  }
   const Axis hz = Axis::logarithmic(l.minHz, l.maxHz, spec.y + spec.h, spec.y);
   cairo_set_line_width(cr, 1);
   for (double f : hz.ticks(0)) {

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "pictures/Spectrogram.h"
 #include "pictures/WaveformColumns.h"
@@ -42,6 +43,9 @@ class RenderPicture {
   RenderPicture(uint64_t totalFrames, double mixRate, int width = 1200, int height = 800);
 
   void add(const float* interleaved, size_t frames);
+  // Events (script calls between frames) ran before this frame: a tick above the spectrogram.
+  // One bit per pixel column, so any number of events costs the same memory.
+  void markEvent(uint64_t frame);
   // Draws the picture into `path` (.png or .svg) with a title line; peak and RMS as measured by
   // the caller over the whole render.
   bool draw(const std::string& path, const std::string& title, const ChannelStats stats[kChannels],
@@ -53,6 +57,7 @@ class RenderPicture {
   double mixRate_;
   WaveformColumns wave_;
   Spectrogram spectrogram_;
+  std::vector<bool> events_;  // per pixel column of the spectrogram
 };
 
 }  // namespace plexa::pictures

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
+#include <cctype>
 
 #include "CliRunner.h"
 
@@ -24,13 +24,25 @@ struct Dot {
   std::vector<std::string> arrows;  // each arrow's line
 };
 
+// "m12" at the start of `s` (after spaces): answers the length taken, or 0.
+size_t moduleName(const std::string& s, size_t at) {
+  if (at >= s.size() || s[at] != 'm') return 0;
+  size_t end = at + 1;
+  while (end < s.size() && std::isdigit(static_cast<unsigned char>(s[end]))) ++end;
+  return end > at + 1 ? end - at : 0;
+}
+
 // Node statements ("m1 [label=...]") and edge statements ("m1:o0 -> m2:i0 ...") of the text.
 Dot parseDot(const std::string& text) {
   Dot d;
-  const std::regex node(R"(^\s*m\d+ \[label=)"), edge(R"(^\s*m\d+:o\d+(:n)? -> m\d+:i\d+)");
   for (const std::string& line : lines(text)) {
-    if (std::regex_search(line, node)) ++d.boxes;
-    if (std::regex_search(line, edge)) d.arrows.push_back(line);
+    const size_t start = line.find_first_not_of(' ');
+    if (start == std::string::npos) continue;
+    const size_t name = moduleName(line, start);
+    if (name == 0) continue;
+    const std::string rest = line.substr(start + name);
+    if (rest.rfind(" [label=", 0) == 0) ++d.boxes;
+    if (rest.rfind(":o", 0) == 0 && rest.find(" -> m") != std::string::npos) d.arrows.push_back(line);
   }
   return d;
 }

@@ -94,6 +94,36 @@ TEST_F(CliTest, TheRenderPictureCanBeAVectorPicture) {
   EXPECT_NE(text.find("</svg>"), std::string::npos);
 }
 
+// An event the script scheduled is a tick above the spectrogram, in the column of its time.
+TEST_F(CliTest, TheRenderPictureMarksEvents) {
+  const std::string script = write("events.lua", R"(
+plexa.mixrate(48000)
+local osc = plexa.new("SyModuleOscSinePure")
+osc:init()
+local out = plexa.new("SyModuleOutFloatArray")
+out:init()
+plexa.connect(osc, "smp", out, "smp")
+plexa.at(0.25, function() plexa.input(osc, "pitch"):setResetValue(880) end)
+local s = plexa.render(out, {file = "null", seconds = 1, plot = arg[1]})
+local sp = s.plot.spectrogram
+print("spectrogram", sp.x, sp.y, sp.w, sp.h)
+)");
+  const std::string png = path("events.png");
+  const CliResult r = runPlexa({"run", script, png}, kRealPlugin);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<double> spec = numbersAfter(r.out, "spectrogram");
+  ASSERT_EQ(spec.size(), 4u) << r.out;
+  const PngImage image(png);
+  const int x0 = int(spec[0]), y = int(spec[1]) - 3, w = int(spec[2]);
+  std::vector<int> marked;
+  for (int x = x0; x < x0 + w; ++x) {
+    const Pixel p = image.at(x, y);
+    if (p.r - p.b > 80) marked.push_back(x - x0);
+  }
+  // 0.25 s of a 1 s render: a quarter of the way along.
+  EXPECT_EQ(marked, std::vector<int>{w / 4}) << "columns with a tick";
+}
+
 // A picture that cannot be written stops the render before anything is written: no audio file,
 // no picture, nothing half-done beside them; an existing picture stays as it was.
 TEST_F(CliTest, ABadPicturePathFailsBeforeTheRender) {
