@@ -4,6 +4,7 @@
 
 #include "EffectTest.h"
 #include "effects/SyModuleDRCCompressor.h"
+#include "EffectReference.inc"
 
 namespace {
 
@@ -62,47 +63,35 @@ TEST_F(CompressorTest, InitDeclaresSevenInputsAndThreeOutputs) {
 }
 
 TEST_F(CompressorTest, TheWindowIsAHalfSineScaledToSumTo32) {
-  // python3 make_reference.py ("rmsWindow"): the angle and the sum in binary32, each sine and
-  // the scale factor rounded.
-  const float expected[32] = {
-      0x0p+0f, 0x1.3b92e8p-3f, 0x1.3a0de6p-2f, 0x1.d34c1p-2f, 0x1.340514p-1f,
-      0x1.7b6cb8p-1f, 0x1.bf2cecp-1f, 0x1.fe9ea6p-1f, 0x1.1c92bep+0f, 0x1.37189p+0f,
-      0x1.4e9f68p+0f, 0x1.62ed44p+0f, 0x1.73d014p+0f, 0x1.811e3ap+0f, 0x1.8ab6e2p+0f,
-      0x1.908268p+0f, 0x1.927282p+0f, 0x1.908268p+0f, 0x1.8ab6e2p+0f, 0x1.811e36p+0f,
-      0x1.73d012p+0f, 0x1.62ed4p+0f, 0x1.4e9f64p+0f, 0x1.37188ap+0f, 0x1.1c92b4p+0f,
-      0x1.fe9e9p-1f, 0x1.bf2cd4p-1f, 0x1.7b6c9cp-1f, 0x1.3404f4p-1f, 0x1.d34bcep-2f,
-      0x1.3a0d9ap-2f, 0x1.3b9248p-3f,
-  };
+  // kRmsWindow from make_reference.py: the angle and the sum in binary32, each sine and the
+  // scale factor rounded.
   make(kCompressor);  // init builds it
   double sum = 0.0;
   for (int k = 0; k < 32; ++k) {
-    EXPECT_EQ(SyModuleDRCCompressor::rmsWindow[k], expected[k]) << k;
-    sum += SyModuleDRCCompressor::rmsWindow[k];
-    EXPECT_LE(SyModuleDRCCompressor::rmsWindow[k], SyModuleDRCCompressor::rmsWindow[16]) << k;
+    EXPECT_EQ(DRCCompressorKernel::rmsWindow[k], kRmsWindow[k]) << k;
+    sum += DRCCompressorKernel::rmsWindow[k];
+    EXPECT_LE(DRCCompressorKernel::rmsWindow[k], DRCCompressorKernel::rmsWindow[16]) << k;
   }
   EXPECT_NEAR(sum, 32.0, 1e-5);
 }
 
 TEST_F(CompressorTest, ASideChainJumpingToOneFirstExceedsHalfOnTheTwelfthStep) {
-  // python3 make_reference.py ("rms of steps 1 ... 14"): the newest value has weight 0, so the
-  // first step reads 0; the twelfth, 0.534757, is the first above 0.5 and fixes damp.
-  const float rms[14] = {0x0p+0f,        0x1.1c3afap-4f, 0x1.eb82b8p-4f, 0x1.5ab674p-3f,
-                         0x1.be2a1ep-3f, 0x1.101e86p-2f, 0x1.406b2cp-2f, 0x1.6fe57ap-2f,
-                         0x1.9e748ap-2f, 0x1.cbfe2cp-2f, 0x1.f867dcp-2f, 0x1.11cba2p-1f,
-                         0x1.26b938p-1f, 0x1.3af00ap-1f};
+  // kRmsAfterAJump from make_reference.py: the newest value has weight 0, so the first step
+  // reads 0; the twelfth, 0.534757, is the first above 0.5 and fixes damp.
+  const float* rms = kRmsAfterAJump;
   auto* m = compressor({1.0f});
   for (int t = 0; t < 11; ++t) {
     step(m);
     EXPECT_EQ(env(m), rms[t]) << t;
-    EXPECT_EQ(m->state, SyModuleDRCCompressor::kIdle) << t;
+    EXPECT_EQ(m->kernel.state, DRCCompressorKernel::kIdle) << t;
   }
   testing::internal::CaptureStdout();
   step(m);
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "xxx comp rmsSmp=0.534757 ratio=4.000000 damp=0.233751\n");
   EXPECT_EQ(env(m), rms[11]);
-  EXPECT_EQ(m->state, SyModuleDRCCompressor::kAttack);
-  EXPECT_EQ(m->damp, 0x1.deb8ecp-3f);
+  EXPECT_EQ(m->kernel.state, DRCCompressorKernel::kAttack);
+  EXPECT_EQ(m->kernel.damp, kDampAfterAJump);
   EXPECT_EQ(gain(m), 1.0f);  // the attack's first step is still at unity
   for (int t = 12; t < 14; ++t) {
     step(m);
@@ -116,29 +105,7 @@ TEST_F(CompressorTest, ASideChainJumpingToOneFirstExceedsHalfOnTheTwelfthStep) {
 // Attack over 96 steps (2 ms at 48 kHz), hold, the rms decaying once the side chain stops, the
 // release over 96 steps, idle again; amount 0.75 and an smp output level 0.9 offset 0.01.
 TEST_F(CompressorTest, AttackHoldAndReleaseToTheBit) {
-  // python3 make_reference.py ("step, smp, env, gain, state" and the checksum).
-  const struct { int step; float smp, env, gain; int32_t state; } picks[] = {
-      {0, 0x1.75c29p-1f, 0x0p+0f, 0x1p+0f, 0},
-      {10, 0x1.75c29p-1f, 0x1.f867dcp-2f, 0x1p+0f, 0},
-      {11, 0x1.75c29p-1f, 0x1.11cba2p-1f, 0x1p+0f, 1},
-      {12, 0x1.738d9ep-1f, 0x1.26b938p-1f, 0x1.fbe9dp-1f, 1},
-      {50, 0x1.1fb1e8p-1f, 0x1p+0f, 0x1.609eccp-1f, 1},
-      {106, 0x1.483a74p-2f, 0x1p+0f, 0x1.ef1162p-3f, 1},
-      {107, 0x1.43d0a6p-2f, 0x1p+0f, 0x1.deb8ecp-3f, 1},
-      {108, 0x1.43d0a6p-2f, 0x1p+0f, 0x1.deb8ecp-3f, 1},
-      {149, 0x1.43d0a6p-2f, 0x1p+0f, 0x1.deb8ecp-3f, 1},
-      {150, 0x1.43d0a6p-2f, 0x1p+0f, 0x1.deb8ecp-3f, 1},
-      {165, 0x1.43d0a6p-2f, 0x1.72d33p-1f, 0x1.deb8ecp-3f, 1},
-      {166, 0x1.43d0a6p-2f, 0x1.6108a4p-1f, 0x1.deb8ecp-3f, 1},
-      {167, 0x1.43d0a6p-2f, 0x1.4e63cap-1f, 0x1.deb8ecp-3f, 1},
-      {168, 0x1.43d0a6p-2f, 0x1.3af004p-1f, 0x1.deb8ecp-3f, 1},
-      {200, 0x1.bf6548p-2f, 0x0p+0f, 0x1.d436d4p-2f, 2},
-      {263, 0x1.6ab9e6p-1f, 0x0p+0f, 0x1.eb9122p-1f, 2},
-      {264, 0x1.6ceed6p-1f, 0x0p+0f, 0x1.efa752p-1f, 2},
-      {265, 0x1.6f23c6p-1f, 0x0p+0f, 0x1.f3bd82p-1f, 2},
-      {299, 0x1.75c29p-1f, 0x0p+0f, 0x1p+0f, 0},
-  };
-  constexpr uint32_t kChecksum = 0xc07f0df8;
+  // kCompressorPicks and kCompressorChecksum from make_reference.py.
   auto* m = compressor(burst());
   set(m, "amount", 0.75f);
   m->outputs[0]->setLevel(0.9f);
@@ -149,16 +116,16 @@ TEST_F(CompressorTest, AttackHoldAndReleaseToTheBit) {
   for (int t = 0; t < 300; ++t) {
     step(m);
     all.insert(all.end(), {smp(m), env(m), gain(m)});
-    states.push_back(m->state);
+    states.push_back(m->kernel.state);
   }
   testing::internal::GetCapturedStdout();
-  for (const auto& p : picks) {
+  for (const CompressorPick& p : kCompressorPicks) {
     EXPECT_EQ(all[3 * p.step], p.smp) << p.step;
     EXPECT_EQ(all[3 * p.step + 1], p.env) << p.step;
     EXPECT_EQ(all[3 * p.step + 2], p.gain) << p.step;
     EXPECT_EQ(states[p.step], p.state) << p.step;
   }
-  EXPECT_EQ(fnv(all), kChecksum);
+  EXPECT_EQ(fnv(all), kCompressorChecksum);
 }
 
 TEST_F(CompressorTest, BlockEvaluationEqualsPerSampleEvaluation) {
@@ -192,7 +159,7 @@ TEST_F(CompressorTest, AnUnconnectedSideChainNeverCompresses) {
     ASSERT_EQ(step(m), in) << t;
     ASSERT_EQ(env(m), 0.0f);
     ASSERT_EQ(gain(m), 1.0f);
-    ASSERT_EQ(m->state, SyModuleDRCCompressor::kIdle);
+    ASSERT_EQ(m->kernel.state, DRCCompressorKernel::kIdle);
   }
 }
 
@@ -237,7 +204,7 @@ TEST_F(CompressorTest, TheSideChainAveragesItsChannels) {
     EXPECT_EQ(step(none), 0.5f);
     EXPECT_TRUE(std::isnan(env(none)));
     EXPECT_EQ(gain(none), 1.0f);
-    EXPECT_EQ(none->state, SyModuleDRCCompressor::kIdle);
+    EXPECT_EQ(none->kernel.state, DRCCompressorKernel::kIdle);
   }
 }
 
@@ -277,23 +244,23 @@ TEST_F(CompressorTest, ARiseDuringAReleaseWaitsForTheReleaseToEnd) {
   auto* calm = compressor(burst());
   auto* rising = compressor(burst());
   testing::internal::CaptureStdout();
-  while (rising->state != SyModuleDRCCompressor::kRelease) {
+  while (rising->kernel.state != DRCCompressorKernel::kRelease) {
     step(calm);
     step(rising);
   }
   TestFeed* s = side;  // rising's side chain
   s->play({1.0f});
-  while (rising->state == SyModuleDRCCompressor::kRelease) {
+  while (rising->kernel.state == DRCCompressorKernel::kRelease) {
     step(calm);
     step(rising);
     ASSERT_EQ(gain(rising), gain(calm));
   }
-  EXPECT_EQ(calm->state, SyModuleDRCCompressor::kIdle);
-  EXPECT_EQ(rising->state, SyModuleDRCCompressor::kIdle);
+  EXPECT_EQ(calm->kernel.state, DRCCompressorKernel::kIdle);
+  EXPECT_EQ(rising->kernel.state, DRCCompressorKernel::kIdle);
   step(rising);
   const std::string line = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(rising->state, SyModuleDRCCompressor::kAttack);
-  EXPECT_EQ(rising->damp, float(1.0 / ((double(env(rising)) / 0.5) * 4.0)));
+  EXPECT_EQ(rising->kernel.state, DRCCompressorKernel::kAttack);
+  EXPECT_EQ(rising->kernel.damp, float(1.0 / ((double(env(rising)) / 0.5) * 4.0)));
   EXPECT_NE(line.rfind("xxx comp rmsSmp=1.000000 ratio=4.000000 damp=0.125000\n"),
             std::string::npos);
 }
@@ -303,16 +270,16 @@ TEST_F(CompressorTest, ResetEndsTheRunButKeepsTheHistoryAndTheGainFactor) {
   testing::internal::CaptureStdout();
   for (int t = 0; t < 40; ++t) step(m);
   testing::internal::GetCapturedStdout();
-  ASSERT_EQ(m->state, SyModuleDRCCompressor::kAttack);
-  const std::vector<float> history(m->history, m->history + 32);
-  const int32_t index = m->historyIndex;
-  const float damp = m->damp;
+  ASSERT_EQ(m->kernel.state, DRCCompressorKernel::kAttack);
+  const std::vector<float> history(m->kernel.history, m->kernel.history + 32);
+  const int32_t index = m->kernel.historyIndex;
+  const float damp = m->kernel.damp;
   m->reset();
-  EXPECT_EQ(m->state, SyModuleDRCCompressor::kIdle);
-  EXPECT_EQ(m->progress, 0.0f);
-  EXPECT_EQ(std::vector<float>(m->history, m->history + 32), history);
-  EXPECT_EQ(m->historyIndex, index);
-  EXPECT_EQ(m->damp, damp);
+  EXPECT_EQ(m->kernel.state, DRCCompressorKernel::kIdle);
+  EXPECT_EQ(m->kernel.progress, 0.0f);
+  EXPECT_EQ(std::vector<float>(m->kernel.history, m->kernel.history + 32), history);
+  EXPECT_EQ(m->kernel.historyIndex, index);
+  EXPECT_EQ(m->kernel.damp, damp);
 }
 
 TEST_F(CompressorTest, ANaNSpeedEndsItsRunInsteadOfHoldingItForEver) {
@@ -328,7 +295,7 @@ TEST_F(CompressorTest, ANaNSpeedEndsItsRunInsteadOfHoldingItForEver) {
     ASSERT_FALSE(std::isnan(smp(m))) << t;
   }
   testing::internal::GetCapturedStdout();
-  EXPECT_EQ(m->state, SyModuleDRCCompressor::kIdle);
+  EXPECT_EQ(m->kernel.state, DRCCompressorKernel::kIdle);
   EXPECT_EQ(gain(m), 1.0f);
 }
 
