@@ -69,7 +69,7 @@ void SyModuleOscSawDSFBLIT::doCalc(uint32_t steps) {
   // The phase input moves where the impulse falls; the kept phase is not touched. A NaN from it
   // becomes 0 for the same reason as the pitch's.
   float x = float(phase + double(d));
-  wrapState(x, 1.0f);
+  OscKernel::wrapState(x, 1.0f);
   const double theta = kTwoPi * double(x);
 
   const double rho = ratio;
@@ -87,7 +87,7 @@ void SyModuleOscSawDSFBLIT::doCalc(uint32_t steps) {
   // -4 makes the integrated train a rising ramp of about +-1 that drops at each cycle start.
   writeOutput(kOutSmp, y * -4.0 * double(volume));
 
-  const bool wrapped = advance(phase, inc, steps, 1.0);
+  const bool wrapped = OscKernel::advance(phase, inc, steps, 1.0);
   writeSyncOutput(wrapped, s);
 
   x1 = v;
