@@ -20,7 +20,7 @@ class OscPhaseKernel : public OscKernel {
   struct Controls {
     float volume = 1.0f;
     float phaseOffset = 0.0f;  // the phase input, added to the phase for the waveform only
-    float pulseWidth = 0.5f;   // the fraction of the cycle the pulses stay high
+    float pulseWidth = 0.5f;   // the fraction of the cycle the pulses stay high (setPulseWidth)
     double increment = 0.0;    // frequency / mix rate: cycles per sample period
   };
 
@@ -28,8 +28,9 @@ class OscPhaseKernel : public OscKernel {
 
   void setVolume(float v) { controls.volume = v; }
   void setPhaseOffset(float d) { controls.phaseOffset = d; }
-  void setPulseWidth(float w) { controls.pulseWidth = w; }
   void setIncrement(double cyclesPerSample) { controls.increment = cyclesPerSample; }
+  // The increment of a frequency in Hz at a mix rate.
+  void setFrequency(float hz, float rate) { setIncrement(double(hz) / double(rate)); }
 
   // One step standing for `steps` sample periods; restart is the sync test's verdict. Returns the
   // waveform value and whether the phase wrapped.

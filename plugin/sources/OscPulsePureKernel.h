@@ -8,6 +8,8 @@ class OscPulsePureKernel : public OscPhaseKernel<OscPulsePureKernel, float> {
  public:
   static constexpr float kPeriod = 1.0f;
 
+  void setPulseWidth(float w) { controls.pulseWidth = w; }
+
   static double shape(float phase, const Controls& c) {
     float x = float(double(phase) + double(c.phaseOffset));
     wrap(x, 1.0f);

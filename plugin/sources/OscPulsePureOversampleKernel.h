@@ -10,6 +10,8 @@ class OscPulsePureOversampleKernel : public OscPhaseKernel<OscPulsePureOversampl
   static constexpr float kPeriod = 1.0f;
   static constexpr int kSubSteps = 16;
 
+  void setPulseWidth(float w) { controls.pulseWidth = w; }
+
   static double shape(float phase, const Controls& c) {
     // The sub-steps span one sample's increment, whatever the step count.
     const double subInc = c.increment * 0.0625;

@@ -22,10 +22,6 @@ float SyModuleOsc::frequency(float pitch) const {
   return (enableLinear != 0 && freqTable != nullptr) ? freqTableLookup(freqTable, pitch) : pitch;
 }
 
-double SyModuleOsc::increment(float pitch) const {
-  return double(frequency(pitch)) / double(mixRate);
-}
-
 bool SyModuleOsc::phaseOscBlockReady(PhaseOscInputs ports) {
   const uint32_t declared = ports.sync + 1;
   if (numInputs != declared || getNumInputs() != declared) return false;

@@ -79,9 +79,6 @@ class SyModuleOsc : public plexa::ScriptClass<SyModuleOsc, SyModule> {
     declareOutputs(kPhaseOscOutputs);
   }
 
-  // The phase increment per sample period, in cycles, for a pitch input's value.
-  double increment(float pitch) const;
-
   // The sync test of the `sync` input as it stands: the switch and the value the input held
   // before this sample.
   OscKernel::SyncTest syncTest(const SyInput* sync) const {
@@ -108,7 +105,7 @@ class SyModuleOsc : public plexa::ScriptClass<SyModuleOsc, SyModule> {
   }
 
   // A phase oscillator's ports: volume, pitch and phase first, then the pulse width where the
-  // class has one, then sync.
+  // class has one (its kernel then has setPulseWidth), then sync.
   static constexpr uint32_t kNoInput = UINT32_MAX;
   struct PhaseOscInputs {
     uint32_t pulseWidth;
@@ -119,9 +116,10 @@ class SyModuleOsc : public plexa::ScriptClass<SyModuleOsc, SyModule> {
   template <class Kernel>
   void loadPhaseOscControls(Kernel& kernel, PhaseOscInputs ports) const {
     kernel.setVolume(inputs[0]->value[0]);
-    kernel.setIncrement(increment(inputs[1]->value[0]));
+    kernel.setFrequency(frequency(inputs[1]->value[0]), mixRate);
     kernel.setPhaseOffset(inputs[2]->value[0]);
-    if (ports.pulseWidth != kNoInput) kernel.setPulseWidth(inputs[ports.pulseWidth]->value[0]);
+    if constexpr (requires { kernel.setPulseWidth(0.0f); })
+      kernel.setPulseWidth(inputs[ports.pulseWidth]->value[0]);
   }
 
   // The per-sample step of a phase oscillator through its kernel.

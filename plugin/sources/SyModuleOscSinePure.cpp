@@ -28,7 +28,7 @@ void SyModuleOscSinePure::doCalc(uint32_t steps) { stepPhaseOsc(kernel, steps, {
 void SyModuleOscSinePure::doCalcBlock(uint32_t numFrames) {
   // All three are block-rate inputs: their single value is at the start of the buffer.
   kernel.setVolume(inputs[kVolume]->buffer[0]);
-  kernel.setIncrement(increment(inputs[kPitch]->buffer[0]));
+  kernel.setFrequency(frequency(inputs[kPitch]->buffer[0]), mixRate);
   kernel.setPhaseOffset(inputs[kPhase]->buffer[0]);
   SyOutput* smp = outputs[kOutSmp];
   kernel.processFreeRunning(smp->buffer, scaleOf(smp), numFrames);

@@ -29,8 +29,8 @@ Kernel referenceKernel() {
   k.reset();
   k.setVolume(0.75f);
   k.setPhaseOffset(0.1f);
-  k.setPulseWidth(0.05f);
-  k.setIncrement(440.0 / 8000.0);
+  if constexpr (requires { k.setPulseWidth(0.05f); }) k.setPulseWidth(0.05f);
+  k.setFrequency(440.0f, 8000.0f);
   return k;
 }
 

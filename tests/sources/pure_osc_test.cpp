@@ -218,8 +218,8 @@ TEST_F(PureOscTest, BlockEvaluationOfTheSixPerSampleClassesEqualsPerSample) {
   }
 }
 
-// The six per-sample classes have a block loop of their own; the module's force flag makes block
-// evaluation run doCalc frame by frame instead. Both must leave the same buffers, port values and
+// The six per-sample classes and the band-limited saw have a block loop of their own; the module's
+// force flag makes block evaluation run doCalc frame by frame instead. Both must leave the same buffers, port values and
 // phase, block after block, whatever the sync input does and whatever the ports are set to; where
 // the ports rule the loop out (a control read per frame, a second channel) the module falls back.
 TEST_F(PureOscTest, TheBlockLoopsLeaveWhatFrameByFrameComputeLeaves) {
@@ -244,12 +244,16 @@ TEST_F(PureOscTest, TheBlockLoopsLeaveWhatFrameByFrameComputeLeaves) {
                                    0, 0, 0, 0.75f, 0, 0, 0, 0, -1, 0, 0};
   const std::vector<float> volume = {0.75f, -0.5f, 1.25f, 0.0f, 2.0f};
   const uint32_t blocks[] = {1, 37, 0, 200, 64, 5};
-  for (const Reference& r : kReferences) {
-    if (isSine(r.name)) continue;
+  const char* const classes[] = {
+      "SyModuleOscPulsePure",        "SyModuleOscPulsePureOversample", "SyModuleOscSawPure",
+      "SyModuleOscSawPureOversample", "SyModuleOscTriPure",             "SyModuleOscTriPureOversample",
+      "SyModuleOscSawDSFBLIT",
+  };
+  for (const char* name : classes) {
     for (const Setting& s : settings) {
       SyModuleOsc* pair[2];
       for (int forced = 0; forced < 2; ++forced) {
-        SyModuleOsc* m = osc(r.name);
+        SyModuleOsc* m = osc(name);
         setReferenceInputs(m);
         set(m, "pitch", s.pitch);
         m->setEnableSyncZeroX(s.zeroCrossing);
@@ -268,7 +272,7 @@ TEST_F(PureOscTest, TheBlockLoopsLeaveWhatFrameByFrameComputeLeaves) {
       }
       SyModuleOsc* loop = pair[0];
       SyModuleOsc* frames = pair[1];
-      const std::string where = std::string(r.name) + " " + s.what;
+      const std::string where = std::string(name) + " " + s.what;
       for (uint32_t n : blocks) {
         loop->calcBlock(tick++, int32_t(n));
         frames->calcBlock(tick++, int32_t(n));
