@@ -25,6 +25,7 @@ const char kHelpText[] =
     "                                       .wav .flac .aif/.aiff; - writes raw float32 stereo to\n"
     "                                       standard output; null renders and writes nothing)\n"
     "      --seconds S | --frames N         how much (default 10 seconds at the module's mix rate)\n"
+    "      --force                          render more than 24 hours of audio\n"
     "      --block                          render in block mode\n"
     "      --block-size N                   block mode in blocks of N frames (1 to 4096; default\n"
     "                                       4096): smaller blocks read control inputs more often\n"
@@ -116,6 +117,8 @@ bool parseRender(int argc, char** argv, int i, CommandLine* out, std::string* er
       r.frames = n;
     } else if (a == "--block") {
       r.block = true;
+    } else if (a == "--force") {
+      r.force = true;
     } else if (a == "--block-size") {
       int64_t n = 0;
       if (!value("--block-size", &v)) return false;
@@ -162,7 +165,9 @@ bool parseRender(int argc, char** argv, int i, CommandLine* out, std::string* er
     } else if (out->script.empty()) {
       out->script = a;
     } else {
-      *error = "render takes one patch, got a second one: '" + a + "'";
+      std::pair<std::string, std::string> pair;
+      *error = splitPair(a, &pair) ? "name=value pairs for the patch go after --: plexa render PATCH.lua -- " + a
+                                   : "render takes one patch, got a second one: '" + a + "'";
       return false;
     }
   }

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <string>
 
 #include "CommandLine.h"
@@ -112,7 +113,9 @@ int runCommand(const CommandLine& cl, FILE* scriptOut, int audioFd, plexa::cli::
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace {
+
+int plexaMain(int argc, char** argv) {
   CommandLine cl;
   std::string error;
   if (!plexa::cli::parseCommandLine(argc, argv, &cl, &error)) return usage(error);
@@ -152,4 +155,18 @@ int main(int argc, char** argv) {
   if (scriptOut != stderr) std::fclose(scriptOut);
   close(original);
   return code;
+}
+
+}  // namespace
+
+// No exception leaves the program: one that no part of it handled is a clear error, not an abort.
+int main(int argc, char** argv) {
+  try {
+    return plexaMain(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "plexa: internal error: %s\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "plexa: internal error: an unknown exception\n");
+  }
+  return kExitScript;
 }

@@ -33,14 +33,14 @@ plexa.connect(gate, "smp", acid, "trigger")
 
 local ladder = plexa.new("SyModuleFltMoog1")
 ladder:init()
-setting(ladder, "type", 0)                         -- 0 low-pass, 1 input minus it, 2 a mix
-setting(ladder, "freq", 0.7)                       -- a fraction of the usable band
+setting(ladder, "type", plexa.choices.SyModuleFltMoog1.type.lowpass)
+setting(ladder, "freq", 0.7)                       -- a fraction of the band: -3 dB near 18.9 kHz
 setting(ladder, "q", 0.2)
 plexa.connect(acid, "smp", ladder, "smp")
 
 local highpass = plexa.new("SyModuleFltBiquadRBJ")
 highpass:init()
-setting(highpass, "type", 1)                       -- 0 low-pass ... 6 high shelf
+setting(highpass, "type", plexa.choices.SyModuleFltBiquadRBJ.type.highpass)  -- plexa describe lists all 7
 setting(highpass, "freq", 40 / (44100 / 4))        -- 1 stands for a quarter of the mix rate
 setting(highpass, "q", 0.5)
 plexa.connect(ladder, "smp", highpass, "smp")

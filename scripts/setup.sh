@@ -16,6 +16,14 @@ packages=(
   liblua5.4-dev
   libsndfile1-dev
   libsamplerate0-dev
+  python3
+  time
+  bc
+  python3-dev
+  pybind11-dev
+  python3-numpy
+  python3-pytest
+  python3-distributed
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -25,8 +33,19 @@ if [ ${#missing[@]} -gt 0 ]; then
   echo "plexa setup: installing ${missing[*]}" >&2
   sudo=""
   [ "$(id -u)" -ne 0 ] && sudo="sudo"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
+  # apt's progress is noise, its complaints are not: warnings and errors are passed on, and on a
+  # failure everything it said.
+  apt() {
+    local log
+    if ! log=$(DEBIAN_FRONTEND=noninteractive $sudo apt-get "$@" 2>&1); then
+      printf '%s\n' "$log" >&2
+      echo "plexa setup: apt-get $1 failed" >&2
+      exit 1
+    fi
+    printf '%s\n' "$log" | grep -E '^(W|E|Err):' >&2 || true
+  }
+  apt update -qq
+  apt install -y -qq "${missing[@]}"
 fi
 
 jobs=$(( $(nproc) < 4 ? $(nproc) : 4 ))

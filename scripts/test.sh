@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Sets everything up, then runs every test: the optimised build, then the same suite under the
-# address and undefined-behaviour sanitizers.
+# Sets everything up, then runs every test: the optimised build (with the benchmarks, so that they
+# keep building), then the same suite under the address and undefined-behaviour sanitizers, also
+# optimised, since results are the same to the bit at every optimisation level.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+scripts/setup.sh -DPLEXA_BENCH=ON
 jobs=$(( $(nproc) < 4 ? $(nproc) : 4 ))
 (cd build && ctest --output-on-failure -j "$jobs")
 
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DPLEXA_SANITIZE=ON >/dev/null
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLEXA_SANITIZE=ON >/dev/null
 cmake --build build-asan -j "$jobs"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j "$jobs")

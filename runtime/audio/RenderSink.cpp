@@ -51,7 +51,7 @@ bool RenderSink::open(const std::string& target, const std::string& format, int 
       return false;
     }
     if (format.empty()) encoding = defaultEncoding(container);
-    if (!writer_.open(target, container, encoding, sampleRate, kChannels, error)) return false;
+    if (!writer_.open(target, container, encoding, sampleRate, kChannels, totalFrames, error)) return false;
     kind_ = Kind::File;
     integer_ = encoding != Encoding::Float;
   }

@@ -24,9 +24,29 @@ namespace {
 
 constexpr char kSinkMeta[] = "plexa.sink";
 
+// The sink's userdata. A script can reach the metatable's functions (through debug) and call
+// them on anything, also twice: the kind word and the size tell a sink box from any other
+// userdata, and the sink pointer is cleared once the sink is finalised.
+struct SinkBox {
+  static constexpr uint64_t kKind = 0x6b6e69732e617870;  // "pxa.sink"
+  uint64_t kind;
+  audio::RenderSink* sink;
+};
+
+SinkBox* testSinkBox(lua_State* L, int idx) {
+  auto* box = static_cast<SinkBox*>(lua_touserdata(L, idx));
+  if (box == nullptr || lua_type(L, idx) != LUA_TUSERDATA || lua_rawlen(L, idx) != sizeof(SinkBox) ||
+      box->kind != SinkBox::kKind)
+    return nullptr;
+  return box;
+}
+
+// The open sink of argument 1, or an error.
 audio::RenderSink* checkSink(lua_State* L) {
-  auto* sink = static_cast<audio::RenderSink*>(luaL_checkudata(L, 1, kSinkMeta));
-  return sink;
+  SinkBox* box = testSinkBox(L, 1);
+  if (box == nullptr) raiseGot(L, 1, "plexa.render: expected a render sink");
+  if (box->sink == nullptr) raise(L, "plexa.render: the render sink has been closed for good");
+  return box->sink;
 }
 
 // plexa._sink(target, format, sampleRate, totalFrames, mixRate)
@@ -37,8 +57,17 @@ int sinkOpen(lua_State* L) {
   const lua_Integer rate = luaL_checkinteger(L, 3);
   const lua_Integer total = luaL_checkinteger(L, 4);
   const double mixRate = luaL_checknumber(L, 5);
-  auto* sink = new (lua_newuserdatauv(L, sizeof(audio::RenderSink), 0)) audio::RenderSink();
+  // The file's header holds the rate as a 32-bit number: a larger one would be written wrapped.
+  if (rate < 1 || rate > lua_Integer(INT32_MAX))
+    raise(L, "plexa.render: opts.rate must be a sample rate in Hz from 1 to %d, got %I", int(INT32_MAX), rate);
+  if (total < 0) raise(L, "plexa.render: cannot render %I frames", total);
+  auto* box = static_cast<SinkBox*>(lua_newuserdatauv(L, sizeof(SinkBox), 0));
+  box->kind = SinkBox::kKind;
+  box->sink = nullptr;
   luaL_setmetatable(L, kSinkMeta);
+  box->sink = new (std::nothrow) audio::RenderSink();
+  if (box->sink == nullptr) raise(L, "plexa.render: no memory for the render sink");
+  audio::RenderSink* sink = box->sink;
   bool ok = true;
   {
     std::string error;
@@ -54,9 +83,11 @@ int sinkWrite(lua_State* L) {
   audio::RenderSink* sink = checkSink(L);
   KRO_Object* o = checkLive(L, binding(L), 2, "plexa.render");
   const lua_Integer frames = luaL_checkinteger(L, 3);
+  if (!binding(L)->host().isA(o, KRO_CLASS_FLOATARRAY)) raise(L, "plexa.render: the chunk is not a float array");
+  // Only now is it known to be one.
   auto* fa = static_cast<KRO_FloatArray*>(o);
-  if (!binding(L)->host().isA(o, KRO_CLASS_FLOATARRAY) || frames < 0 || uint64_t(frames) * 2 > fa->numElements)
-    raise(L, "plexa.render: the chunk is not a float array of that many frames");
+  if (frames < 0 || uint64_t(frames) * 2 > fa->numElements)
+    raise(L, "plexa.render: the chunk does not hold %I frames", frames);
   bool ok = true;
   {
     std::string error;
@@ -99,8 +130,14 @@ int sinkClose(lua_State* L) {
   return 1;
 }
 
+// Finalises the sink once, however often it is called; a sink not closed is abandoned (an
+// unfinished file is removed, never left looking complete).
 int sinkGc(lua_State* L) {
-  checkSink(L)->~RenderSink();
+  SinkBox* box = testSinkBox(L, 1);
+  if (box == nullptr) return 0;
+  audio::RenderSink* sink = box->sink;
+  box->sink = nullptr;
+  delete sink;
   return 0;
 }
 
@@ -113,7 +150,9 @@ int loadSamples(lua_State* L) {
   runtime::HostFloatArray* fa = nullptr;
   double rate = 0;
   int failure = 0;  // 1: the file or the conversion, 2: too long, 3: no memory
-  {
+  bool warn = false;
+  // No exception may cross into Lua: one from the containers ends the load as no memory.
+  try {
     audio::Samples samples;
     std::string error;
     bool ok = audio::readSamples(path, &samples, &error);
@@ -145,11 +184,29 @@ int loadSamples(lua_State* L) {
         rate = convert ? target : samples.sampleRate;
       }
       if (fa != nullptr) b->objects().adopt(fa);
+      if (failure == 0 && !samples.warning.empty()) {
+        lua_pushstring(L, ("plexa.loadsamples: " + samples.warning).c_str());
+        warn = true;
+      }
     }
+  } catch (const std::exception&) {
+    failure = 3;
   }
   if (failure == 1) raise(L, "plexa.loadsamples: %s", lua_tostring(L, -1));
   if (failure == 2) raise(L, "plexa.loadsamples: %s is too long to hold in one float array", path);
   if (failure == 3) raise(L, "plexa.loadsamples: no memory for the samples of %s", path);
+  if (warn) {
+    // Told the way every warning is: once, on standard error.
+    lua_getglobal(L, "plexa");
+    lua_getfield(L, -1, "_warn");
+    lua_remove(L, -2);
+    if (lua_isfunction(L, -1)) {
+      lua_insert(L, -2);
+      lua_call(L, 1, 0);
+    } else {
+      lua_pop(L, 2);
+    }
+  }
   pushHandle(L, binding(L), fa);
   if (rate == std::floor(rate)) lua_pushinteger(L, lua_Integer(rate));
   else lua_pushnumber(L, rate);
@@ -171,6 +228,8 @@ void installAudio(lua_State* L, LuaBinding* binding) {
   lua_setfield(L, -2, "__index");
   lua_pushcfunction(L, sinkGc);
   lua_setfield(L, -2, "__gc");
+  lua_pushliteral(L, "plexa render sink");
+  lua_setfield(L, -2, "__metatable");
   lua_pop(L, 1);
 
   static const luaL_Reg kFunctions[] = {{"_sink", sinkOpen}, {"loadsamples", loadSamples}, {nullptr, nullptr}};

@@ -73,10 +73,52 @@ int LuaBinding::hook(uint32_t classId, const std::string& method) const {
   return it == hooks_.end() ? LUA_NOREF : it->second;
 }
 
+namespace {
+
+// debug.setmetatable, refused for full userdata: every userdata of a script is the binding's (a
+// handle, a render sink) or the standard library's (a file), and each of them is only what its
+// own metatable says it is.
+int guardedSetMetatable(lua_State* L) {
+  if (lua_type(L, 1) == LUA_TUSERDATA) raise(L, "debug.setmetatable: the metatable of a userdata cannot be changed");
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, 1);
+  lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+  return lua_gettop(L);
+}
+
+// debug.setupvalue, refused for C functions: their upvalues are the binding's own state.
+int guardedSetUpvalue(lua_State* L) {
+  if (lua_iscfunction(L, 1)) raise(L, "debug.setupvalue: the upvalues of a C function cannot be changed");
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, 1);
+  lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+  return lua_gettop(L);
+}
+
+void guardDebug(lua_State* L) {
+  if (lua_getglobal(L, "debug") != LUA_TTABLE) {
+    lua_pop(L, 1);
+    return;
+  }
+  const struct {
+    const char* name;
+    lua_CFunction guard;
+  } kGuarded[] = {{"setmetatable", guardedSetMetatable}, {"setupvalue", guardedSetUpvalue}};
+  for (const auto& g : kGuarded) {
+    lua_getfield(L, -1, g.name);
+    lua_pushcclosure(L, g.guard, 1);
+    lua_setfield(L, -2, g.name);
+  }
+  lua_pop(L, 1);
+}
+
+}  // namespace
+
 void LuaBinding::install() {
   L_ = luaL_newstate();
   lua_State* L = L_;
   luaL_openlibs(L);
+  guardDebug(L);
 
   installHandles(L, this);
 
@@ -220,6 +262,10 @@ LuaBinding::Status LuaBinding::renderPatch(const std::string& path, const std::v
   if (request.rate) {
     lua_pushnumber(L, *request.rate);
     lua_setfield(L, -2, "rate");
+  }
+  if (request.force) {
+    lua_pushboolean(L, 1);
+    lua_setfield(L, -2, "force");
   }
   const Status r = callPlexa("_rendercommand", 3, error);
   lua_settop(L, 0);

@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,6 +41,7 @@ struct RenderRequest {
   std::string format;            // empty: the container's default
   std::optional<double> rate;
   std::string save;              // if not empty: the patch is also saved as a script there
+  bool force = false;            // more than 24 hours of audio
 };
 
 class LuaBinding {
@@ -86,6 +88,13 @@ class LuaBinding {
   // Lua registry, or LUA_NOREF.
   int hook(uint32_t classId, const std::string& method) const;
   void setHook(uint32_t classId, const std::string& method, int ref) { hooks_[{classId, method}] = ref; }
+  // Whether the plugin may keep the object arguments of a method beyond the call: every method
+  // may, but those the prelude names with plexa._nokeep (used only during the call, or kept
+  // where the plugin lets go by itself).
+  bool keepsArguments(uint32_t classId, const std::string& method) const {
+    return noKeep_.count({classId, method}) == 0;
+  }
+  void setNoKeep(uint32_t classId, const std::string& method) { noKeep_.insert({classId, method}); }
 
  private:
   void install();
@@ -98,6 +107,7 @@ class LuaBinding {
   ClassCatalog catalog_;
   ScriptObjects objects_;
   std::map<std::pair<uint32_t, std::string>, int> hooks_;
+  std::set<std::pair<uint32_t, std::string>> noKeep_;
   lua_State* L_ = nullptr;
 };
 

@@ -83,6 +83,26 @@ KRO_Cell convertArgument(lua_State* L, LuaBinding* b, const char* cls, const Met
   }
 }
 
+// The method may keep its object arguments: each becomes held by self in the method's slot, so
+// that the script cannot free it under the plugin. An object the plugin owns itself (a port, a
+// wire) goes with its module, which the host cannot see coming: such an object is refused.
+void keepArguments(lua_State* L, LuaBinding* b, KRO_Object* self, const char* cls, const MethodMeta* m,
+                   const KRO_Cell* cells) {
+  for (size_t p = 0; p < m->parameterTypes.size(); ++p) {
+    if (m->parameterTypes[p] != KRO_TYPE_OBJECT) continue;
+    KRO_Object* o = cells[p].o;
+    if (o != nullptr) {
+      const uint64_t serial = b->host().objects().serialOf(o);
+      const auto* c = b->host().findClass(o->classId);
+      if (c != nullptr && !c->builtin && !b->objects().owns(o, serial)) {
+        pushMessage(L, pluginObjectNotKept(cls, *m, int(p) + 1, c->name.c_str()));
+        raise(L, "%s", lua_tostring(L, -1));
+      }
+    }
+    b->objects().hold(self, m, uint32_t(p), o);
+  }
+}
+
 // A published method, called on the object in argument 1 with the rest as its arguments.
 int callMethod(lua_State* L) {
   LuaBinding* b = binding(L);
@@ -114,6 +134,7 @@ int callMethod(lua_State* L) {
   }
   KRO_Cell cells[kMaxParameters + 1];
   for (size_t p = 0; p < n; ++p) cells[p] = convertArgument(L, b, cls, m, p, int(p) + 2);
+  if (b->keepsArguments(m->ownerId, m->name)) keepArguments(L, b, self, cls, m, cells);
   _kromemptr args;
   args.cells = cells;
 

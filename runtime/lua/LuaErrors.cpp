@@ -1,6 +1,8 @@
 // Errors on a script's behalf: where in the script they happened, the message, a description
 // of the offending value and a suggestion for a misspelt name.
+#include <cstdio>
 #include <cstring>
+#include <exception>
 
 #include "ReferenceHost.h"
 #include "lua/LuaSupport.h"
@@ -59,11 +61,21 @@ const char* describeValue(lua_State* L, LuaBinding* b, int idx) {
   switch (lua_type(L, idx)) {
     case LUA_TNIL: return lua_pushliteral(L, "nil");
     case LUA_TNUMBER: return lua_pushfstring(L, "%s", luaL_tolstring(L, idx, nullptr));
-    case LUA_TSTRING: return lua_pushfstring(L, "the string \"%s\"", lua_tostring(L, idx));
+    case LUA_TSTRING: {
+      // A long string only by its start: an error never echoes megabytes.
+      constexpr size_t kShown = 48;
+      size_t len = 0;
+      const char* s = lua_tolstring(L, idx, &len);
+      if (len <= kShown + 16) return lua_pushfstring(L, "the string \"%s\"", s);
+      lua_pushlstring(L, s, kShown);
+      lua_pushfstring(L, "the string \"%s...\" (%I bytes)", lua_tostring(L, -1), lua_Integer(len));
+      lua_remove(L, -2);
+      return lua_tostring(L, -1);
+    }
     case LUA_TBOOLEAN: return lua_pushstring(L, lua_toboolean(L, idx) ? "true" : "false");
     default: break;
   }
-  if (auto* h = static_cast<Handle*>(luaL_testudata(L, idx, kHandleMeta)))
+  if (const Handle* h = testHandle(L, idx))
     return lua_pushfstring(L, "a %s", className(b, h->classId));
   return lua_pushfstring(L, "a %s", luaL_typename(L, idx));
 }
@@ -75,6 +87,32 @@ void raiseGot(lua_State* L, int idx, const char* format, ...) {
   const char* message = lua_pushvfstring(L, format, ap);
   va_end(ap);
   raise(L, "%s, got %s", message, describeValue(L, binding(L), idx));
+}
+
+namespace {
+
+// Calls the function in upvalue 2; the binding stays upvalue 1, where the function looks for it.
+int guarded(lua_State* L) {
+  const lua_CFunction f = lua_tocfunction(L, lua_upvalueindex(2));
+  char what[200] = "an unknown exception";
+  try {
+    return f(L);
+  } catch (const std::exception& e) {
+    std::snprintf(what, sizeof what, "%s", e.what());
+  } catch (...) {
+  }
+  raise(L, "internal error in the host: %s", what);
+}
+
+}  // namespace
+
+void setFunctions(lua_State* L, LuaBinding* b, const luaL_Reg* functions) {
+  for (const luaL_Reg* r = functions; r->name != nullptr; ++r) {
+    lua_pushlightuserdata(L, b);
+    lua_pushcfunction(L, r->func);
+    lua_pushcclosure(L, guarded, 2);
+    lua_setfield(L, -2, r->name);
+  }
 }
 
 // Turns any error value into a message.

@@ -15,7 +15,13 @@ namespace plexa::lua {
 
 // --- handles ----------------------------------------------------------------------------------------
 
-Handle* testHandle(lua_State* L, int idx) { return static_cast<Handle*>(luaL_testudata(L, idx, kHandleMeta)); }
+// A handle is a full userdata of a handle's size and kind with the handle metatable: the
+// metatable alone proves nothing once a script has moved it with debug.setmetatable.
+Handle* testHandle(lua_State* L, int idx) {
+  auto* h = static_cast<Handle*>(luaL_testudata(L, idx, kHandleMeta));
+  if (h == nullptr || lua_rawlen(L, idx) != sizeof(Handle) || h->kind != Handle::kKind) return nullptr;
+  return h;
+}
 
 // The handle's object if it is still alive and usable by the script, else null.
 KRO_Object* liveObject(LuaBinding* b, const Handle* h) {
@@ -24,7 +30,7 @@ KRO_Object* liveObject(LuaBinding* b, const Handle* h) {
   return h->object;
 }
 
-bool isRetired(LuaBinding* b, const Handle* h) { return b->objects().isRetired(h->object, h->serial); }
+bool isRetired(LuaBinding* b, const Handle* h) { return b->objects().removedByScript(h->serial); }
 
 // Pushes why a handle's object is gone.
 const char* pushDeletedText(lua_State* L, LuaBinding* b, const Handle* h) {
@@ -73,8 +79,16 @@ void pushText(lua_State* L, const KRO_Object* o) {
   lua_pushstring(L, static_cast<const KRO_String*>(o)->chars());
 }
 
+// Whether the plugin's result is an object the host knows alive, before anything reads it: the
+// plugin may hand back a pointer to an object that has been freed since it got it.
+void checkKnown(lua_State* L, LuaBinding* b, KRO_Object* o) {
+  if (b->host().objects().serialOf(o) == 0)
+    raise(L, "the plugin handed out an object the host does not know (%p)", static_cast<void*>(o));
+}
+
 // An object result: nil for null, a Lua string for a host string, else a handle.
 void pushResultObject(lua_State* L, LuaBinding* b, KRO_Object* o) {
+  if (o != nullptr) checkKnown(L, b, o);
   if (o == nullptr) lua_pushnil(L);
   else if (isString(b, o)) pushText(L, o);
   else pushHandle(L, b, o);
@@ -89,6 +103,7 @@ int pushValue(lua_State* L, LuaBinding* b, KRO_Value& v) {
     case KRO_Value::OBJECT:
     case KRO_Value::STRING: {
       KRO_Object* o = v.value.o;
+      if (o != nullptr) checkKnown(L, b, o);
       if (o == nullptr) {
         lua_pushnil(L);
       } else if (isString(b, o)) {
@@ -131,21 +146,29 @@ uint32_t checkArrayIndex(lua_State* L, const KRO_FloatArray* fa, int idx) {
   return uint32_t(i);
 }
 
+// The live object of argument 1 if it is of the class; the built-in methods can be taken from
+// one object and called on another.
+KRO_Object* checkLiveOf(lua_State* L, LuaBinding* b, uint32_t classId, const char* context) {
+  KRO_Object* o = checkLive(L, b, 1, context);
+  if (!b->host().isA(o, classId)) raiseGot(L, 1, "%s: expected a %s", context, className(b, classId));
+  return o;
+}
+
 int stringText(lua_State* L) {
-  KRO_Object* o = checkLive(L, binding(L), 1, "String:text");
+  KRO_Object* o = checkLiveOf(L, binding(L), KRO_CLASS_STRING, "String:text");
   pushText(L, o);
   return 1;
 }
 
 int bufferBytes(lua_State* L) {
-  auto* s = static_cast<runtime::HostMemoryStream*>(checkLive(L, binding(L), 1, "Buffer:bytes"));
+  auto* s = static_cast<runtime::HostMemoryStream*>(checkLiveOf(L, binding(L), KRO_CLASS_BUFFER, "Buffer:bytes"));
   lua_pushlstring(L, reinterpret_cast<const char*>(s->data()), s->byteSize());
   return 1;
 }
 
 int bufferSeek(lua_State* L) {
   LuaBinding* b = binding(L);
-  auto* s = static_cast<runtime::HostMemoryStream*>(checkLive(L, b, 1, "Buffer:seek"));
+  auto* s = static_cast<runtime::HostMemoryStream*>(checkLiveOf(L, b, KRO_CLASS_BUFFER, "Buffer:seek"));
   int32_t offset = 0;
   if (!toInt32(L, 2, &offset) || offset < 0) {
     raiseGot(L, 2, "Buffer:seek: the offset must be a whole number of bytes from the start");
@@ -155,7 +178,7 @@ int bufferSeek(lua_State* L) {
 }
 
 int bufferSize(lua_State* L) {
-  auto* s = static_cast<runtime::HostMemoryStream*>(checkLive(L, binding(L), 1, "Buffer:size"));
+  auto* s = static_cast<runtime::HostMemoryStream*>(checkLiveOf(L, binding(L), KRO_CLASS_BUFFER, "Buffer:size"));
   lua_pushinteger(L, s->byteSize());
   return 1;
 }
@@ -187,6 +210,7 @@ bool pushRecordMember(lua_State* L, LuaBinding* b, KRO_Object* o, const char* ke
 
 // Stores a Lua value into a record member (added when missing); the record takes it over.
 void setRecordMember(lua_State* L, LuaBinding* b, KRO_Object* o, const char* key, int idx) {
+  idx = lua_absindex(L, idx);
   KRO_Value v;
   v.initVoid();
   int32_t i = 0;
@@ -205,7 +229,8 @@ void setRecordMember(lua_State* L, LuaBinding* b, KRO_Object* o, const char* key
       break;
     }
     default:
-      raiseGot(L, idx, "record field '%s' takes a number, a string or a boolean", key);
+      pushMessage(L, quoted(key));
+      raiseGot(L, idx, "record field %s takes a number, a string or a boolean", lua_tostring(L, -1));
   }
   auto* record = static_cast<runtime::HostRecord*>(o);
   record->kroMetaClassMemberSet(record->addField(key), &v);
@@ -216,6 +241,7 @@ void setRecordMember(lua_State* L, LuaBinding* b, KRO_Object* o, const char* key
 int handleIndex(lua_State* L) {
   LuaBinding* b = binding(L);
   Handle* h = testHandle(L, 1);
+  if (h == nullptr) raiseGot(L, 1, "expected a plexa object");
   const char* cls = className(b, h->classId);
 
   if (lua_type(L, 2) == LUA_TNUMBER) {
@@ -257,7 +283,8 @@ int handleIndex(lua_State* L) {
   if (isRecordClass(b, h->classId)) {
     KRO_Object* o = checkLive(L, b, 1, "record");
     if (pushRecordMember(L, b, o, key)) return 1;
-    raise(L, "the record has no field '%s'", key);
+    pushMessage(L, quoted(key));
+    raise(L, "the record has no field %s", lua_tostring(L, -1));
   }
 
   {
@@ -273,6 +300,7 @@ int handleIndex(lua_State* L) {
 int handleNewIndex(lua_State* L) {
   LuaBinding* b = binding(L);
   Handle* h = testHandle(L, 1);
+  if (h == nullptr) raiseGot(L, 1, "expected a plexa object");
   const char* cls = className(b, h->classId);
   if (lua_type(L, 2) == LUA_TNUMBER) {
     KRO_Object* o = checkLive(L, b, 1, "float array");
@@ -307,6 +335,7 @@ int handleLen(lua_State* L) {
 int handleToString(lua_State* L) {
   LuaBinding* b = binding(L);
   Handle* h = testHandle(L, 1);
+  if (h == nullptr) raiseGot(L, 1, "expected a plexa object");
   KRO_Object* o = liveObject(b, h);
   if (o == nullptr) lua_pushfstring(L, "%s (deleted)", className(b, h->classId));
   else if (isString(b, o)) pushText(L, o);

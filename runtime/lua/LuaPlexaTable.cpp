@@ -167,10 +167,29 @@ int plexaDelete(lua_State* L) {
     pushMessage(L, alreadyDeleted("plexa.delete", cls));
     raise(L, "%s", lua_tostring(L, -1));
   }
-  if (b->objects().remove(h->object, h->serial) == ScriptObjects::Removal::NotOwned) {
-    pushMessage(L, notCreatedByScript("plexa.delete", cls));
-    raise(L, "%s", lua_tostring(L, -1));
+  switch (b->objects().remove(h->object, h->serial)) {
+    case ScriptObjects::Removal::NotOwned:
+      pushMessage(L, notCreatedByScript("plexa.delete", cls));
+      raise(L, "%s", lua_tostring(L, -1));
+    case ScriptObjects::Removal::Held: {
+      const ScriptObjects::Hold* hold = b->objects().heldBy(h->object, h->serial);
+      const auto* m = static_cast<const MethodMeta*>(hold->method);
+      pushMessage(L, heldByPlugin("plexa.delete", cls, className(b, hold->holder->classId),
+                                  className(b, m->ownerId), *m));
+      raise(L, "%s", lua_tostring(L, -1));
+    }
+    default:
+      return 0;
   }
+}
+
+// plexa._nokeep(className, methodName): the method uses its object arguments only during the
+// call, or keeps them only where the plugin lets go by itself.
+int plexaNoKeep(lua_State* L) {
+  LuaBinding* b = binding(L);
+  const char* cls = luaL_checkstring(L, 1);
+  const char* method = luaL_checkstring(L, 2);
+  if (const ClassMeta* c = b->catalog().find(cls)) b->setNoKeep(c->id, method);
   return 0;
 }
 
@@ -252,10 +271,13 @@ int plexaClassInfo(lua_State* L) {
 int plexaResize(lua_State* L) {
   LuaBinding* b = binding(L);
   KRO_Object* o = checkLive(L, b, 1, "plexa._resize");
+  if (!isFloatArray(b, o)) raiseGot(L, 1, "plexa._resize: expected a float array");
+  // Only now is it known to be one.
   auto* fa = static_cast<KRO_FloatArray*>(o);
-  const lua_Integer n = luaL_checkinteger(L, 2);
-  if (!isFloatArray(b, o) || n < 0 || n > lua_Integer(fa->maxElements))
-    raise(L, "plexa._resize: not a float array, or more elements than it holds");
+  if (!lua_isinteger(L, 2)) raiseGot(L, 2, "plexa._resize: expected a whole number of elements");
+  const lua_Integer n = lua_tointeger(L, 2);
+  if (n < 0 || n > lua_Integer(fa->maxElements))
+    raise(L, "plexa._resize: %I elements is more than the float array holds (%I)", n, lua_Integer(fa->maxElements));
   fa->numElements = uint32_t(n);
   return 0;
 }
@@ -289,6 +311,7 @@ void installPlexaTable(lua_State* L, LuaBinding* b) {
       {"delete", plexaDelete},
       {"_raise", plexaRaise},
       {"_hook", plexaHook},
+      {"_nokeep", plexaNoKeep},
       {"_classinfo", plexaClassInfo},
       {"_liveobjects", plexaLiveObjects},
       {"_resize", plexaResize},

@@ -35,9 +35,12 @@ struct MethodMeta;
 // A script's reference to a host object: the pointer, and the serial the registry gave the
 // object, which tells a live object from a freed one or a newcomer at the same address.
 struct Handle {
+  // Tells a handle from another userdata that a script gave the handle metatable (debug).
+  static constexpr uint32_t kKind = 0x6f617870;  // "pxao"
   KRO_Object* object;
   uint64_t serial;
   uint32_t classId;
+  uint32_t kind = kKind;
 };
 
 inline constexpr char kHandleMeta[] = "plexa.object";
@@ -50,10 +53,9 @@ inline LuaBinding* binding(lua_State* L) {
 }
 
 // Registers functions with the binding as their upvalue into the table on top of the stack.
-inline void setFunctions(lua_State* L, LuaBinding* b, const luaL_Reg* functions) {
-  lua_pushlightuserdata(L, b);
-  luaL_setfuncs(L, functions, 1);
-}
+// Each is wrapped so that no C++ exception (no memory in a container, say) crosses into Lua: it
+// becomes a Lua error.
+void setFunctions(lua_State* L, LuaBinding* b, const luaL_Reg* functions);
 
 // --- errors (LuaErrors.cpp) -----------------------------------------------------------------------
 

@@ -113,6 +113,14 @@ std::string deletedText(const char* cls, bool retiredByScript) {
       cls);
 }
 
+// A name as a message quotes it: a long one only by its start, so that an error never echoes
+// megabytes.
+std::string quoted(std::string_view name) {
+  constexpr size_t kShown = 48;
+  if (name.size() <= kShown + 16) return "'" + std::string(name) + "'";
+  return format("'%.*s...' (a name of %zu characters)", int(kShown), name.data(), name.size());
+}
+
 std::string suggestion(std::string_view name, const std::vector<std::string_view>& candidates) {
   const std::vector<std::string> offered = suggestions(name, candidates);
   std::string text;
@@ -122,18 +130,32 @@ std::string suggestion(std::string_view name, const std::vector<std::string_view
 }
 
 std::string noMethod(const char* cls, std::string_view name, const std::vector<std::string_view>& candidates) {
-  return format("%s has no method '%.*s'%s", cls, int(name.size()), name.data(), suggestion(name, candidates).c_str());
+  return format("%s has no method %s%s", cls, quoted(name).c_str(), suggestion(name, candidates).c_str());
 }
 
 std::string unknownClass(const char* context, std::string_view name, const ClassCatalog& catalog) {
   std::vector<std::string_view> names;
   for (const ClassMeta& c : catalog.classes()) names.emplace_back(c.name);
-  return format("%s: unknown class '%.*s'%s", context, int(name.size()), name.data(),
-                suggestion(name, names).c_str());
+  return format("%s: unknown class %s%s", context, quoted(name).c_str(), suggestion(name, names).c_str());
 }
 
 std::string alreadyDeleted(const char* context, const char* cls) {
   return format("%s: the %s has already been deleted", context, cls);
+}
+
+std::string heldByPlugin(const char* context, const char* cls, const char* holder, const char* owner,
+                         const MethodMeta& m) {
+  return format(
+      "%s: the %s is kept by a %s (%s.%s); give that method another object or nothing first, or leave the %s to "
+      "the end of the script",
+      context, cls, holder, owner, m.name.c_str(), cls);
+}
+
+std::string pluginObjectNotKept(const char* cls, const MethodMeta& m, int argNo, const char* given) {
+  return format(
+      "%s.%s: argument %d: a %s belongs to the plugin and goes with its owner, but this method keeps what it is "
+      "given; it takes objects the script created",
+      cls, m.name.c_str(), argNo, given);
 }
 
 std::string notCreatedByScript(const char* context, const char* cls) {
@@ -151,8 +173,7 @@ std::string indexOutOfRange(int64_t index, uint32_t size) {
 std::string unknownConstant(std::string_view name, const ClassCatalog& catalog) {
   std::vector<std::string_view> names;
   for (const ConstantMeta& c : catalog.constants()) names.emplace_back(c.name);
-  return format("plexa.const has no constant '%.*s'%s", int(name.size()), name.data(),
-                suggestion(name, names).c_str());
+  return format("plexa.const has no constant %s%s", quoted(name).c_str(), suggestion(name, names).c_str());
 }
 
 }  // namespace plexa::lua

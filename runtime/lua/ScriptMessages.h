@@ -56,6 +56,8 @@ std::string unknownResultType(const char* cls, const MethodMeta& m);
 // Why a handle's object is gone: deleted by the script (a retired float array), or gone some other
 // way (by plexa.delete, or with its owner).
 std::string deletedText(const char* cls, bool retiredByScript);
+// "'name'", or for a long name its start and its length.
+std::string quoted(std::string_view name);
 // "; did you mean 'x'?" (or 'x', 'y' or 'z' for names that start with what was typed), or "".
 std::string suggestion(std::string_view name, const std::vector<std::string_view>& candidates);
 // "Cls has no method 'x'; did you mean 'y'?"
@@ -64,6 +66,11 @@ std::string noMethod(const char* cls, std::string_view name, const std::vector<s
 std::string unknownClass(const char* context, std::string_view name, const ClassCatalog& catalog);
 std::string alreadyDeleted(const char* context, const char* cls);
 std::string notCreatedByScript(const char* context, const char* cls);
+// "plexa.delete: the Cls is kept by a Holder (Owner.method) ..."
+std::string heldByPlugin(const char* context, const char* cls, const char* holder, const char* owner,
+                         const MethodMeta& m);
+// "Cls.name: argument N: a SyConnection belongs to the plugin ..."
+std::string pluginObjectNotKept(const char* cls, const MethodMeta& m, int argNo, const char* given);
 
 // --- float arrays and constants ---------------------------------------------------------------------
 

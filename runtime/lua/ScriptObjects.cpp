@@ -27,7 +27,12 @@ ScriptObjects::Removal ScriptObjects::remove(KRO_Object* object, uint64_t serial
       !host_.objects().isAlive(object, serial))
     return Removal::NotOwned;
   Entry& e = entries_[it->second];
-  if (host_.isA(object, KRO_CLASS_FLOATARRAY)) {
+  const auto* c = host_.findClass(object->classId);
+  const bool builtin = c == nullptr || c->builtin;
+  const bool held = heldBy(object, serial) != nullptr;
+  if (held && !builtin) return Removal::Held;
+  removed_.insert(serial);
+  if (held) {
     e.retired = true;
     return Removal::Retired;
   }
@@ -53,6 +58,34 @@ void ScriptObjects::deleteAll() {
   pass(false);
   entries_.clear();
   index_.clear();
+  holds_.clear();
+}
+
+void ScriptObjects::hold(KRO_Object* holder, const void* method, uint32_t parameter, KRO_Object* object) {
+  const uint64_t holderSerial = host_.objects().serialOf(holder);
+  const uint64_t serial = object != nullptr ? host_.objects().serialOf(object) : 0;
+  for (Hold& h : holds_) {
+    if (h.method == method && h.parameter == parameter && h.holder == holder) {
+      h.holderSerial = holderSerial;
+      h.object = object;
+      h.serial = serial;
+      return;
+    }
+  }
+  // A slot whose holder is gone is reused rather than kept for ever.
+  for (Hold& h : holds_) {
+    if (!host_.objects().isAlive(h.holder, h.holderSerial)) {
+      h = Hold{holder, holderSerial, method, parameter, object, serial};
+      return;
+    }
+  }
+  holds_.push_back(Hold{holder, holderSerial, method, parameter, object, serial});
+}
+
+const ScriptObjects::Hold* ScriptObjects::heldBy(const KRO_Object* object, uint64_t serial) const {
+  for (const Hold& h : holds_)
+    if (h.object == object && h.serial == serial && host_.objects().isAlive(h.holder, h.holderSerial)) return &h;
+  return nullptr;
 }
 
 }  // namespace plexa::lua

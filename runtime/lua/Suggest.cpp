@@ -28,11 +28,18 @@ size_t editDistance(std::string_view a, std::string_view b) {
   return (d == 0 && a != b) ? 1 : d;
 }
 
+// The distance is at least the difference of the lengths: candidates that far off are never
+// measured, so a name of megabytes costs no more than a short one.
+bool lengthsWithin(std::string_view a, std::string_view b, size_t limit) {
+  return (a.size() > b.size() ? a.size() - b.size() : b.size() - a.size()) <= limit;
+}
+
 std::string closest(std::string_view name, const std::vector<std::string_view>& candidates) {
   const size_t limit = std::clamp<size_t>(name.size() / 3, 1, 3);
   std::string_view best;
   size_t bestDistance = limit + 1;
   for (std::string_view c : candidates) {
+    if (!lengthsWithin(name, c, limit)) continue;
     const size_t d = editDistance(name, c);
     if (d < bestDistance) {
       best = c;
@@ -44,7 +51,7 @@ std::string closest(std::string_view name, const std::vector<std::string_view>& 
 
 std::vector<std::string> suggestions(std::string_view name, const std::vector<std::string_view>& candidates) {
   for (std::string_view c : candidates)
-    if (editDistance(name, c) <= 1) return {std::string(c)};
+    if (lengthsWithin(name, c, 1) && editDistance(name, c) <= 1) return {std::string(c)};
   std::vector<std::string_view> starting;
   if (name.size() >= 3)
     for (std::string_view c : candidates) {

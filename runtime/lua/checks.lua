@@ -93,15 +93,13 @@ function plexa.loadsamples(path, opts)
   if rate ~= nil and (type(rate) ~= "number" or not (rate >= 1000 and rate <= 768000)) then
     raise("plexa.loadsamples: opts.rate must be a sample rate in Hz (1000 to 768000), got " .. plexa._describe(rate))
   end
+  if into ~= nil and not pcall(function() return into.setSamples end) then
+    raise("plexa.loadsamples: the " .. plexa.classname(into) .. " given as opts.into plays no samples")
+  end
   if rate == nil and into ~= nil then rate = into:getMixRate() end
   local array, got, full = rawLoad(path, rate)
   fromFile[array] = {path = full, rate = got, target = rate}
-  if into ~= nil then
-    if not pcall(function() return into.setSamples end) then
-      raise("plexa.loadsamples: the " .. plexa.classname(into) .. " given as opts.into plays no samples")
-    end
-    into:setSamples(array)
-  end
+  if into ~= nil then into:setSamples(array) end
   return array, got
 end
 

@@ -336,7 +336,7 @@ local function strict(values, what)
     local names = {}
     for k in pairs(values) do names[#names + 1] = k end
     table.sort(names)
-    raise(string.format("%s has no '%s' (it has: %s)", what, tostring(key), #names > 0 and table.concat(names, ", ") or "none"))
+    raise(string.format("%s has no %s (it has: %s)", what, plexa._quote(key), #names > 0 and table.concat(names, ", ") or "none"))
   end})
 end
 

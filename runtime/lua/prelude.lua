@@ -13,14 +13,49 @@ for _, name in ipairs(plexa.classes()) do known[name] = true end
 local function describe(v)
   local cls = plexa.classname(v)
   if cls then return "a " .. cls end
-  if type(v) == "string" then return string.format("the string %q", v) end
+  if type(v) == "string" then
+    -- A long string only by its start: an error never echoes megabytes.
+    if #v > 64 then return string.format("the string %q... (%d bytes)", v:sub(1, 48), #v) end
+    return string.format("the string %q", v)
+  end
   if type(v) == "number" or type(v) == "boolean" or v == nil then return tostring(v) end
   return "a " .. type(v)
 end
 plexa._describe = describe
 
+-- "'name'", a long one only by its start, for the names messages echo.
+local function quote(name)
+  name = tostring(name)
+  if #name > 64 then return string.format("'%s...' (a name of %d characters)", name:sub(1, 48), #name) end
+  return "'" .. name .. "'"
+end
+plexa._quote = quote
+
 local function isModule(v)
   return known.SyModule and plexa.classname(v) ~= nil and plexa.isa(v, "SyModule")
+end
+
+-- --- what the plugin keeps -----------------------------------------------------------------------
+
+-- The plugin keeps raw pointers to some objects a script hands it (a wire's user-interface
+-- object, a sample player's generator, frequency tables, sample frames); the binding keeps those
+-- alive while it may hold them (see plexa.delete). These methods use their object arguments only
+-- during the call (names, streams, the render's float array), or keep them only where the plugin
+-- lets go by itself (a wire's source: deleting the module leaves the wire without one).
+do
+  local onlyDuringTheCall = {
+    setName = true, saveStream = true, readStream = true, getInputByName = true,
+    getInputIdByName = true, getOutputByName = true, getOutputIdByName = true, operator = true,
+  }
+  local ofClass = {
+    connect = "SyInput", disconnect = "SyInput", replaceSource = "SyConnection",
+    calcStereoFloatArray = "SyModuleOutFloatArray",
+  }
+  for _, cls in ipairs(plexa.classes()) do
+    for _, m in ipairs(plexa._classinfo(cls).methods) do
+      if onlyDuringTheCall[m.name] or ofClass[m.name] == m.owner then plexa._nokeep(m.owner, m.name) end
+    end
+  end
 end
 
 -- --- mix rate -----------------------------------------------------------------------------------
@@ -73,7 +108,7 @@ local function whyRefused(source, outputId)
   end
   local count = source:getNumOutputs()
   if count == 0 then return "the " .. cls .. " has no outputs" end
-  return string.format("the %s has no output %s (its outputs: %s)", cls, tostring(outputId), portList(source, true))
+  return string.format("the %s has no output %s (its outputs: %s)", cls, describe(outputId), portList(source, true))
 end
 
 local function checkModule(v, context)
@@ -103,7 +138,7 @@ local function port(module, which, outputs, context)
     end
     local list = portList(module, outputs)
     raise(string.format("%s: the %s has no %s %s (its %ss: %s)", context, cls, kind,
-      type(which) == "string" and string.format("'%s'", which) or tostring(which), kind,
+      type(which) == "string" and quote(which) or tostring(which), kind,
       list ~= "" and list or "none"))
   end
   return found
@@ -227,10 +262,27 @@ local function decibels(x)
 end
 
 -- `plexa render PATCH.lua`: the patch returns its output module.
+-- More than this many seconds of audio only with --force: a mistyped length would otherwise
+-- run for days and fill the disk.
+local kLongestUnforced = 24 * 3600
+
+local function checkLength(out, opts)
+  local mix = out:getMixRate()
+  local frames = opts.frames or math.floor((opts.seconds or 10) * mix + 0.5)
+  local seconds = frames / mix
+  if seconds <= kLongestUnforced or opts.force then return end
+  local days, hours = seconds // 86400, (seconds % 86400) / 3600
+  local span = days >= 1 and string.format("%d day%s %.1f hours", days, days == 1 and "" or "s", hours)
+    or string.format("%.1f hours", hours)
+  raise(string.format("%.0f frames at %g Hz are %s of audio (%.1f GB as float stereo), more than 24 hours; "
+    .. "add --force to render that much", frames, mix, span, frames * 8 / 1e9))
+end
+
 function plexa._rendercommand(patch, out, opts)
   if not isOutput(out) then
     raise(string.format("%s must return its SyModuleOutFloatArray (it returned %s)", patch, describe(out)))
   end
+  checkLength(out, opts)
   if opts.save ~= nil then plexa.save(out, opts.save) end
   local s = plexa.render(out, opts)
   local where = s.file == "-" and "standard output" or s.file == "null" and "nowhere (null)" or s.file

@@ -18,7 +18,11 @@ local known = {}
 for _, name in ipairs(plexa.classes()) do known[name] = true end
 if not known.SyModule then return end
 
-local function weak() return setmetatable({}, {__mode = "k"}) end
+-- Keyed by handle, and holding it: a handle the script drops would be collected and its object
+-- handed out again as a new handle, losing what was noted about it (a port set with
+-- plexa.input(m, "x"):setResetValue(v) is dropped at once). The handles are small, and a
+-- handle keeps nothing else alive.
+local function notes() return {} end
 
 local sequence = 0
 local function nextSequence()
@@ -26,12 +30,12 @@ local function nextSequence()
   return sequence
 end
 
-local initOrder = weak()     -- module -> when its first init ran
-local resetOrder = weak()    -- module -> when its latest reset was called
-local attached = weak()      -- external-sample module -> the float array it plays
-local freqTables = weak()    -- oscillator -> its frequency table
-local tickDurations = weak() -- module -> the latest setTickDuration
-local resetValueSet = weak() -- inputs whose setResetValue the script called (it fills their block buffer)
+local initOrder = notes()     -- module -> when its first init ran
+local resetOrder = notes()    -- module -> when its latest reset was called
+local attached = notes()      -- external-sample module -> the float array it plays
+local freqTables = notes()    -- oscillator -> its frequency table
+local tickDurations = notes() -- module -> the latest setTickDuration
+local resetValueSet = notes() -- inputs whose setResetValue the script called (it fills their block buffer)
 
 -- The modules feeding `module`, itself first, each once (cycles included).
 local function upstream(module)
@@ -257,6 +261,15 @@ local function patchText(top, path)
   emit("--")
   emit("-- Each module with its settings, then the wires between them, then what the original script")
   emit("-- did last (resets, attached samples). Edit the numbers freely.")
+  local events = plexa._pendingevents and plexa._pendingevents() or 0
+  if events > 0 then
+    -- Events are Lua functions, not settings: the saved patch is the one they start from.
+    emit("--")
+    emit("-- The original also scheduled %d events (plexa.at, notes, ramps, ...). They are Lua code, not", events)
+    emit("-- settings, and are not saved: this script renders the patch as it stood before them.")
+    plexa._warn(string.format("plexa.save: the %d events the script scheduled are not saved (they are Lua code); "
+      .. "%s renders the patch as it stood before them", events, path))
+  end
   emit("")
 
   -- One mix rate for most modules, through plexa.mixrate; the others set their own.

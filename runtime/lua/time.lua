@@ -155,11 +155,15 @@ function plexa.every(period, fn, from, to)
   if to ~= nil then
     reach(from + (math.ceil((to - from) / period) - 1) * period)
   else
-    reach(from)  -- an endless repetition does not make a render longer
+    reach(from)  -- an endless repetition counts with its first time only
   end
   local where = here()
   local k = 0
   local function occurrence(t)
+    if active ~= nil and period * active.rate < 1 then
+      raise(string.format("plexa.every: the period %s s is shorter than one frame (%s s at %g Hz)", fmt(period),
+        fmt(1 / active.rate), active.rate))
+    end
     fn(t)
     k = k + 1
     local nextTime = from + k * period
@@ -176,6 +180,9 @@ function plexa.tail(seconds)
 end
 
 -- --- rendering with events -------------------------------------------------------------------
+
+-- How many events wait for the next render (plexa.save says they are not saved).
+function plexa._pendingevents() return #pending end
 
 -- The default length of a render in frames when events are scheduled, or nil when none are.
 function plexa._scheduledframes(rate)
@@ -198,10 +205,21 @@ local function run(e)
   end
 end
 
+-- More events than this at one frame can only be an event that keeps scheduling itself there.
+local kMaxEventsPerFrame = 100000
+
 local function renderFrames(out, sink, buffer, chunk, frames, heap)
   local done, size = 0, chunk
   while done < frames do
-    while heap.n > 0 and heap[1].frame <= done do run(pop(heap)) end
+    local count = 0
+    while heap.n > 0 and heap[1].frame <= done do
+      count = count + 1
+      if count > kMaxEventsPerFrame then
+        error(string.format("plexa.render: more than %d events at frame %d (%s s): does an event schedule "
+          .. "itself at its own time?", kMaxEventsPerFrame, done, fmt(done / active.rate)), 0)
+      end
+      run(pop(heap))
+    end
     local n = frames - done
     if heap.n > 0 and heap[1].frame - done < n then n = heap[1].frame - done end
     if n > chunk then n = chunk end
@@ -747,8 +765,8 @@ end
 
 -- --- shorthands for building patches ---------------------------------------------------------------
 
--- plexa.module(className, {port = value, ...}): a new module, initialised, with the named inputs'
--- reset values set (a module or an output port as the value wires it in instead).
+-- plexa.module(className, {port = value, ...}): a new module, initialised and reset, with the
+-- named inputs' reset values set (a module or an output port as the value wires it in instead).
 function plexa.module(className, settings)
   if type(className) ~= "string" then raise("plexa.module: expected a class name, got " .. describe(className)) end
   if settings ~= nil and (type(settings) ~= "table" or plexa.classname(settings) ~= nil) then
@@ -757,6 +775,7 @@ function plexa.module(className, settings)
   local module = plexa.new(className)
   if not isModule(module) then raise("plexa.module: " .. className .. " is not a module class") end
   module:init()
+  module:reset()  -- its start state (an oscillator needs it before it sounds); nothing is wired yet
   local names = {}
   for name in pairs(settings or {}) do
     if type(name) ~= "string" then raise("plexa.module: port names are strings, got " .. describe(name)) end

@@ -214,6 +214,12 @@ return out
   ASSERT_EQ(plain.status, 0) << plain.err;
   EXPECT_EQ(plain.out, "level\t0.5\tfloat\n2\tfirst\n");
 
+  const CliResult noDashes = runPlexa({"render", script, "-o", "null", "pitch=440"});
+  EXPECT_EQ(noDashes.status, 2);
+  EXPECT_NE(noDashes.err.find("name=value pairs for the patch go after --: plexa render PATCH.lua -- pitch=440"),
+            std::string::npos)
+      << noDashes.err;
+
   for (const char* bad : {"440", "=3", "2x=1", "a-b=1"}) {
     const CliResult r2 = runPlexa({"render", script, "-o", "null", "--", "ok=1", bad});
     EXPECT_EQ(r2.status, 2) << bad;

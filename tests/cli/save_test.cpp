@@ -52,6 +52,12 @@ class SaveTest : public CliTest {
     first.insert(first.end(), options.begin(), options.end());
     const CliResult a = runPlexa(first, kRealPlugin);
     ASSERT_EQ(a.status, 0) << label << "\n" << a.err;
+    // Events (notes, ramps, plexa.at) are Lua code, not settings: a patch that schedules them
+    // saves the patch they start from, says so, and cannot render the same bits without them.
+    if (textOf(saved).find("events (plexa.at, notes, ramps, ...)") != std::string::npos) {
+      EXPECT_NE(a.err.find("are not saved"), std::string::npos) << label << "\n" << a.err;
+      return;
+    }
     std::vector<std::string> second = {"render", saved, "-o", path("again.wav"), "--seconds", "0.3"};
     second.insert(second.end(), options.begin(), options.end());
     const CliResult b = runPlexa(second, kRealPlugin);

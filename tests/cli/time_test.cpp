@@ -126,6 +126,29 @@ return out
   }
 }
 
+TEST_F(TimeTest, RampsMoveAWiresLevelAndTheOutputModulesLevel) {
+  // A source at 0.5 through a wire whose level goes from 1 to 0.5 in 64 frames from the start; the
+  // output module's level from 1 to 4 exponentially in 64 frames from frame 200 (2 halfway).
+  const std::string patch = R"(
+local out = plexa.new("SyModuleOutFloatArray")
+out:init()
+out:setEnableBlockMode(tonumber(os.getenv("PATCH_BLOCK")))
+local source = plexa.module("CliTestSource", {value = 0.5})
+local wire = plexa.connect(source, 0, out, 0)
+plexa.ramp(wire, 0.5, 64 / 8000)
+plexa.at(200 / 8000, function() plexa.ramp(out, 4, 64 / 8000, "exp") end)
+return out
+)";
+  for (bool block : {false, true}) {
+    const std::vector<float> got = render(patch, 400, block);
+    expectFrames(got, [](int k) {
+      const double wire = k < 32 ? 1 : k < 64 ? 0.75 : 0.5;
+      const double level = k < 232 ? 1 : k < 264 ? 2 : 4;
+      return float(0.5 * wire * level);
+    }, block ? "block" : "per sample");
+  }
+}
+
 TEST_F(TimeTest, AnEnvelopesAttackDecayAndReleaseTakeTheirLengths) {
   // Attack 80 frames, decay 160, release 320, updated every frame. On at frame 800, off at 1600,
   // on again at 1760 in the middle of the release, off at 2400. The restart runs before the
@@ -189,6 +212,40 @@ return out
       const double sum = k < 2000 ? 440 : k < 4000 ? 440 + 220 : k < 10000 ? 880 + 220 : k < 10400 ? 880
                          : k < 12000 ? 880 + 110 : k < 14400 ? 110 : 0;
       return float(sum / 2048.0);
+    }, block ? "block" : "per sample");
+  }
+}
+
+TEST_F(TimeTest, GatesPulseATriggerOrHoldAnInputForTheNote) {
+  // One instrument holds its source's value at 1 for each note (0.1 s from 0.1 s, 0.05 s from
+  // 0.3 s); the other pulses its source's value to 1 for one frame at each note's start (0.5 s and
+  // 0.6 s, frames 4000 and 4800). The wires scale by the velocities 1/2 and 1/4.
+  const std::string patch = R"(
+local out = plexa.new("SyModuleOutFloatArray")
+out:init()
+out:setEnableBlockMode(tonumber(os.getenv("PATCH_BLOCK")))
+local function source() return plexa.module("CliTestSource") end
+local held = plexa.instrument{build = function()
+  local s = source()
+  return {output = s, hold = plexa.input(s, "value")}
+end}
+local pulsed = plexa.instrument{build = function()
+  local s = source()
+  return {output = s, gate = {s, "value"}}
+end}
+held:into(out)
+pulsed:into(out)
+held:note(0.1, 0.1, "A4", 0.5)
+held:note(0.3, 0.05, "A4", 0.5)
+pulsed:note(0.5, 0.2, "A4", 0.25)
+pulsed:note(0.6, 0.2, "A4", 0.25)
+return out
+)";
+  for (bool block : {false, true}) {
+    const std::vector<float> got = render(patch, 6000, block);
+    expectFrames(got, [](int k) {
+      if ((k >= 800 && k < 1600) || (k >= 2400 && k < 2800)) return 0.5f;
+      return k == 4000 || k == 4800 ? 0.25f : 0.0f;
     }, block ? "block" : "per sample");
   }
 }
@@ -333,6 +390,29 @@ return out
         << r.err;
     EXPECT_EQ(a, a2);
     EXPECT_EQ(b, b2);
+  }
+}
+
+// What an event may not do, each a clear error that stops the render (and never a hang).
+TEST_F(CliTest, EventsThatCannotBeAreErrors) {
+  struct Case {
+    const char* events;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"plexa.at(0.5, function() plexa.at(0.25, function() end) end)",
+       "plexa.at: 0.25 s is before the render's current time 0.5 s (in the event at 0.5 s, frame 4000"},
+      {"plexa.at(0.5, function() plexa.render(out, {file = 'null', frames = 1}) end)",
+       "plexa.render: a render cannot start inside an event of another render (in the event at 0.5 s"},
+      {"plexa.every(1e-9, function() end)", "plexa.every: the period 1e-09 s is shorter than one frame (0.000125 s at 8000 Hz)"},
+      {"local function again(t) plexa.at(t, again) end plexa.at(0.5, again)",
+       "plexa.render: more than 100000 events at frame 4000 (0.5 s): does an event schedule itself at its own time?"},
+  };
+  for (const Case& c : cases) {
+    const CliResult r = run(std::string("local out = plexa.new('SyModuleOutFloatArray'); out:init()\n") + c.events +
+                            "\nplexa.render(out, {file = 'null', seconds = 1})\n");
+    EXPECT_EQ(r.status, 1) << c.events;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.events << "\n" << r.err;
   }
 }
 

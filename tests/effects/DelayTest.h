@@ -1,5 +1,5 @@
-// What the delay tests share: the oscillator tests' host and sequence module, delays made by
-// class name, and runs that record the output sample by sample.
+// What the delay tests share: the module fixture, delays made by class name, and runs that
+// record the output sample by sample.
 #pragma once
 
 #include <cmath>
@@ -7,9 +7,9 @@
 
 #include "effects/SyModuleDlyModulate.h"
 #include "effects/SyModuleDlySimple.h"
-#include "sources/OscTest.h"
+#include "support/ModuleFixture.h"
 
-class DelayTest : public OscTest {
+class DelayTest : public ModuleFixture {
  protected:
   SyModuleDlySimple* simple(float mixRate = 8000.0f) {
     return make<SyModuleDlySimple>("SyModuleDlySimple", mixRate);

@@ -13,7 +13,7 @@ class CompressorTest : public EffectTest {
  protected:
   // A compressor at 48 kHz on a constant smp, its side chain played from `ctl`.
   SyModuleDRCCompressor* compressor(std::vector<float> ctl, float smp = 0.8f) {
-    auto* m = module<SyModuleDRCCompressor>(kCompressor);
+    auto* m = make<SyModuleDRCCompressor>(kCompressor);
     m->setMixRate(48000.0f);
     set(m, "smp", smp);
     side = drive(m, "smpctl", std::move(ctl));
@@ -22,7 +22,7 @@ class CompressorTest : public EffectTest {
   static float env(const SyModule* m) { return m->outputs[1]->value[0]; }
   static float gain(const SyModule* m) { return m->outputs[2]->value[0]; }
 
-  Sequence* side = nullptr;
+  TestFeed* side = nullptr;
 };
 
 // The side chain of the reference run: 150 steps at 1, then 150 at 0.
@@ -41,7 +41,7 @@ TEST_F(CompressorTest, InitDeclaresSevenInputsAndThreeOutputs) {
       {"attackspd", BE, 0.1f, 500, 2}, {"releasespd", BE, 0.1f, 500, 2},
       {"amount", BE, 0, 1, 1},
   };
-  SyModule* m = module(kCompressor);
+  SyModule* m = make(kCompressor);
   ASSERT_EQ(m->numInputs, 7u);
   for (uint32_t i = 0; i < 7; ++i) {
     const SyInput* in = m->inputs[i];
@@ -73,7 +73,7 @@ TEST_F(CompressorTest, TheWindowIsAHalfSineScaledToSumTo32) {
       0x1.fe9e9p-1f, 0x1.bf2cd4p-1f, 0x1.7b6c9cp-1f, 0x1.3404f4p-1f, 0x1.d34bcep-2f,
       0x1.3a0d9ap-2f, 0x1.3b9248p-3f,
   };
-  module(kCompressor);  // init builds it
+  make(kCompressor);  // init builds it
   double sum = 0.0;
   for (int k = 0; k < 32; ++k) {
     EXPECT_EQ(SyModuleDRCCompressor::rmsWindow[k], expected[k]) << k;
@@ -185,7 +185,7 @@ TEST_F(CompressorTest, BlockEvaluationEqualsPerSampleEvaluation) {
 }
 
 TEST_F(CompressorTest, AnUnconnectedSideChainNeverCompresses) {
-  auto* m = module<SyModuleDRCCompressor>(kCompressor);
+  auto* m = make<SyModuleDRCCompressor>(kCompressor);
   drive(m, "smp", {0.9f, -1.0f, 0.25f, 3.0f});
   for (int t = 0; t < 200; ++t) {
     const float in = std::vector<float>{0.9f, -1.0f, 0.25f, 3.0f}[t % 4];
@@ -225,10 +225,10 @@ TEST_F(CompressorTest, EveryChannelOfSmpIsCompressedAlike) {
 TEST_F(CompressorTest, TheSideChainAveragesItsChannels) {
   // 0.4 and -0.4 average to 0 and never trigger; no channels at all give 0 x (1 / 0), a NaN
   // level that never exceeds the threshold either.
-  auto* m = module<SyModuleDRCCompressor>(kCompressor);
+  auto* m = make<SyModuleDRCCompressor>(kCompressor);
   set(m, "smp", 0.5f);
   driveStereo(m, "smpctl", {0.4f}, {-0.4f});
-  auto* none = module<SyModuleDRCCompressor>(kCompressor);
+  auto* none = make<SyModuleDRCCompressor>(kCompressor);
   set(none, "smp", 0.5f);
   input(none, "smpctl")->setNumChannels(0);
   for (int t = 0; t < 100; ++t) {
@@ -281,8 +281,8 @@ TEST_F(CompressorTest, ARiseDuringAReleaseWaitsForTheReleaseToEnd) {
     step(calm);
     step(rising);
   }
-  Sequence* s = side;  // rising's side chain
-  s->values = {1.0f};
+  TestFeed* s = side;  // rising's side chain
+  s->play({1.0f});
   while (rising->state == SyModuleDRCCompressor::kRelease) {
     step(calm);
     step(rising);

@@ -166,7 +166,7 @@ TEST_F(DelayPropertyTest, ResetThenRenderEqualsAFreshRender) {
   };
   for (const char* cls : kDelays) {
     SyModule* used = delay(cls, params);
-    Sequence* source = drive(used, "smp", signal());
+    TestFeed* source = drive(used, "smp", signal());
     const std::vector<float> first = run(used, 3000);
     used->reset();
     ASSERT_EQ(source->next, 0u);

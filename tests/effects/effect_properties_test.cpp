@@ -37,7 +37,7 @@ TEST_F(EffectProperties, SilenceInGivesSilenceOut) {
     for (int p = -1; p < 6; ++p) {
       if (p >= 0 && kParameters[cls][p] == nullptr) continue;
       for (float end : ends) {
-        SyModule* m = module(cls == 0 ? "SyModuleRevFreeverb" : "SyModuleDRCCompressor");
+        SyModule* m = make(cls == 0 ? "SyModuleRevFreeverb" : "SyModuleDRCCompressor");
         if (p >= 0) set(m, kParameters[cls][p], end);
         if (cls == 0) {
           m->outputs[0]->setNumChannels(2);
@@ -68,7 +68,7 @@ TEST_F(EffectProperties, ExtremeParametersGiveFiniteOutputs) {
   // limits its own, so it gets values far beyond them. Input and side chain play full scale.
   testing::internal::CaptureStdout();
   for (int combo = 0; combo < 8; ++combo) {
-    SyModule* m = module("SyModuleRevFreeverb");
+    SyModule* m = make("SyModuleRevFreeverb");
     m->outputs[0]->setNumChannels(2);
     set(m, "roomsize", float(combo & 1));
     set(m, "damp", float((combo >> 1) & 1));
@@ -87,7 +87,7 @@ TEST_F(EffectProperties, ExtremeParametersGiveFiniteOutputs) {
   for (int p = 0; p < 5; ++p) {
     for (float x : extremes) {
       for (float rate : {1000.0f, 192000.0f}) {
-        SyModule* m = module("SyModuleDRCCompressor");
+        SyModule* m = make("SyModuleDRCCompressor");
         m->setMixRate(rate);
         set(m, kParameters[1][p], x);
         drive(m, "smp", loud(500, 3));
@@ -109,8 +109,8 @@ TEST_F(EffectProperties, AResetReverbRendersAsAFreshOneOnceItsLowpassMemoriesAre
   // zeros) but keeps each comb's lowpass memory, whose residue would leak into the new tail.
   constexpr int kFrames = 2500;
   testing::internal::CaptureStdout();
-  auto* used = module<SyModuleRevFreeverb>("SyModuleRevFreeverb");
-  auto* fresh = module<SyModuleRevFreeverb>("SyModuleRevFreeverb");
+  auto* used = make<SyModuleRevFreeverb>("SyModuleRevFreeverb");
+  auto* fresh = make<SyModuleRevFreeverb>("SyModuleRevFreeverb");
   for (SyModule* m : {static_cast<SyModule*>(used), static_cast<SyModule*>(fresh)}) {
     m->outputs[0]->setNumChannels(2);
     driveStereo(m, "smp", loud(kFrames, 5), loud(kFrames, 6));
@@ -130,9 +130,9 @@ TEST_F(EffectProperties, AResetCompressorRendersAsAFreshOneOnceItsSideChainWasQu
   std::vector<float> ctl(400, 0.0f);
   for (int t = 0; t < 120; ++t) ctl[t] = 1.0f;  // an attack, and 32 quiet steps into its hold
   testing::internal::CaptureStdout();
-  SyModule* used = module("SyModuleDRCCompressor");
-  SyModule* fresh = module("SyModuleDRCCompressor");
-  Sequence* usedSide = drive(used, "smpctl", ctl);
+  SyModule* used = make("SyModuleDRCCompressor");
+  SyModule* fresh = make("SyModuleDRCCompressor");
+  TestFeed* usedSide = drive(used, "smpctl", ctl);
   drive(fresh, "smpctl", ctl);
   for (SyModule* m : {used, fresh}) {
     m->setMixRate(48000.0f);

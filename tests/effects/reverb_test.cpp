@@ -31,7 +31,7 @@ TEST_F(ReverbTest, InitDeclaresSevenInputsAndOneOutputAllMono) {
       {"dry", BE, 0, 1, 0.4f},           {"width", BE, 0, 1, 0.8f},
       {"mode", BE, 0, 1, 0},
   };
-  SyModule* m = module(kReverb);
+  SyModule* m = make(kReverb);
   ASSERT_EQ(m->numInputs, 7u);
   for (uint32_t i = 0; i < 7; ++i) {
     const SyInput* in = m->inputs[i];
@@ -67,7 +67,7 @@ TEST_F(ReverbTest, RendersTheReferenceToTheBitPerSampleAndPerBlock) {
   constexpr uint32_t kChecksum = 0x58011e33;
   constexpr int kFrames = 3000;
   for (int block : {0, 1000, 64}) {
-    SyModule* m = module(kReverb);
+    SyModule* m = make(kReverb);
     m->outputs[0]->setNumChannels(2);
     driveStereo(m, "smp", referenceLeft(kFrames), referenceRight(kFrames));
     const std::vector<float> out =
@@ -86,8 +86,8 @@ TEST_F(ReverbTest, TheBlockPathAppliesTheOutputLevelAndOffsetUnlessTheyAreUnity)
   const struct { float level, offset; bool unity; } cases[] = {
       {0.9f, 0.01f, false}, {1.0000005f, 0.0000005f, true}, {1.0f, -0.25f, false}};
   for (const auto& c : cases) {
-    SyModule* a = module(kReverb);
-    SyModule* b = module(kReverb);
+    SyModule* a = make(kReverb);
+    SyModule* b = make(kReverb);
     for (SyModule* m : {a, b}) {
       m->outputs[0]->setNumChannels(2);
       driveStereo(m, "smp", referenceLeft(kFrames), referenceRight(kFrames));
@@ -104,7 +104,7 @@ TEST_F(ReverbTest, TheBlockPathAppliesTheOutputLevelAndOffsetUnlessTheyAreUnity)
     }
     // Per sample the level and offset always apply.
     if (unity) {
-      SyModule* s = module(kReverb);
+      SyModule* s = make(kReverb);
       s->outputs[0]->setNumChannels(2);
       s->outputs[0]->setLevel(c.level);
       s->outputs[0]->setOffset(c.offset);
@@ -116,7 +116,7 @@ TEST_F(ReverbTest, TheBlockPathAppliesTheOutputLevelAndOffsetUnlessTheyAreUnity)
 }
 
 TEST_F(ReverbTest, NoWetAndHalfDryPassTheInputUnchanged) {
-  SyModule* m = module(kReverb);
+  SyModule* m = make(kReverb);
   set(m, "wet", 0.0f);
   set(m, "dry", 0.5f);
   m->outputs[0]->setNumChannels(2);
@@ -131,7 +131,7 @@ TEST_F(ReverbTest, NoWetAndHalfDryPassTheInputUnchanged) {
 
 TEST_F(ReverbTest, AnImpulseReverberatesFrom1116SamplesOnInBothChannels) {
   // A mono smp feeds both model inputs; both output values are written even for a mono output.
-  SyModule* m = module(kReverb);
+  SyModule* m = make(kReverb);
   std::vector<float> impulse(3000, 0.0f);
   impulse[0] = 1.0f;
   drive(m, "smp", impulse);
@@ -158,7 +158,7 @@ TEST_F(ReverbTest, AnImpulseReverberatesFrom1116SamplesOnInBothChannels) {
 }
 
 TEST_F(ReverbTest, FreezeHoldsTheTailThroughAResetAndModeZeroLetsTheInputBackIn) {
-  auto* m = module<SyModuleRevFreeverb>(kReverb);
+  auto* m = make<SyModuleRevFreeverb>(kReverb);
   m->outputs[0]->setNumChannels(2);
   driveStereo(m, "smp", referenceLeft(1500), referenceRight(1500));
   renderSamples(m, 1500);
@@ -199,7 +199,7 @@ TEST_F(ReverbTest, BlocksFallBackToFrameByFrameWhereTheFastPathDoesNotApply) {
   for (Setup setup : {kMonoSmp, kMonoOut, kSampleExactParameter, kForcedParameter}) {
     std::vector<float> rendered[2];
     for (int blocks = 0; blocks < 2; ++blocks) {
-      SyModule* m = module(kReverb);
+      SyModule* m = make(kReverb);
       if (setup != kMonoOut) m->outputs[0]->setNumChannels(2);
       if (setup == kMonoSmp) {
         drive(m, "smp", referenceLeft(kFrames));
@@ -207,7 +207,7 @@ TEST_F(ReverbTest, BlocksFallBackToFrameByFrameWhereTheFastPathDoesNotApply) {
         driveStereo(m, "smp", referenceLeft(kFrames), referenceRight(kFrames));
       }
       if (setup != kMonoSmp && setup != kMonoOut) {
-        Sequence* source = drive(m, "wet", wet);
+        TestFeed* source = drive(m, "wet", wet);
         if (setup == kSampleExactParameter) input(m, "wet")->setMode(SYPORT_MODE_SE);
         if (setup == kForcedParameter) {
           // A forced block-rate input reads a block-rate source frame by frame.

@@ -1,6 +1,5 @@
-// What the filter tests share: the oscillator tests' host and sequence module, a filter made by
-// class name, steps driven straight through doCalc, renders per block, a byte stream, and bitwise
-// comparisons with reference tables.
+// What the filter tests share: the module fixture, steps driven straight through doCalc, the
+// byte stream, and bitwise comparisons with reference tables.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,31 +9,14 @@
 #include <vector>
 
 #include "graph/SyModule.h"
-#include "sources/OscTest.h"
-
-// A stream that keeps bytes: 16-bit values low byte first.
-class ByteStream : public KRO_Object {
- public:
-  uint32_t kroIsStream() override { return 1; }
-  void kroStreamWriteI8(uint8_t v) override { bytes.push_back(v); }
-  void kroStreamWriteI16(uint16_t v) override {
-    bytes.push_back(uint8_t(v & 0xFF));
-    bytes.push_back(uint8_t(v >> 8));
-  }
-  uint8_t kroStreamReadI8() override { return pos < bytes.size() ? bytes[pos++] : 0; }
-  uint16_t kroStreamReadI16() override {
-    const uint16_t lo = kroStreamReadI8();
-    return uint16_t(lo | (kroStreamReadI8() << 8));
-  }
-  std::vector<uint8_t> bytes;
-  size_t pos = 0;
-};
+#include "support/ByteStream.h"
+#include "support/ModuleFixture.h"
 
 // The three jittered filters, in registration order.
 inline const char* const kFilterClasses[] = {"SyModuleFlt303", "SyModuleFltBiquadRBJ",
                                              "SyModuleFltMoog1"};
 
-class FilterTest : public OscTest {
+class FilterTest : public ModuleFixture {
  protected:
   // One compute step with `x` as the prepared smp value of channel 0 (and `right` of channel 1);
   // the parameters are the inputs' values as reset left them. Answers the output's channel 0.
@@ -57,13 +39,6 @@ class FilterTest : public OscTest {
   static void referenceOutput(SyModule* m) {
     m->outputs[0]->level = 0.9f;
     m->outputs[0]->offset = 0.01f;
-  }
-
-  // One block of n frames with a fresh tick; the smp output's buffer.
-  std::vector<float> renderBlock(SyModule* m, int n) {
-    m->calcBlock(tick++, n);
-    const float* b = m->outputs[0]->buffer;
-    return std::vector<float>(b, b + n);
   }
 
   static void expectSame(const std::vector<float>& got, const float* expected, size_t n,

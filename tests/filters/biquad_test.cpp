@@ -39,7 +39,7 @@ TEST_F(BiquadTest, TheSevenResponsesMatchTheReferenceSampleBySample) {
 TEST_F(BiquadTest, BlockEvaluationGivesTheSameSamples) {
   for (int type = 0; type < 7; ++type) {
     SyModuleFltBiquadRBJ* m = reference(type);
-    expectSame(renderBlock(m, kN), kBiquadRuns[type], kN, "block");
+    expectSame(renderBlocks(m, kN, kN), kBiquadRuns[type], kN, "block");
   }
 }
 
@@ -144,7 +144,7 @@ TEST_F(BiquadTest, TwoFiltersOnOneSignalDifferSlightly) {
   auto* a = make<SyModuleFltBiquadRBJ>("SyModuleFltBiquadRBJ");
   auto* b = make<SyModuleFltBiquadRBJ>("SyModuleFltBiquadRBJ");
   for (SyModule* m : {a, b}) set(m, "freq", 0.5f);
-  Sequence* s = drive(a, "smp", std::vector<float>(std::begin(kInput), std::end(kInput)));
+  TestFeed* s = drive(a, "smp", std::vector<float>(std::begin(kInput), std::end(kInput)));
   input(b, "smp")->connect(s, 0);
   int differ = 0;
   for (int k = 0; k < kN; ++k) {

@@ -44,7 +44,7 @@ TEST_F(MoogTest, TheThreeModesMatchTheReferenceSampleBySample) {
 TEST_F(MoogTest, BlockEvaluationGivesTheSameSamples) {
   for (int r = 0; r < 4; ++r) {
     SyModuleFltMoog1* m = reference(kRuns[r].type, kRuns[r].freq, kRuns[r].q);
-    expectSame(renderBlock(m, kN), kMoogRuns[r], kN, "block");
+    expectSame(renderBlocks(m, kN, kN), kMoogRuns[r], kN, "block");
   }
 }
 

@@ -21,7 +21,7 @@ std::vector<const char*> parameters(const char* cls) {
 }
 
 // A varied signal over the whole range and a little beyond it.
-const std::vector<Feed::Frame> kSignal = {
+const std::vector<TestFeed::Frame> kSignal = {
     {0.0f, 0.0f},   {0.3f, -0.2f}, {-0.95f, 0.6f}, {1.0f, -1.0f}, {0.05f, 0.8f},
     {-0.4f, 0.0f},  {1.2f, -1.3f}, {0.7f, 0.25f},  {-0.1f, 0.9f},
 };

@@ -161,7 +161,7 @@ TEST_F(ShaperTest, DriveZeroGivesTheShapeOfZero) {
 
 TEST_F(ShaperTest, OnlyTheAsymmetricTanhReadsItsDriveFrameByFrameInBlocks) {
   // drive 1, 2, 3, 4 over four frames of smp 0.25: the block-rate drive of the others keeps 1.
-  const std::vector<Feed::Frame> drives = {{1, 1}, {2, 2}, {3, 3}, {4, 4}};
+  const std::vector<TestFeed::Frame> drives = {{1, 1}, {2, 2}, {3, 3}, {4, 4}};
   for (const char* cls : {"SyModuleWSTanhAsym", "SyModuleWSHardClip"}) {
     SyModule* perSample = shaper(cls);
     SyModule* block = shaper(cls);
@@ -189,7 +189,7 @@ TEST_F(ShaperTest, StereoSignalsAreShapedPerChannelWithTheFirstChannelsParameter
   SyModule* m = shaper("SyModuleWSHardClip");
   feed(m, "smp", {{0.25f, -0.75f}}, 2);
   feed(m, "drive", {{2.0f, 3.0f}}, 2);
-  EXPECT_EQ(step(m, 0), 0.5f);
+  EXPECT_EQ(step(m), 0.5f);
   EXPECT_EQ(m->outputs[0]->value[1], -1.0f);
   EXPECT_EQ(m->outputs[0]->numChannels, 1u);  // left as it was
 }
@@ -289,7 +289,7 @@ TEST_F(RingBlockTest, TheDirectPathGivesWhatFrameByFrameGives) {
   direct->reset();
   const std::vector<float> b = block(direct, tick++, 12);
   for (uint32_t f = 0; f < 12; ++f) {
-    EXPECT_EQ(step(perSample, 0), b[2 * f]) << f;
+    EXPECT_EQ(step(perSample), b[2 * f]) << f;
     EXPECT_EQ(perSample->outputs[0]->value[1], b[2 * f + 1]) << f;
   }
 }
@@ -297,20 +297,20 @@ TEST_F(RingBlockTest, TheDirectPathGivesWhatFrameByFrameGives) {
 TEST_F(RingBlockTest, AnAmountReadPerFrameOrAMonoPortTakesTheFrameByFramePath) {
   // amount 0, 1, 0, 1 ... per frame: forced sample-exact and fed by a block-rate output (the same
   // mode), the input carries each frame's own, which the direct path would not read.
-  const std::vector<Feed::Frame> amounts = {{0, 0}, {1, 1}};
+  const std::vector<TestFeed::Frame> amounts = {{0, 0}, {1, 1}};
   SyModule* forced = ring();
   feed(forced, "amount", amounts, 1, SYPORT_MODE_BE);
   input(forced, "amount")->setEnableForceSampleExactMode(1);
   SyModule* perSample = ring();
   feed(perSample, "amount", amounts, 1, SYPORT_MODE_BE);
   const std::vector<float> b = block(forced, tick++, 8);
-  for (uint32_t f = 0; f < 8; ++f) EXPECT_EQ(step(perSample, 0), b[2 * f]) << f;
+  for (uint32_t f = 0; f < 8; ++f) EXPECT_EQ(step(perSample), b[2 * f]) << f;
 
   // A mono module: the default path, still equal to per sample.
   SyModule* mono = ring(1);
   SyModule* monoSample = ring(1);
   const std::vector<float> m = block(mono, tick++, 8);
-  for (uint32_t f = 0; f < 8; ++f) EXPECT_EQ(step(monoSample, 0), m[f]) << f;
+  for (uint32_t f = 0; f < 8; ++f) EXPECT_EQ(step(monoSample), m[f]) << f;
 }
 
 }  // namespace

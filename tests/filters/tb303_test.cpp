@@ -47,9 +47,9 @@ TEST_F(Tb303Test, TheSweepMatchesTheReferenceAndANegativeEnvmodCountsAsZero) {
 
 TEST_F(Tb303Test, BlockEvaluationGivesTheSameSamples) {
   SyModuleFlt303* m = reference(0.8f);
-  expectSame(renderBlock(m, kN), kTb303Runs[0], kN, "envmod 0.8");
+  expectSame(renderBlocks(m, kN, kN), kTb303Runs[0], kN, "envmod 0.8");
   SyModuleFlt303* n = reference(0.0f);
-  expectSame(renderBlock(n, kN), kTb303Runs[1], kN, "envmod 0");
+  expectSame(renderBlocks(n, kN, kN), kTb303Runs[1], kN, "envmod 0");
 }
 
 TEST_F(Tb303Test, OnlyARiseFromAtMostZeroToAboveZeroFires) {

@@ -27,6 +27,9 @@ cases=(
   "reverb      -          examples/reverb_patch.lua          2"
   "saw-sample  -          examples/saw_and_sample.lua        2"
   "shaper      -          examples/shaper_patch.lua          2"
+  "acid-line   -          examples/acid_line.lua             2"
+  "pad         -          examples/pad.lua                   2"
+  "drums       -          examples/drums.lua                 2"
 )
 
 cd "$root"

@@ -10,7 +10,7 @@
 
 #include "graph/SyModule.h"
 #include "script/Registry.h"
-#include "support/StandInHost.h"
+#include "support/ModuleFixture.h"
 
 class TestModule : public plexa::ScriptClass<TestModule, SyModule> {
  public:
@@ -58,18 +58,13 @@ class TestModule : public plexa::ScriptClass<TestModule, SyModule> {
   static std::string order;
 };
 
-// A host with the plugin's classes and the test module registered.
-class GraphTest : public ::testing::Test {
+// The module fixture with the test module registered too.
+class GraphTest : public ModuleFixture {
  protected:
   void SetUp() override {
-    KRO_Init(&host);
+    ModuleFixture::SetUp();
     plexa::registerClass(plexa::entry<TestModule>(plexa::kFlagModule));
     TestModule::order.clear();
-  }
-  void TearDown() override {
-    for (auto it = created.rbegin(); it != created.rend(); ++it) host.hostDeleteObject(*it);
-    created.clear();
-    KRO_Exit(&host);
   }
 
   // A test module, initialised, with the given behaviour and tag.
@@ -86,25 +81,13 @@ class GraphTest : public ::testing::Test {
     return m;
   }
 
+  // A new object of class T as the host creates it, not initialised.
   template <class T>
-  T* make() {
+  T* object() {
     auto* o = static_cast<T*>(host.hostNewObject(T::sClassId));
     created.push_back(o);
     return o;
   }
-
-  KRO_String* text(const char* s) {
-    auto* str = static_cast<KRO_String*>(host.hostNewObject(KRO_CLASS_STRING));
-    str->copy(s);
-    created.push_back(str);
-    return str;
-  }
-
-  // Forgets an object the test deleted itself.
-  void forget(KRO_Object* o) { std::erase(created, o); }
-
-  StandInHost host;
-  std::vector<KRO_Object*> created;
 };
 
 // Wires output `out` of src into input `in` of dst.

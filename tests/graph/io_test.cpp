@@ -10,7 +10,7 @@ namespace {
 class IoTest : public GraphTest {
  protected:
   SyModuleIO* io() {
-    auto* m = make<SyModuleIO>();
+    auto* m = object<SyModuleIO>();
     m->initOnce();
     return m;
   }
@@ -76,7 +76,7 @@ TEST_F(IoTest, ActiveCountsAreLimitedToTheDeclaredBank) {
     EXPECT_EQ(m->getNumOutputs(), c.active) << c.n;
   }
   // Before init nothing is declared, so nothing becomes active.
-  auto* fresh = make<SyModuleIO>();
+  auto* fresh = object<SyModuleIO>();
   fresh->setNumInputs(5);
   EXPECT_EQ(fresh->getNumInputs(), 0u);
   fresh->calc(1, 1);

@@ -57,7 +57,7 @@ class RecordingStream : public KRO_Object {
 };
 
 TEST_F(ModuleTest, NewModuleHasItsInitialState) {
-  auto* m = make<TestModule>();
+  auto* m = object<TestModule>();
   EXPECT_EQ(m->getUiInstanceId(), -1);
   EXPECT_EQ(m->getMixRate(), 8000.0f);
   EXPECT_EQ(m->getName(), nullptr);
@@ -70,7 +70,7 @@ TEST_F(ModuleTest, NewModuleHasItsInitialState) {
 }
 
 TEST_F(ModuleTest, MixRateIsKeptWithinItsRange) {
-  auto* m = make<TestModule>();
+  auto* m = object<TestModule>();
   const struct { float given; float stored; } cases[] = {
       {500.0f, 1000.0f}, {200000.0f, 192000.0f}, {44100.0f, 44100.0f},
       {1000.0f, 1000.0f}, {192000.0f, 192000.0f}, {-INFINITY, 1000.0f}};
@@ -112,7 +112,7 @@ TEST_F(ModuleTest, PortsAreFoundByIndexAndName) {
 }
 
 TEST_F(ModuleTest, TheModuleNameIsItsOwnString) {
-  auto* m = make<TestModule>();
+  auto* m = object<TestModule>();
   m->setName(text("osc"));
   KRO_String* own = m->getName();
   ASSERT_NE(own, nullptr);
@@ -140,7 +140,7 @@ TEST_F(ModuleTest, ARepeatedInitIsIgnoredWithOneLine) {
 
 // Declaring past the allocated room declares nothing, and a second allocation keeps the ports.
 TEST_F(ModuleTest, PortDeclarationStaysWithinItsArrays) {
-  auto* m = make<TestModule>();
+  auto* m = object<TestModule>();
   m->allocInputs(1);
   SyInput* in = m->addInput("a", SYPORT_MODE_BE, -1.0f, 1.0f, 0.5f);
   ASSERT_NE(in, nullptr);
@@ -208,7 +208,7 @@ TEST_F(ModuleTest, ResetVisitsEveryUpstreamModuleOnce) {
 }
 
 TEST_F(ModuleTest, TheDefaultComputeStepSaysItWasCalled) {
-  auto* m = make<SyModule>();
+  auto* m = object<SyModule>();
   testing::internal::CaptureStdout();
   m->doCalc(1);
   m->doCalc(1);
@@ -218,7 +218,7 @@ TEST_F(ModuleTest, TheDefaultComputeStepSaysItWasCalled) {
 }
 
 TEST_F(ModuleTest, TheDefaultRecordIsTheVersionWordZero) {
-  auto* m = make<TestModule>();
+  auto* m = object<TestModule>();
   RecordingStream stream;
   EXPECT_EQ(m->saveStream(&stream), 1);
   EXPECT_EQ(stream.written, std::vector<uint16_t>{0});

@@ -11,7 +11,7 @@ namespace {
 class OutputTest : public GraphTest {
  protected:
   SyModuleOutFloatArray* output() {
-    auto* o = make<SyModuleOutFloatArray>();
+    auto* o = object<SyModuleOutFloatArray>();
     o->initOnce();
     return o;
   }
@@ -41,7 +41,7 @@ TEST_F(OutputTest, TheLibraryRegistersItsClassesInNameOrder) {
   for (size_t r = 1; r < host.registered.size(); ++r)
     EXPECT_LT(std::strcmp(host.registered[r - 1].templ->kroClassName(),
                           host.registered[r].templ->kroClassName()), 0);
-  auto* o = make<SyModuleOutFloatArray>();
+  auto* o = object<SyModuleOutFloatArray>();
   EXPECT_TRUE(kroIsA(o, SyModule::sClassId));
   EXPECT_FALSE(kroIsA(o, SyPort::sClassId));
   EXPECT_EQ(plexa::findTemplate("SyModuleOutFloatArray")->kroMethodGetNum(), 8u);
@@ -261,7 +261,7 @@ TEST_F(OutputTest, LongBlockRendersStayWithinTheirBuffers) {
 
 // Before init there is no input to render from.
 TEST_F(OutputTest, AnUninitialisedOutputRendersNothing) {
-  auto* o = make<SyModuleOutFloatArray>();
+  auto* o = object<SyModuleOutFloatArray>();
   StandInFloatArray fa(4, 9.0f);
   o->calcStereoFloatArray(&fa);
   o->setEnableBlockMode(1);

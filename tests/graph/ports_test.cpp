@@ -24,7 +24,7 @@ static_assert(!syPortsAre(kTwoInputs, {{0, "smp"}}));                // a row le
 static_assert(!syPortsAre(kOneOutput, {{0, "smp"}, {1, "sync"}}));   // an index beyond the table
 
 TEST_F(PortTest, NewInputHasItsInitialState) {
-  auto* in = make<SyInput>();
+  auto* in = object<SyInput>();
   ASSERT_NE(in->buffer, nullptr);
   for (uint32_t k = 0; k < SyPort::kBufferSize; ++k) ASSERT_EQ(in->buffer[k], 0.0f) << k;
   EXPECT_EQ(in->getInterpol(), 1.0f);
@@ -46,7 +46,7 @@ TEST_F(PortTest, NewInputHasItsInitialState) {
 }
 
 TEST_F(PortTest, ChannelCountIsReadUnsignedAndLimitedToTwo) {
-  auto* p = make<SyOutput>();
+  auto* p = object<SyOutput>();
   const struct { int32_t given; int32_t stored; } cases[] = {{5, 2}, {-1, 2}, {0, 0}, {1, 1}, {2, 2}};
   for (const auto& c : cases) {
     p->setNumChannels(c.given);
@@ -55,7 +55,7 @@ TEST_F(PortTest, ChannelCountIsReadUnsignedAndLimitedToTwo) {
 }
 
 TEST_F(PortTest, InterpolOutsideTheOpenUnitRangeMeansNone) {
-  auto* in = make<SyInput>();
+  auto* in = object<SyInput>();
   const struct { float given; float stored; } cases[] = {
       {0.0f, 1.0f}, {1.5f, 1.0f}, {-0.2f, 1.0f}, {NAN, 1.0f}, {0.25f, 0.25f}, {1.0f, 1.0f}};
   for (const auto& c : cases) {
@@ -67,7 +67,7 @@ TEST_F(PortTest, InterpolOutsideTheOpenUnitRangeMeansNone) {
 
 TEST_F(PortTest, ResetValueRefreshesOnlyAnUnconnectedInput) {
   TestModule* src = module(TestModule::kConstant, 'a');
-  auto* in = make<SyInput>();
+  auto* in = object<SyInput>();
   in->setLevel(2.0f);
   in->setOffset(0.1f);
   in->setResetValue(0.5f);
@@ -88,11 +88,11 @@ TEST_F(PortTest, ResetValueRefreshesOnlyAnUnconnectedInput) {
 
 TEST_F(PortTest, ConnectRefusesWhatIsNotAnOutputOfAModule) {
   TestModule* src = module(TestModule::kConstant, 'a', 0, 2);
-  auto* in = make<SyInput>();
+  auto* in = object<SyInput>();
   EXPECT_EQ(in->connect(src, 2), nullptr);  // equal to the output count
   EXPECT_EQ(in->connect(src, -1), nullptr);  // read as unsigned
   EXPECT_EQ(in->connect(nullptr, 0), nullptr);
-  EXPECT_EQ(in->connect(make<SyOutput>(), 0), nullptr);  // not a module
+  EXPECT_EQ(in->connect(object<SyOutput>(), 0), nullptr);  // not a module
   EXPECT_EQ(in->connect(text("x"), 0), nullptr);
   EXPECT_EQ(in->getNumConnections(), 0);
 
@@ -108,7 +108,7 @@ TEST_F(PortTest, ConnectRefusesWhatIsNotAnOutputOfAModule) {
 
 TEST_F(PortTest, ConnectionsAreListedNewestFirst) {
   TestModule* src = module(TestModule::kConstant, 'a');
-  auto* in = make<SyInput>();
+  auto* in = object<SyInput>();
   SyConnection* first = in->connect(src, 0);
   SyConnection* second = in->connect(src, 0);  // the same output again: a second wire
   SyConnection* third = in->connect(src, 0);
@@ -122,8 +122,8 @@ TEST_F(PortTest, ConnectionsAreListedNewestFirst) {
 
 TEST_F(PortTest, DisconnectRemovesOnlyItsOwnConnections) {
   TestModule* src = module(TestModule::kConstant, 'a');
-  auto* in1 = make<SyInput>();
-  auto* in2 = make<SyInput>();
+  auto* in1 = object<SyInput>();
+  auto* in2 = object<SyInput>();
   SyConnection* c1 = in1->connect(src, 0);
   SyConnection* c2 = in2->connect(src, 0);
   const int before = host.deletions;
@@ -144,7 +144,7 @@ TEST_F(PortTest, DisconnectRemovesOnlyItsOwnConnections) {
 TEST_F(PortTest, ReplaceSourceWithANonModuleLeavesTheWireWithoutASource) {
   TestModule* a = module(TestModule::kConstant, 'a', 0, 2);
   TestModule* b = module(TestModule::kConstant, 'b', 0, 1);
-  auto* in = make<SyInput>();
+  auto* in = object<SyInput>();
   SyConnection* c = in->connect(a, 1);
   c->replaceSource(b, 0x10005);  // low 16 bits; the index is not checked
   EXPECT_EQ(c->getModule(), b);
@@ -158,7 +158,7 @@ TEST_F(PortTest, ReplaceSourceWithANonModuleLeavesTheWireWithoutASource) {
 }
 
 TEST_F(PortTest, NamesAreCopiedIntoTheirOwnString) {
-  auto* p = make<SyOutput>();
+  auto* p = object<SyOutput>();
   p->setName(text("left"));
   KRO_String* own = p->getName();
   ASSERT_NE(own, nullptr);
@@ -170,7 +170,7 @@ TEST_F(PortTest, NamesAreCopiedIntoTheirOwnString) {
 
 TEST_F(PortTest, UserInterfaceFieldsAndHintsAreStoredUnchanged) {
   TestModule* src = module(TestModule::kConstant, 'a');
-  auto* in = make<SyInput>();
+  auto* in = object<SyInput>();
   SyConnection* c = in->connect(src, 0);
   c->setUiPositionX(3.5f);
   c->setUiPositionY(-2.0f);
@@ -225,8 +225,8 @@ TEST_F(PortTest, ClassesPublishTheirConstants) {
 }
 
 TEST_F(PortTest, TheIsAMatrixKnowsTheKindsOfPort) {
-  auto* in = make<SyInput>();
-  auto* out = make<SyOutput>();
+  auto* in = object<SyInput>();
+  auto* out = object<SyOutput>();
   EXPECT_TRUE(kroIsA(in, SyPort::sClassId));
   EXPECT_TRUE(kroIsA(out, SyPort::sClassId));
   EXPECT_FALSE(kroIsA(in, SyOutput::sClassId));

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "TestClasses.h"
+#include "support/TestClasses.h"
 #include "script/MethodTable.h"
 #include "support/StandInHost.h"
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "TestClasses.h"
+#include "support/TestClasses.h"
 #include "support/StandInHost.h"
 
 namespace {

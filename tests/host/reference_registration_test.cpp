@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "ReferenceHost.h"
-#include "TestClasses.h"
+#include "support/TestClasses.h"
 
 extern "C" void KRO_Init(KRO_Host* host);
 extern "C" void KRO_Exit(KRO_Host* host);

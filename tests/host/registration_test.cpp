@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "TestClasses.h"
+#include "support/TestClasses.h"
 #include "script/Registry.h"
 #include "support/StandInHost.h"
 

@@ -6,7 +6,7 @@
 
 #include "RuntimeTestSupport.h"
 #include "builtins/HostMemoryStream.h"
-#include "host/TestClasses.h"
+#include "support/TestClasses.h"
 
 using plexa::runtime::HostMemoryStream;
 using plexa::runtime::ReferenceHost;

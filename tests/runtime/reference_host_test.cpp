@@ -6,7 +6,7 @@
 
 #include "RuntimeTestSupport.h"
 #include "builtins/HostRecord.h"
-#include "host/TestClasses.h"
+#include "support/TestClasses.h"
 
 using plexa::runtime::kHostRecordClassId;
 using plexa::runtime::ObjectPool;

@@ -15,7 +15,7 @@ using Saw = SyModuleOscSawDSFBLIT;
 class DsfTest : public SourceFixture {
  protected:
   Saw* saw(float pitch, float mixRate = 8000.0f) {
-    Saw* m = module<Saw>(mixRate);
+    Saw* m = make<Saw>(mixRate);
     set(m, "pitch", pitch);
     return m;
   }
@@ -36,8 +36,8 @@ TEST_P(DsfClampTest, PlaysAtTheClampedFrequency) {
   const ClampCase c = GetParam();
   Saw* a = saw(c.pitch);
   Saw* b = saw(c.playsAs);
-  const std::vector<float> ra = render(a, 1000);
-  const std::vector<float> rb = render(b, 1000);
+  const std::vector<float> ra = renderSamples(a, 1000);
+  const std::vector<float> rb = renderSamples(b, 1000);
   EXPECT_EQ(a->kernel.inc, c.frequency / 8000.0);
   for (size_t k = 0; k < ra.size(); ++k) ASSERT_EQ(ra[k], rb[k]) << k;
 }
@@ -96,26 +96,26 @@ TEST_F(DsfTest, AtHalfTheMixRateTheTrainIsASingleCosine) {
 TEST_F(DsfTest, ASyncPulseMidCycleStartsANewRampAtOnce) {
   Saw* m = saw(440.0f);
   Saw* fresh = saw(440.0f);
-  render(m, 9);  // half way through the first cycle of about 18 samples
+  renderSamples(m, 9);  // half way through the first cycle of about 18 samples
   set(m, "sync", 0.5f);
   const float restarted = step(m);
   EXPECT_NEAR(restarted, -0.6893684266698086, 1e-6);
   EXPECT_EQ(restarted, step(fresh));
   EXPECT_EQ(m->outputs[1]->value[0], 0.5f);  // no wrap in this step: the pulse passed on
   set(m, "sync", 0.0f);
-  const std::vector<float> after = render(m, 200);
-  const std::vector<float> expected = render(fresh, 200);
+  const std::vector<float> after = renderSamples(m, 200);
+  const std::vector<float> expected = renderSamples(fresh, 200);
   for (size_t k = 0; k < after.size(); ++k) ASSERT_EQ(after[k], expected[k]) << k;
 }
 
 TEST_F(DsfTest, BlockEvaluationAndResetAgreeWithAFreshPerSampleRender) {
   Saw* a = saw(440.0f);
   Saw* b = saw(440.0f);
-  const std::vector<float> perSample = render(a, 300);
-  const std::vector<float> block = renderBlock(b, 300);
+  const std::vector<float> perSample = renderSamples(a, 300);
+  const std::vector<float> block = renderBlocks(b, 300, 300);
   for (size_t k = 0; k < perSample.size(); ++k) ASSERT_EQ(block[k], perSample[k]) << k;
   a->reset();
-  const std::vector<float> again = render(a, 300);
+  const std::vector<float> again = renderSamples(a, 300);
   for (size_t k = 0; k < perSample.size(); ++k) ASSERT_EQ(again[k], perSample[k]) << k;
 }
 
@@ -138,8 +138,8 @@ class DsfSpectrumTest : public DsfTest, public ::testing::WithParamInterface<Spe
 TEST_P(DsfSpectrumTest, HarmonicsUpToHalfTheMixRateAndNothingElse) {
   const SpectrumCase c = GetParam();
   Saw* m = saw(c.pitch, c.mixRate);
-  render(m, 40000);  // the integrator's transient decays as 0.999372^n
-  const std::vector<float> w = render(m, c.window);
+  renderSamples(m, 40000);  // the integrator's transient decays as 0.999372^n
+  const std::vector<float> w = renderSamples(m, c.window);
 
   const double P = double(c.pitch) / double(c.mixRate);
   const double N = 1.0 / P;

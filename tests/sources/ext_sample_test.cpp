@@ -50,7 +50,7 @@ class Generator : public KRO_Object {
 
 class ExtSampleTest : public SourceFixture {
  protected:
-  Ext* ext() { return module<Ext>(); }
+  Ext* ext() { return make<Ext>(); }
   Generator* generator() {
     auto* g = new Generator;
     g->stored.initVoid();
@@ -83,9 +83,9 @@ TEST_F(ExtSampleTest, TheFourClassesAreRegisteredAsModules) {
     EXPECT_LT(std::strcmp(host.registered[r - 1].templ->kroClassName(),
                           host.registered[r].templ->kroClassName()),
               0);
-  EXPECT_TRUE(kroIsA(module<SyModuleOscNoise1>(), SyModuleOsc::sClassId));
-  EXPECT_TRUE(kroIsA(module<SyModuleOscSHI>(), SyModuleOsc::sClassId));
-  EXPECT_TRUE(kroIsA(module<SyModuleOscSawDSFBLIT>(), SyModuleOsc::sClassId));
+  EXPECT_TRUE(kroIsA(make<SyModuleOscNoise1>(), SyModuleOsc::sClassId));
+  EXPECT_TRUE(kroIsA(make<SyModuleOscSHI>(), SyModuleOsc::sClassId));
+  EXPECT_TRUE(kroIsA(make<SyModuleOscSawDSFBLIT>(), SyModuleOsc::sClassId));
   Ext* m = ext();
   EXPECT_TRUE(kroIsA(m, SyModule::sClassId));
   EXPECT_FALSE(kroIsA(m, SyModuleOsc::sClassId));
@@ -138,7 +138,7 @@ TEST_F(ExtSampleTest, BlockEvaluationPlaysOneFramePerBlockFrame) {
   fa.storage = {1.0f, 2.0f, 3.0f, 4.0f};
   fa.elements = fa.storage.data();
   m->setSamples(&fa);
-  EXPECT_EQ(renderBlock(m, 5),
+  EXPECT_EQ(renderBlocks(m, 5, 5),
             (std::vector<float>{1.0f, 2.0f, 3.0f, 4.0f, 1.0f, 2.0f, 3.0f, 4.0f, 1.0f, 2.0f}));
 }
 

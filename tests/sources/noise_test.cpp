@@ -12,8 +12,8 @@ using NoiseTest = SourceFixture;
 // The shared source starts at state 1 in this process: its first draws are 41, 18467, 6334, 26500
 // (state = state x 214013 + 2531011, bits 16 ... 30, worked out by hand and with python3).
 TEST_F(NoiseTest, ModulesInitialisedOneAfterTheOtherGetTheNextTwoDraws) {
-  Noise* a = module<Noise>();
-  Noise* b = module<Noise>();
+  Noise* a = make<Noise>();
+  Noise* b = make<Noise>();
   EXPECT_EQ(a->seed[0], 41);
   EXPECT_EQ(a->seed[1], 18467);
   EXPECT_EQ(b->seed[0], 6334);
@@ -25,9 +25,9 @@ TEST_F(NoiseTest, ModulesInitialisedOneAfterTheOtherGetTheNextTwoDraws) {
 //   from 41:    0.0003208811394870281, -0.6069507002830505, 0.9797760248184204, -0.9047343730926514
 //   from 18467: 0.1445295661687851, -0.8916674852371216, -0.2555261254310608
 TEST_F(NoiseTest, EachChannelRunsItsOwnGenerator) {
-  Noise* m = module<Noise>();
+  Noise* m = make<Noise>();
   m->outputs[0]->setNumChannels(2);
-  const std::vector<float> out = render(m, 3);
+  const std::vector<float> out = renderSamples(m, 3);
   const float expected[] = {0.0003208811394870281f, 0.1445295661687851f, -0.6069507002830505f,
                             -0.8916674852371216f,   0.9797760248184204f, -0.2555261254310608f};
   ASSERT_EQ(out.size(), 6u);
@@ -37,7 +37,7 @@ TEST_F(NoiseTest, EachChannelRunsItsOwnGenerator) {
 // Level and offset of the output port apply; reset does not reseed, so the sequence goes on
 // (python3: float(value x 0.5 + 0.25) of the values from seed 41).
 TEST_F(NoiseTest, ResetContinuesTheSequenceUnderLevelAndOffset) {
-  Noise* m = module<Noise>();
+  Noise* m = make<Noise>();
   m->outputs[0]->setLevel(0.5f);
   m->outputs[0]->setOffset(0.25f);
   EXPECT_EQ(step(m), 0.25016042590141296f);
@@ -49,7 +49,7 @@ TEST_F(NoiseTest, ResetContinuesTheSequenceUnderLevelAndOffset) {
 
 // Without an additive term 0 x 16807 stays 0.
 TEST_F(NoiseTest, AZeroSeedStaysSilent) {
-  Noise* m = module<Noise>();
+  Noise* m = make<Noise>();
   m->seed[0] = 0;
   for (int k = 0; k < 100; ++k) ASSERT_EQ(step(m), 0.0f) << k;
   m->outputs[0]->setOffset(0.125f);
@@ -60,8 +60,8 @@ TEST_F(NoiseTest, AZeroSeedStaysSilent) {
 class NoiseBlockTest : public NoiseTest, public ::testing::WithParamInterface<int32_t> {};
 
 TEST_P(NoiseBlockTest, BlockAndPerSampleRendersAreIdentical) {
-  Noise* perSample = module<Noise>();
-  Noise* block = module<Noise>();
+  Noise* perSample = make<Noise>();
+  Noise* block = make<Noise>();
   block->seed[0] = perSample->seed[0];
   block->seed[1] = perSample->seed[1];
   for (Noise* m : {perSample, block}) {
@@ -70,8 +70,8 @@ TEST_P(NoiseBlockTest, BlockAndPerSampleRendersAreIdentical) {
     m->outputs[0]->setOffset(-0.125f);
   }
   for (int round = 0; round < 3; ++round) {
-    const std::vector<float> a = render(perSample, 1000);
-    const std::vector<float> b = renderBlock(block, 1000);
+    const std::vector<float> a = renderSamples(perSample, 1000);
+    const std::vector<float> b = renderBlocks(block, 1000, 1000);
     ASSERT_EQ(a.size(), b.size());
     for (size_t k = 0; k < a.size(); ++k) ASSERT_EQ(a[k], b[k]) << round << " " << k;
   }

@@ -6,26 +6,9 @@
 
 #include "OscTest.h"
 #include "sources/SyModuleOscSawPure.h"
+#include "support/ByteStream.h"
 
 namespace {
-
-// A stream that keeps bytes: 16-bit values low byte first.
-class ByteStream : public KRO_Object {
- public:
-  uint32_t kroIsStream() override { return 1; }
-  void kroStreamWriteI8(uint8_t v) override { bytes.push_back(v); }
-  void kroStreamWriteI16(uint16_t v) override {
-    bytes.push_back(uint8_t(v & 0xFF));
-    bytes.push_back(uint8_t(v >> 8));
-  }
-  uint8_t kroStreamReadI8() override { return pos < bytes.size() ? bytes[pos++] : 0; }
-  uint16_t kroStreamReadI16() override {
-    const uint16_t lo = kroStreamReadI8();
-    return uint16_t(lo | (kroStreamReadI8() << 8));
-  }
-  std::vector<uint8_t> bytes;
-  size_t pos = 0;
-};
 
 // A table holding k x 10 at entry k: note k stands for 10 k Hz.
 class TableTest : public OscTest {

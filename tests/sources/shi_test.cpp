@@ -18,7 +18,7 @@ using SHI = SyModuleOscSHI;
 class ShiTest : public SourceFixture {
  protected:
   SHI* shi(float minamp, float maxamp, float minspd, float maxspd) {
-    SHI* m = module<SHI>();
+    SHI* m = make<SHI>();
     set(m, "minamp", minamp);
     set(m, "maxamp", maxamp);
     set(m, "minspd", minspd);

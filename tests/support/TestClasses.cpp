@@ -1,4 +1,4 @@
-#include "TestClasses.h"
+#include "support/TestClasses.h"
 
 PLEXA_CLASS_INFO(TestGadget,
                  plexa::methodTable(plexa::method<&TestGadget::setNumInputs>("setNumInputs"),

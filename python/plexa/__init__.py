@@ -1,0 +1,107 @@
+"""plexa for Python: the plexa synthesizer plugin from Python and NumPy.
+
+    import plexa
+    plexa.mixrate(48000)
+    osc = plexa.module("SyModuleOscSinePure", pitch=440, volume=0.5)
+    out = plexa.module("SyModuleOutFloatArray", smp=osc)
+    audio = plexa.render(out, seconds=1)       # float32 NumPy array, shape (48000, 2)
+
+The binding is generic: every class the plugin registers is a Python class in plexa.types, made
+from the plugin's meta-data, with the plugin's own methods and type checks. Objects the Python code
+creates are its own until plexa.delete(obj) or plexa.clear(), which deletes all of them and
+forgets the mix rate and scheduled events, as at the end of a Lua script; plexa.restart() also
+loads the plugin afresh, so its shared random source and render tick start over as in a new
+process. Errors raise plexa.Error (and the matching built-in kinds: TypeError for a wrong
+argument, ReferenceError for a deleted object, AttributeError for an unknown method or constant,
+LookupError for an unknown class, IndexError for a float array index, ValueError for a bad value)
+with the same messages as the Lua host.
+
+The plugin: PLEXA_PLUGIN names it, else the libplexa.so beside this package (an installed copy),
+else the one in the build folder the package was built in.
+"""
+
+import atexit as _atexit
+import contextlib as _contextlib
+import os as _os
+import types as _types_module
+
+from . import _plexa
+from ._plexa import (Error, ArgumentError, BadValueError, DeletedError, UnknownNameError, UnknownClassError,
+                     RangeError)
+
+
+def _plugin_path():
+    env = _os.environ.get("PLEXA_PLUGIN")
+    if env:
+        return env
+    beside = _os.path.join(_os.path.dirname(_os.path.abspath(__file__)), "libplexa.so")
+    if _os.path.exists(beside):
+        return beside
+    return _os.path.join(_plexa.BUILD_PLUGIN_DIR, "libplexa.so")
+
+
+if not _plexa.loaded():
+    _plexa.load(_plugin_path())
+    _atexit.register(_plexa.shutdown)
+
+from . import _objects, _patch  # noqa: E402
+
+_infos = _plexa.class_info()
+_classes = _objects.build_classes(_infos)
+_plexa.set_types({info["id"]: _classes[info["name"]] for info in _infos}, _objects.BUILTIN_TYPES)
+_patch._set_class_names(_classes)
+
+#: Every plugin class as a Python class (for isinstance and help), by name.
+types = _types_module.SimpleNamespace(**_classes)
+Object = _objects.Object
+FloatArray = _objects.FloatArray
+#: Every class constant by name: plexa.const.SYINPUT_CLAMP_TANH.
+const = _objects.Constants(_plexa.constants())
+
+from ._patch import (classes, classname, isa, mixrate, new, delete, floatarray, string, buffer, record,  # noqa: E402
+                     loadsamples, input, output, connect, samples)
+from ._render import render  # noqa: E402
+from ._time import (EventError, Envelope, Instrument, at, every, now, tail, tempo, beats, hz, midi,  # noqa: E402
+                    controlperiod, target, ramp, envelope, instrument, score, module, chain)
+from . import _time  # noqa: E402
+
+_time._set_class_names(_classes)
+from ._describe import describe  # noqa: E402
+from ._batch import batch  # noqa: E402
+
+
+def clear():
+    """Deletes every object the Python code owns (handles to them raise from then on) and forgets
+    the mix rate and the scheduled events: a fresh start, as for a new Lua script."""
+    _plexa.clear()
+    _patch.session.__init__()
+    _time.forget()
+
+
+def restart():
+    """clear(), then the plugin is unloaded and loaded again: its shared random source and render
+    tick start where a new process starts them, so a render gives the bits `plexa render` gives."""
+    clear()
+    _plexa.restart()
+
+
+@_contextlib.contextmanager
+def session(fresh=False):
+    """with plexa.session(): ... - clear() when the block ends (restart() at its start too when
+    fresh=True)."""
+    if fresh:
+        restart()
+    try:
+        yield
+    finally:
+        clear()
+
+
+def live_objects():
+    """How many objects the host has alive (the plugin's templates included)."""
+    return _plexa.live_objects()
+
+
+def plugin_objects():
+    """The plugin's own count of its live objects (object_counter)."""
+    return _plexa.plugin_objects()

@@ -1,0 +1,124 @@
+"""Rendering an output module: into a NumPy array, or into an audio file as the plexa command
+writes it. The render runs in chunks that are whole multiples of the output module's 4096-frame
+blocks, so a block-mode render cut into chunks is evaluated in exactly the blocks one long call
+would use; one float array serves every chunk, and each chunk is copied once, into the result.
+A scheduled event ends a chunk at its frame, so it changes that frame and later ones."""
+
+import math
+import sys
+
+import numpy
+
+from . import _plexa
+from ._patch import ArgumentError, BadValueError, describe_value, is_output
+
+CHUNK_FRAMES = 4 * 4096
+FORMATS = ("float", "pcm16", "pcm24")
+
+
+def _whole(v):
+    return not isinstance(v, bool) and isinstance(v, (int, float, numpy.integer, numpy.floating)) and \
+        math.isfinite(v) and v == math.floor(v)
+
+
+def frame_count(out, seconds, frames):
+    """The number of frames a render of `seconds` or `frames` makes."""
+    mix = out.getMixRate()
+    if frames is not None and seconds is not None:
+        raise ArgumentError("plexa.render: give seconds or frames, not both")
+    if frames is not None:
+        if not _whole(frames) or frames < 0:
+            raise BadValueError("plexa.render: frames must be a whole number of frames (0 or more), got "
+                                + describe_value(frames))
+        n = int(frames)
+    else:
+        if isinstance(seconds, bool) or not isinstance(seconds, (int, float, numpy.integer, numpy.floating)) \
+                or seconds != seconds or seconds < 0 or seconds == math.inf:
+            raise BadValueError("plexa.render: seconds must be a number of seconds (0 or more), got "
+                                + describe_value(seconds))
+        n = math.floor(seconds * mix + 0.5)
+    if n > 2 ** 40:
+        raise BadValueError("plexa.render: %s is far too long to render" % (frames if frames is not None else seconds))
+    return n
+
+
+def _check_out(out):
+    if not is_output(out):
+        raise ArgumentError("plexa.render: expected a SyModuleOutFloatArray, got " + describe_value(out))
+    if out.getNumInputs() == 0:
+        raise BadValueError("plexa.render: the SyModuleOutFloatArray has no input yet: call its init() first")
+
+
+def render(out, seconds=None, frames=None, block=None, file=None, format=None, rate=None):
+    """Renders a SyModuleOutFloatArray.
+
+    Without `file`: answers a float32 NumPy array of shape (frames, 2). With `file` (a path whose
+    extension picks WAV, FLAC or AIFF, "-" for raw float32 on standard output, "null" for
+    nowhere): writes it as the plexa command does and answers {"frames", "rate", "peak", "rms",
+    "file"}. `seconds` (default 10, or up to the last event plus plexa.tail() when events are
+    scheduled) or `frames`; `block` sets the output module's block mode (None: as the patch left
+    it); `format` "float", "pcm16" or "pcm24"; `rate` the file's sample rate only (default the
+    module's mix rate). Scheduled events (plexa.at, plexa.every, ramps, notes) run at their frames.
+    """
+    from . import _time
+
+    _check_out(out)
+    if file is not None and (not isinstance(file, str) or file == ""):
+        raise ArgumentError("plexa.render: file must name the output (a path, \"-\" or \"null\"), got "
+                            + describe_value(file))
+    if format is not None and format not in FORMATS:
+        raise ArgumentError("plexa.render: format is \"float\", \"pcm16\" or \"pcm24\", got " + describe_value(format))
+    if file is None and (format is not None or rate is not None):
+        raise ArgumentError("plexa.render: format and rate are for files; give file= too")
+
+    mix = out.getMixRate()
+    scheduled = _time.scheduled_frames(mix)  # with events: up to the last one plus the tail
+    if seconds is None and frames is None and scheduled is not None:
+        total = scheduled
+    else:
+        total = frame_count(out, 10 if seconds is None and frames is None else seconds, frames)
+
+    if rate is None:
+        rate = math.floor(mix + 0.5)
+    if not _whole(rate) or rate < 1:
+        raise BadValueError("plexa.render: rate must be a whole sample rate in Hz, got " + describe_value(rate))
+    rate = int(rate)
+
+    if block is not None:
+        out.setEnableBlockMode(1 if block else 0)
+
+    sink = None
+    result = None
+    if file is not None:
+        if file == "-":
+            sys.stdout.flush()
+        sink = _plexa.Sink(file, format or "", rate, total, mix)
+    else:
+        result = numpy.empty((total, 2), dtype=numpy.float32)
+
+    chunk = min(CHUNK_FRAMES, total)
+    buffer = _plexa.floatarray(2 * chunk)
+    calc = out.calcStereoFloatArray
+    done = [0]
+
+    def render_chunk(n, resized):
+        if resized:
+            _plexa.fa_resize(buffer, 2 * n)
+        calc(buffer)
+        if sink is not None:
+            sink.write(buffer, n)
+        else:
+            _plexa.fa_copy_frames(buffer, result, done[0], n)
+        done[0] += n
+
+    try:
+        _time.render_frames(mix, total, chunk, render_chunk)
+        stats = sink.close() if sink is not None else None
+    finally:
+        _plexa.delete(buffer)
+        del sink
+    if result is not None:
+        return result
+    stats["rate"] = rate
+    stats["file"] = file
+    return stats

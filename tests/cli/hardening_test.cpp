@@ -1,0 +1,206 @@
+// What a hostile or careless script must not be able to do to the host: free an object the plugin
+// still holds, finalise a render sink twice or use it afterwards, give one userdata another's
+// metatable, call a primitive on the wrong kind of object, or pile up the buffers of renders.
+// Each script runs against the real plugin and prints what every attempt answered.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "CliRunner.h"
+
+namespace plexa::clitest {
+namespace {
+
+struct Case {
+  const char* name;
+  const char* script;
+  const char* out;  // what it prints, in order
+};
+
+const Case kCases[] = {
+    {"ObjectsHandedToThePluginStayAlive", R"(
+local osc = plexa.new("SyModuleOscSinePure"); osc:init()
+local out = plexa.new("SyModuleOutFloatArray"); out:init()
+local w = plexa.connect(osc, "smp", out, "smp")
+local s = plexa.string("ui")
+w:setUiObject(s)
+plexa.delete(s)                      -- retired: the wire may still read it
+print(w:getUiObject())
+local rec = plexa.record{name = "gen"}
+local smp = plexa.new("SyModuleExtSample"); smp:init()
+smp:uiSetAudioGenerator(rec)
+plexa.delete(rec)
+smp:setName("x")                     -- writes the name into the generator
+print(smp:getName())
+local other = plexa.new("SyModuleOscSinePure"); other:init()
+w:setUiObject(other)
+print(pcall(plexa.delete, other))    -- a module held by the plugin is not deleted
+w:setUiObject(nil)
+print(pcall(plexa.delete, other))    -- let go: now it can be
+print(pcall(w.setUiObject, w, out:getInputById(0)))
+)",
+     "ui\nx\n"
+     "false\tscript.lua:17: plexa.delete: the SyModuleOscSinePure is kept by a SyConnection "
+     "(SyConnection.setUiObject); give that method another object or nothing first, or leave the "
+     "SyModuleOscSinePure to the end of the script\n"
+     "true\n"
+     "false\tscript.lua:20: SyConnection.setUiObject: argument 1: a SyInput belongs to the plugin and goes "
+     "with its owner, but this method keeps what it is given; it takes objects the script created\n"},
+
+    {"PrimitivesCheckTheKindOfTheirArguments", R"(
+local osc = plexa.new("SyModuleOscSinePure")
+print(pcall(plexa._resize, osc, 0))
+local fa = plexa.floatarray(4)
+print(pcall(plexa._resize, fa, 1.5))
+print(pcall(plexa._resize, fa, 5))
+local str = plexa.string("t")
+print(pcall(str.text, osc))
+local buf = plexa.buffer("abc")
+print(pcall(buf.bytes, osc))
+print(pcall(buf.size, str))
+)",
+     "false\tscript.lua:3: plexa._resize: expected a float array, got a SyModuleOscSinePure\n"
+     "false\tscript.lua:5: plexa._resize: expected a whole number of elements, got 1.5\n"
+     "false\tscript.lua:6: plexa._resize: 5 elements is more than the float array holds (4)\n"
+     "false\tscript.lua:8: String:text: expected a String, got a SyModuleOscSinePure\n"
+     "false\tscript.lua:10: Buffer:bytes: expected a Buffer, got a SyModuleOscSinePure\n"
+     "false\tscript.lua:11: Buffer:size: expected a Buffer, got a String\n"},
+
+    {"TheRenderSinkSurvivesItsMetatable", R"(
+local sink = plexa._sink("null", nil, 8000, 10, 8000)
+print(getmetatable(sink))
+local mt = debug.getmetatable(sink)
+local fa = plexa.floatarray(4)
+mt.__gc(sink); mt.__gc(sink)
+print(pcall(sink.write, sink, fa, 1))
+print(pcall(sink.close, sink))
+local m = plexa.new("SyModuleOscSinePure")
+print(pcall(debug.setmetatable, m, mt))
+print(pcall(mt.__index.write, m, fa, 1))
+mt.__gc(m)
+local hmt = debug.getmetatable(m)
+print(pcall(hmt.__index, sink, "getName"))
+print(pcall(debug.setupvalue, plexa.string, 1, 5))
+print(m:getMixRate())
+)",
+     "plexa render sink\n"
+     "false\tscript.lua:7: plexa.render: the render sink has been closed for good\n"
+     "false\tscript.lua:8: plexa.render: the render sink has been closed for good\n"
+     "false\tscript.lua:10: debug.setmetatable: the metatable of a userdata cannot be changed\n"
+     "false\tscript.lua:11: plexa.render: expected a render sink, got a SyModuleOscSinePure\n"
+     "false\tscript.lua:14: expected a plexa object, got a userdata\n"
+     "false\tscript.lua:15: debug.setupvalue: the upvalues of a C function cannot be changed\n"
+     "8000.0\n"},
+
+    {"RendersFreeTheirBuffersAndCheckTheRate", R"(
+local out = plexa.new("SyModuleOutFloatArray"); out:init()
+local before = plexa._liveobjects()
+for i = 1, 20 do plexa.render(out, {file = "null", frames = 5000}) end
+print(plexa._liveobjects() - before)
+print(pcall(plexa.render, out, {file = "null", frames = 10, rate = 2^32 + 44100}))
+print(pcall(plexa._sink, "null", nil, 8000, -1, 8000))
+)",
+     "0\n"
+     "false\tscript.lua:6: plexa.render: opts.rate must be a sample rate in Hz from 1 to 2147483647, got "
+     "4295011396\n"
+     "false\tscript.lua:7: plexa.render: cannot render -1 frames\n"},
+};
+
+class HardeningTest : public CliTest, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(HardeningTest, EveryAttemptIsAnsweredAndNothingBreaks) {
+  const CliResult r = run(GetParam().script, {}, {{"PLEXA_PLUGIN", ""}});
+  EXPECT_EQ(r.status, 0) << r.err;
+  // Messages name the script by its path in the scratch folder.
+  std::string out = r.out;
+  const std::string folder = dir_ + "/";
+  for (size_t at; (at = out.find(folder)) != std::string::npos;) out.erase(at, folder.size());
+  EXPECT_EQ(out, GetParam().out) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, HardeningTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
+
+// Bytes of a 32-bit value, big-endian (AU) or little-endian (WAV).
+std::string bytes32(uint32_t v, bool bigEndian) {
+  std::string b(4, '\0');
+  for (int k = 0; k < 4; ++k) b[size_t(k)] = char((v >> (bigEndian ? 24 - 8 * k : 8 * k)) & 0xFF);
+  return b;
+}
+std::string floatBytes(float x, bool bigEndian) {
+  uint32_t v;
+  std::memcpy(&v, &x, sizeof v);
+  return bytes32(v, bigEndian);
+}
+std::string bytes16(uint16_t v) { return std::string{char(v & 0xFF), char(v >> 8)}; }
+
+// A stream of unknown length (an AU file whose header says so, read through a pipe) loads in
+// full; a WAV cut short loads what it holds, with a warning.
+TEST_F(CliTest, LoadsamplesReadsStreamsAndTellsOfFilesCutShort) {
+  // AU: ".snd", data offset 24, size unknown (all ones), 32-bit float, 8000 Hz, mono; sample k is
+  // (k mod 100) / 128, exact in float.
+  std::string au = ".snd" + bytes32(24, true) + bytes32(0xFFFFFFFFu, true) + bytes32(6, true) +
+                   bytes32(8000, true) + bytes32(1, true);
+  for (int k = 0; k < 100000; ++k) au += floatBytes(float(k % 100) / 128.0f, true);
+  write("unknown.au", au);
+  // WAV, mono float, whose data chunk announces 1000 frames; sample k is k / 2048. The last 100
+  // frames are cut off.
+  std::string data;
+  for (int k = 0; k < 1000; ++k) data += floatBytes(float(k) / 2048.0f, false);
+  const std::string fmt = bytes16(3) + bytes16(1) + bytes32(8000, false) + bytes32(32000, false) + bytes16(4) +
+                          bytes16(32);
+  std::string wav = "RIFF" + bytes32(uint32_t(4 + 8 + fmt.size() + 8 + data.size()), false) + "WAVE" + "fmt " +
+                    bytes32(uint32_t(fmt.size()), false) + fmt + "data" + bytes32(uint32_t(data.size()), false) + data;
+  wav.resize(wav.size() - 400);
+  write("cut.wav", wav);
+
+  const CliResult r = run(R"lua(
+local dir = arg[1]
+os.execute("rm -f '" .. dir .. "/fifo' && mkfifo '" .. dir .. "/fifo' && (cat '" .. dir .. "/unknown.au' > '" .. dir .. "/fifo' &)")
+local fa, rate = plexa.loadsamples(dir .. "/fifo")
+print(#fa // 2, rate, fa[2 * 99999], fa[2 * 99999 + 1])
+local cut = plexa.loadsamples(dir .. "/cut.wav")
+print(#cut // 2, cut[2 * 899])
+)lua",
+                          {dir_}, {{"PLEXA_PLUGIN", ""}});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "100000\t8000\t0.7734375\t0.7734375\n900\t0.43896484375\n") << r.err;
+  EXPECT_NE(r.err.find("plexa: warning: plexa.loadsamples: " + path("cut.wav") +
+                       " is cut short: its header announces more audio than the file holds; the 900 frames that are "
+                       "there were loaded"),
+            std::string::npos)
+      << r.err;
+}
+
+// A render that fails half way (here a script error raised by the third chunk of the render)
+// exits 1 and leaves no file that looks finished: the one that was there stays as it was.
+TEST_F(CliTest, AFailedRenderLeavesTheOlderFileAndNoPartOfTheNewOne) {
+  write("out.wav", "an older file");
+  const CliResult r = run(R"lua(
+local calls = 0
+plexa._hook("SyModuleOutFloatArray", "calcStereoFloatArray", function(raw)
+  return function(self, fa)
+    calls = calls + 1
+    if calls == 3 then error("stopped half way") end
+    return raw(self, fa)
+  end
+end)
+local out = plexa.new("SyModuleOutFloatArray"); out:init()
+plexa.render(out, {file = arg[1] .. "/out.wav", seconds = 60})
+)lua",
+                          {dir_}, {{"PLEXA_PLUGIN", ""}});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("stopped half way"), std::string::npos) << r.err;
+  std::ifstream in(path("out.wav"));
+  const std::string content(std::istreambuf_iterator<char>(in), {});
+  EXPECT_TRUE(content == "an older file") << content.size() << " bytes";
+  for (const auto& e : std::filesystem::directory_iterator(dir_))
+    EXPECT_EQ(e.path().filename().string().find(".partial"), std::string::npos) << e.path();
+}
+
+}  // namespace
+}  // namespace plexa::clitest

@@ -1,0 +1,122 @@
+"""Rendering from Python: the same patch built in Lua and in Python renders the same bits, into a
+NumPy array or into a file as the plexa command writes it; samples from NumPy into the sample
+player; the render's options checked."""
+
+import numpy
+import pytest
+
+import b1_sine
+import b2_voice
+import b3_chain
+import b4_poly
+import plexa
+from conftest import lua_render, same_bits, source
+
+PATCHES = [
+    ("b1_sine", b1_sine.patch, {}),
+    ("b2_voice", b2_voice.patch, {}),
+    ("b3_chain", b3_chain.patch, {}),
+    ("b4_poly", lambda: b4_poly.patch(voices=8), {"VOICES": "8"}),
+]
+
+
+@pytest.mark.parametrize("name,patch,env", PATCHES, ids=[p[0] for p in PATCHES])
+@pytest.mark.parametrize("block", [False, True], ids=["per-sample", "block"])
+def test_benchmark_patches_render_the_bits_of_the_lua_host(name, patch, env, block):
+    # 1.5 s: more than one 16384-frame chunk, and a last chunk shorter than the others.
+    expected = lua_render(source("bench", name + ".lua"), "--seconds", "1.5", *(["--block"] if block else []), env=env)
+    plexa.restart()  # the plugin's random source and render tick as a new plexa process has them
+    got = plexa.render(patch(), seconds=1.5, block=block)
+    assert got.dtype == numpy.float32 and got.shape == (72000, 2)
+    assert numpy.abs(got).max() > 0.01
+    assert same_bits(got, expected)
+
+
+def test_a_file_render_writes_what_the_plexa_command_writes(tmp_path):
+    import subprocess
+    from conftest import PLEXA_EXE
+
+    lua_file = tmp_path / "lua.wav"
+    subprocess.run([PLEXA_EXE, "render", source("bench", "b3_chain.lua"), "-o", str(lua_file), "--seconds", "0.5",
+                    "--format", "pcm24"], check=True, capture_output=True)
+    plexa.restart()
+    py_file = tmp_path / "python.wav"
+    stats = plexa.render(b3_chain.patch(), seconds=0.5, file=str(py_file), format="pcm24")
+    assert py_file.read_bytes() == lua_file.read_bytes()
+    assert stats["frames"] == 24000 and stats["rate"] == 48000 and stats["file"] == str(py_file)
+    assert 0 < stats["rms"][0] <= stats["peak"][0] <= 1
+
+
+def test_frames_and_seconds_give_the_frames_asked_for():
+    out = b1_sine.patch()
+    assert plexa.render(out, frames=0).shape == (0, 2)
+    assert plexa.render(out, frames=16385).shape == (16385, 2)
+    # 0.00001 s at 48000 Hz is 0.48 frames, rounded to the nearest frame.
+    assert plexa.render(out, seconds=0.00001).shape == (0, 2)
+    assert plexa.render(out, seconds=0.0000105).shape == (1, 2)
+
+
+def test_a_render_continues_where_the_last_one_ended():
+    # The ladder draws from the plugin's shared random source: each build starts it afresh.
+    plexa.restart()
+    out = b2_voice.patch()
+    whole = plexa.render(out, frames=20000)
+    plexa.restart()
+    out = b2_voice.patch()
+    first = plexa.render(out, frames=20000 - 7)
+    rest = plexa.render(out, frames=7)
+    assert same_bits(numpy.concatenate([first, rest]), whole)
+
+
+def test_samples_from_numpy_play_in_the_sample_player():
+    plexa.mixrate(48000)
+    rng = numpy.random.default_rng(5)
+    frames = rng.uniform(-1, 1, size=(1000, 2)).astype(numpy.float32)
+    player = plexa.new("SyModuleExtSample")
+    player.init()
+    out = plexa.new("SyModuleOutFloatArray")
+    out.init()
+    plexa.input(out, "smp").connect(player, 0)
+    out.reset()
+    plexa.samples(player, frames)
+    got = plexa.render(out, frames=2500)
+    # The player loops its frames, one per sample, at level 1: the rendered frames are the array's.
+    assert same_bits(got, numpy.concatenate([frames, frames, frames[:500]]))
+
+    # A mono array plays in both channels.
+    mono = rng.uniform(-1, 1, size=300).astype(numpy.float32)
+    plexa.samples(player, mono)
+    got = plexa.render(out, frames=300)
+    assert same_bits(got, numpy.stack([mono, mono], axis=1))
+
+
+@pytest.mark.parametrize("kwargs,error,message", [
+    ({"seconds": 1, "frames": 10}, plexa.ArgumentError, "plexa.render: give seconds or frames, not both"),
+    ({"frames": 1.5}, plexa.BadValueError,
+     "plexa.render: frames must be a whole number of frames (0 or more), got 1.5"),
+    ({"frames": -1}, plexa.BadValueError, "plexa.render: frames must be a whole number of frames (0 or more), got -1"),
+    ({"seconds": "x"}, plexa.BadValueError,
+     "plexa.render: seconds must be a number of seconds (0 or more), got the string \"x\""),
+    ({"seconds": float("nan")}, plexa.BadValueError,
+     "plexa.render: seconds must be a number of seconds (0 or more), got nan"),
+    ({"file": "x.wav", "format": "pcm8"}, plexa.ArgumentError,
+     "plexa.render: format is \"float\", \"pcm16\" or \"pcm24\", got the string \"pcm8\""),
+    ({"file": "x.wav", "rate": 0}, plexa.BadValueError, "plexa.render: rate must be a whole sample rate in Hz, got 0"),
+    ({"file": "x.mp3"}, plexa.Error, "plexa.render: "),
+    ({"rate": 44100}, plexa.ArgumentError, "plexa.render: format and rate are for files; give file= too"),
+])
+def test_render_options_are_checked(kwargs, error, message, tmp_path, monkeypatch):
+    monkeypatch.chdir(tmp_path)
+    out = b1_sine.patch()
+    with pytest.raises(error) as e:
+        plexa.render(out, **kwargs)
+    assert str(e.value).startswith(message)
+    assert list(tmp_path.iterdir()) == []
+
+
+def test_render_wants_an_output_module():
+    osc = plexa.new("SyModuleOscSinePure")
+    with pytest.raises(plexa.ArgumentError, match="plexa.render: expected a SyModuleOutFloatArray, got a SyModuleOscSinePure"):
+        plexa.render(osc)
+    with pytest.raises(plexa.BadValueError, match="has no input yet: call its init"):
+        plexa.render(plexa.new("SyModuleOutFloatArray"))
