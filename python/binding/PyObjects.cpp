@@ -82,9 +82,8 @@ py::object floatArray(py::handle source) {
     if (floats.size() > 0) std::memcpy(fa->elements, floats.data(), size_t(floats.size()) * sizeof(float));
     return h.wrap(fa);
   }
-  if (!PyBool_Check(source.ptr()) && (PyLong_Check(source.ptr()) || PyFloat_Check(source.ptr()))) {
-    double d = 0.0;
-    toDouble(source, &d);
+  double d = 0.0;
+  if (!PyBool_Check(source.ptr()) && handleOf(source) == nullptr && toDouble(source, &d)) {
     if (d != std::floor(d)) failGot(std::string(context) + ": expected a number of elements or a sequence of numbers", source);
     if (!(d >= -1e18 && d <= 1e18)) fail(Kind::Value, std::string(context) + ": " + describeValue(source) + " elements is not a possible size");
     return h.wrap(newFloatArray(h, int64_t(d), context));

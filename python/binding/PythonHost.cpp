@@ -73,7 +73,7 @@ std::vector<std::string> shapeOf(const lua::ClassCatalog& catalog) {
 }  // namespace
 
 PythonHost& PythonHost::get() {
-  if (gHost == nullptr) fail(ScriptError::Kind::General, "plexa: the plugin is not loaded");
+  if (gHost == nullptr || gHost->catalog_ == nullptr) fail(ScriptError::Kind::General, "plexa: the plugin is not loaded");
   return *gHost;
 }
 
@@ -113,7 +113,9 @@ void PythonHost::loadPlugin() {
   for (const lua::ClassMeta& c : catalog_->classes())
     for (const lua::MethodMeta& m : c.methods) methods_.push_back(&m);
   // Which methods keep what they are given is knowledge about particular classes: the Lua
-  // prelude holds it, and a Lua binding on the same host reads it out.
+  // prelude holds it, and a Lua binding on the same host reads it out (once: a restart loads the
+  // same classes and methods again).
+  if (keeps_.size() == methods_.size()) return;
   keeps_.assign(methods_.size(), true);
   FILE* quiet = std::fopen("/dev/null", "w");
   {
@@ -132,6 +134,7 @@ void PythonHost::clear() {
 
 void PythonHost::restart() {
   if (loader_ == nullptr) fail(ScriptError::Kind::General, "plexa.restart: the plugin has been unloaded");
+  // The Python classes and what the prelude said about the methods refer to these classes.
   const std::vector<std::string> before = shapeOf(*catalog_);
   clear();
   objects_.reset();
@@ -139,9 +142,14 @@ void PythonHost::restart() {
   methods_.clear();
   loader_.reset();  // KRO_Exit, and the library is closed
   loadPlugin();
-  if (shapeOf(*catalog_) != before)
+  if (shapeOf(*catalog_) != before) {
+    // The Python classes would call the wrong methods: nothing is called any more.
+    objects_.reset();
+    catalog_.reset();
+    loader_.reset();
     fail(ScriptError::Kind::General,
          "plexa.restart: the plugin at " + path_ + " now publishes other classes or methods than when plexa was imported");
+  }
 }
 
 uint32_t PythonHost::pluginObjectCount() const {

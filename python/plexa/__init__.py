@@ -64,8 +64,6 @@ from ._render import render  # noqa: E402
 from ._time import (EventError, Envelope, Instrument, at, every, now, tail, tempo, beats, hz, midi,  # noqa: E402
                     controlperiod, target, ramp, envelope, instrument, score, module, chain)
 from . import _time  # noqa: E402
-
-_time._set_class_names(_classes)
 from ._describe import describe  # noqa: E402
 from ._batch import batch  # noqa: E402
 

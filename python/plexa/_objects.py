@@ -8,8 +8,6 @@ derived first). Nothing here names a plugin class.
 
 from . import _plexa
 
-_no_doc = object()
-
 
 class _ClassType(type(_plexa.Handle)):
     """The type of the Python classes of plugin classes: their documentation is the class page
@@ -52,7 +50,7 @@ class Object(_plexa.Handle):
     _builtin_methods = ()
 
     def __dir__(self):
-        return sorted(set(dir(type(self))) - {n for n in dir(type(self)) if n.startswith("_")})
+        return sorted(n for n in dir(type(self)) if not n.startswith("_"))
 
 
 def _make_method(method_id, info):

@@ -177,7 +177,7 @@ def output(module, which):
 def connect(source, output, target, input, level=None):
     """Wires an output of one module, by name or index, into an input of another; answers the wire
     (and raises, saying why, where SyInput.connect would answer None)."""
-    out = port(source, output, True, "plexa.connect")
+    port(source, output, True, "plexa.connect")
     into = port(target, input, False, "plexa.connect")
     index = source.getOutputIdByName(output) if isinstance(output, str) else output
     wire = into.connect(source, index)

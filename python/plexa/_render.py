@@ -100,23 +100,26 @@ def render(out, seconds=None, frames=None, block=None, file=None, format=None, r
     buffer = _plexa.floatarray(2 * chunk)
     calc = out.calcStereoFloatArray
     done = [0]
+    # The sink goes as soon as the render ends, also when it fails (a traceback keeps the frame).
+    sinks = [sink] if sink is not None else []
+    sink = None
 
     def render_chunk(n, resized):
         if resized:
             _plexa.fa_resize(buffer, 2 * n)
         calc(buffer)
-        if sink is not None:
-            sink.write(buffer, n)
+        if sinks:
+            sinks[0].write(buffer, n)
         else:
             _plexa.fa_copy_frames(buffer, result, done[0], n)
         done[0] += n
 
     try:
         _time.render_frames(mix, total, chunk, render_chunk)
-        stats = sink.close() if sink is not None else None
+        stats = sinks[0].close() if sinks else None
     finally:
         _plexa.delete(buffer)
-        del sink
+        sinks.clear()
     if result is not None:
         return result
     stats["rate"] = rate

@@ -15,8 +15,10 @@ import os
 import sys
 import weakref
 
+import numpy
+
 from . import _plexa
-from ._patch import ArgumentError, BadValueError, Error, describe_value as describe, is_module, output, input
+from ._patch import ArgumentError, BadValueError, Error, _class_names, describe_value as describe, is_module, output, input
 
 _PACKAGE_DIR = os.path.dirname(os.path.abspath(__file__))
 
@@ -26,28 +28,16 @@ class EventError(Error):
 
 
 def _isa(v, class_name):
-    return _plexa.classname(v) is not None and class_name in _known and _plexa.isa(v, class_name)
-
-
-_known = set()
-
-
-def _set_class_names(names):
-    _known.clear()
-    _known.update(names)
+    return _plexa.classname(v) is not None and class_name in _class_names and _plexa.isa(v, class_name)
 
 
 def _is_number(v):
-    return not isinstance(v, bool) and isinstance(v, (int, float)) and v == v and v not in (math.inf, -math.inf) \
-        or _is_numpy_number(v)
-
-
-def _is_numpy_number(v):
-    try:
-        import numpy
-    except ImportError:  # pragma: no cover
+    """A finite number (NumPy's too), not a boolean."""
+    if isinstance(v, bool):
         return False
-    return isinstance(v, (numpy.integer, numpy.floating)) and math.isfinite(v)
+    if isinstance(v, (int, numpy.integer)):
+        return True
+    return isinstance(v, (float, numpy.floating)) and math.isfinite(v)
 
 
 def _check_number(v, context, what):

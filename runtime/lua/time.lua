@@ -399,9 +399,9 @@ plexa.target = function(...) return targetOf({...}, "plexa.target") end
 local function shapeOf(curve, context)
   if curve == nil or curve == "linear" or curve == "lin" or curve == 0 then return "lin" end
   if curve == "exp" or curve == "exponential" then return "exp" end
-  if isNumber(curve) then return curve end
-  raise(string.format("%s: the curve is \"linear\", \"exp\" or a number (the bend: below 0 moves fast "
-    .. "first, above 0 slow first), got %s", context, describe(curve)))
+  if isNumber(curve) and curve >= -100 and curve <= 100 then return curve end  -- beyond, exp() overflows
+  raise(string.format("%s: the curve is \"linear\", \"exp\" or a number from -100 to 100 (the bend: below 0 "
+    .. "moves fast first, above 0 slow first), got %s", context, describe(curve)))
 end
 
 local function checkShape(shape, from, to, context)

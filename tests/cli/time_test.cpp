@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -147,6 +149,25 @@ return out
       return float(0.5 * wire * level);
     }, block ? "block" : "per sample");
   }
+}
+
+// A bent ramp from 0 to 1 is at (1 - e^(c/2)) / (1 - e^c) = 1 / (1 + e^(c/2)) halfway: with
+// c = -4 (fast first) 1 / (1 + e^-2) = 0.8807970779778823, with c = 4 (slow first) 0.11920292202211755.
+TEST_F(CliTest, ABentRampMovesFastOrSlowFirst) {
+  const CliResult r = run(R"(
+local out = plexa.new("SyModuleOutFloatArray"); out:init()
+local smp = plexa.input(out, "smp")
+plexa.controlperiod(1)
+for _, c in ipairs({-4, 4}) do
+  plexa.ramp(smp, 1, 0.01, c)
+  -- At frame 41 this event runs before the ramp's own update (scheduled later): it reads frame 40's.
+  plexa.at(41 / 8000, function() print(string.format("%.9f", smp:getResetValue())) end)
+  plexa.render(out, {file = "null", seconds = 0.02})
+  smp:setResetValue(0)
+end
+)");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "0.880797088\n0.119202919\n");  // the values as 32-bit floats
 }
 
 TEST_F(TimeTest, AnEnvelopesAttackDecayAndReleaseTakeTheirLengths) {
@@ -323,6 +344,7 @@ const TimeError kTimeErrors[] = {
     {"ExponentialThroughZero", "plexa.ramp({src, 'value'}, 1, 1, 'exp')",
      "plexa.ramp: an exponential move needs both ends on the same side of 0, not 0 to 1"},
     {"UnknownCurve", "plexa.ramp({src, 'value'}, 1, 1, 'cubic')", "plexa.ramp: the curve is \"linear\", \"exp\" or a number"},
+    {"CurveBentTooFar", "plexa.envelope{curve = 1000}", "plexa.envelope: the curve is \"linear\", \"exp\" or a number from -100 to 100"},
     {"EnvelopeBoundToNothing", "plexa.envelope{}:on(0)",
      "envelope:on: the envelope moves nothing yet: give plexa.envelope{..., target = input} or call env:bind(input)"},
     {"NoVoices", "plexa.instrument{voices = 0, build = f}", "plexa.instrument: voices must be a whole number from 1 to 4096, got 0"},
@@ -357,7 +379,8 @@ INSTANTIATE_TEST_SUITE_P(Scripts, TimeErrorTest, ::testing::ValuesIn(kTimeErrors
                          [](const auto& info) { return std::string(info.param.name); });
 
 // An error inside an event stops the render: the message with the script's line, the event's time
-// and where it was scheduled; status 1; nothing claimed as rendered; every object deleted.
+// and where it was scheduled; status 1; nothing claimed as rendered, the file that was there left
+// as it was; every object deleted.
 TEST_F(CliTest, AnErrorInsideAnEventStopsTheRender) {
   const std::string patch = write("patch.lua", R"(local out = plexa.new("SyModuleOutFloatArray")
 out:init()
@@ -370,9 +393,12 @@ plexa.at(0.5, fail)
 return out
 )");
   for (bool block : {false, true}) {
-    std::vector<std::string> args = {"render", patch, "-o", "null", "--frames", "8000"};
+    write("out.wav", "an older file");
+    std::vector<std::string> args = {"render", patch, "-o", path("out.wav"), "--frames", "8000"};
     if (block) args.push_back("--block");
     const CliResult r = runPlexa(args, {{"PLEXA_OBJECT_REPORT", "1"}});
+    std::ifstream in(path("out.wav"));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "an older file");
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find("patch.lua:5: the drummer fell over (in the event at 0.5 s, frame 4000, scheduled at "),
               std::string::npos)

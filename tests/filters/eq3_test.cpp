@@ -3,6 +3,7 @@
 // with the per-sample step), what reset clears, and corners above the mix rate.
 #include "FilterTest.h"
 #include "filters/SyModuleEQ3.h"
+#include "PhaserEqReference.inc"
 
 namespace {
 
@@ -18,22 +19,18 @@ class EQ3Test : public FilterTest {
   }
 };
 
-// Expected values from tests/filters/phaser_eq_reference.py (plain doubles, float32 stores
-// emulated by struct round trips), pasted as exact hex literals.
+// Expected values from phaser_eq_reference.py beside this file (plain doubles, float32 stores
+// emulated by struct round trips), in PhaserEqReference.inc.
 TEST_F(EQ3Test, StepsMatchTheReferenceBitForBit) {
   struct Case {
     float mixRate, freqLo, freqHi, gainLo, gainMid, gainHi;
-    float expected[10];
+    const float (&expected)[10];
   };
   const Case cases[] = {
       // eq A outputs: all three bands weighted
-      {44100.0f, 300.0f, 3000.0f, 1.5f, 0.5f, 2.0f,
-       {-0x1.8dcb14p-5f, -0x1.66a4fap-4f, -0x1.e012e6p-4f, 0x1.d4ab68p+0f, -0x1.2b6d72p+0f,
-        0x1.76eba6p-2f, 0x1.637564p+0f, -0x1.0c33acp+1f, -0x1.88c1dp-4f, 0x1.dd61bcp-1f}},
+      {44100.0f, 300.0f, 3000.0f, 1.5f, 0.5f, 2.0f, kEqAOutputs},
       // eq B outputs: default corners, the low band alone is the fourth lowpass pole
-      {8000.0f, 880.0f, 5000.0f, 1.0f, 0.0f, 0.0f,
-       {0x1.af6cc6p-3f, 0x1.54de0cp-3f, 0x1.1657a8p-3f, 0x1.07e768p-2f, 0x1.d36814p-5f,
-        -0x1.220366p-4f, 0x1.78737ap-7f, 0x1.33985cp-5f, 0x1.827386p-4f, -0x1.7ff1c6p-5f}},
+      {8000.0f, 880.0f, 5000.0f, 1.0f, 0.0f, 0.0f, kEqBOutputs},
   };
   for (const Case& c : cases) {
     EQ3* m = eq(c.mixRate);

@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """Reference values for the phaser and equaliser tests, computed from the description of the two
 compute steps with plain Python doubles; float32 storage is emulated by a struct round trip.
-Prints C++ initialisers (hex float literals, exact) to paste into phaser_eq_test.cpp."""
+Writes them as C++ constants (hex float literals, exact) that phaser_test.cpp and eq3_test.cpp
+include; a test checks that they are what this script writes now:
+    python3 phaser_eq_reference.py > PhaserEqReference.inc
+"""
 import math
 import struct
 
@@ -87,20 +90,28 @@ class EQ3:
 X = [1, -0.5, 0.25, 0.75, -1, 0, 0.5, -0.125, 0.3, -0.7]
 
 
-def table(name, values):
-    def literal(v):
-        if v == 0:
-            return '0.0f'
-        mantissa, exponent = float.hex(v).split('p')
-        return mantissa.rstrip('0').rstrip('.') + 'p' + exponent + 'f'
-    body = ', '.join(literal(v) for v in values)
-    print(f'// {name}\n{{{body}}}')
+def literal(v):
+    if v == 0:
+        return '0.0f'
+    mantissa, exponent = float.hex(v).split('p')
+    return mantissa.rstrip('0').rstrip('.') + 'p' + exponent + 'f'
 
 
+def table(what, name, values):
+    rows = [', '.join(literal(v) for v in values[k:k + 4]) for k in range(0, len(values), 4)]
+    body = ',\n    '.join(rows)
+    print(f'// {what}\nconstexpr float {name}[] = {{\n    {body}}};')
+
+
+def scalar(what, name, value):
+    print(f'// {what}\nconstexpr float {name} = {literal(value)};')
+
+
+print('// Written by phaser_eq_reference.py (beside this file); do not edit.')
 # Phaser A: 8000 Hz; freqlo 300, freqhi 2500, feedback 0.7, rate 40, depth 0.9; one step per call.
 ph = Phaser(8000)
-table('phaser A outputs', [ph.step(x, 300, 2500, 0.7, 40, 0.9) for x in X])
-table('phaser A lfoPhase after them', [ph.phase])
+table('phaser A outputs', 'kPhaserAOutputs', [ph.step(x, 300, 2500, 0.7, 40, 0.9) for x in X])
+scalar('phaser A lfoPhase after them', 'kPhaserALfoPhase', ph.phase)
 
 # Phaser B: the LFO phase after each of eight calls of 500 steps (rate 3, 8000 Hz): one wrap.
 ph = Phaser(8000)
@@ -108,23 +119,23 @@ phases = []
 for _ in range(8):
     ph.step(0.0, 400, 1000, 0.3, 3, 0.3, n=500)
     phases.append(ph.phase)
-table('phaser B lfoPhase per call', phases)
+table('phaser B lfoPhase per call', 'kPhaserBLfoPhases', phases)
 
 # Coefficients: both corners 400 Hz at 8000 Hz, both 16000 Hz at 8000 Hz.
 ph = Phaser(8000)
 ph.step(0.0, 400, 400, 0.3, 3, 0.3)
-table('phaser coefficient, corners 400 Hz', [ph.a])
+scalar('phaser coefficient, corners 400 Hz', 'kPhaserCoefficient400', ph.a)
 ph = Phaser(8000)
 ph.step(0.0, 16000, 16000, 0.3, 3, 0.3)
-table('phaser coefficient, corners 16000 Hz', [ph.a])
+scalar('phaser coefficient, corners 16000 Hz', 'kPhaserCoefficient16000', ph.a)
 # rate 0 acts as 0.1 Hz: the phase after one step.
 ph = Phaser(8000)
 ph.step(0.0, 400, 1000, 0.3, 0, 0.3)
-table('phaser lfoPhase after one step at rate 0.1', [ph.phase])
+scalar('phaser lfoPhase after one step at rate 0.1', 'kPhaserLfoPhaseAtATenth', ph.phase)
 
 # EQ A: 44100 Hz; freqlo 300, gainlo 1.5, freqhi 3000, gainhi 2, gainmid 0.5.
 eq = EQ3(44100)
-table('eq A outputs', [eq.step(x, 300, 1.5, 3000, 2, 0.5) for x in X])
+table('eq A outputs', 'kEqAOutputs', [eq.step(x, 300, 1.5, 3000, 2, 0.5) for x in X])
 # EQ B: 8000 Hz, default corners, low band alone (the fourth lowpass pole).
 eq = EQ3(8000)
-table('eq B outputs', [eq.step(x, 880, 1, 5000, 0, 0) for x in X])
+table('eq B outputs', 'kEqBOutputs', [eq.step(x, 880, 1, 5000, 0, 0) for x in X])

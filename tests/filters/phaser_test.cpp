@@ -3,6 +3,7 @@
 // reset leaves ringing.
 #include "FilterTest.h"
 #include "filters/SyModuleFltPhaser6St.h"
+#include "PhaserEqReference.inc"
 
 namespace {
 
@@ -13,8 +14,8 @@ class PhaserTest : public FilterTest {
   Phaser* phaser(float mixRate = 8000.0f) { return make<Phaser>("SyModuleFltPhaser6St", mixRate); }
 };
 
-// Expected values from tests/filters/phaser_eq_reference.py (plain doubles, float32 stores
-// emulated by struct round trips), pasted as exact hex literals.
+// Expected values from phaser_eq_reference.py beside this file (plain doubles, float32 stores
+// emulated by struct round trips), in PhaserEqReference.inc.
 TEST_F(PhaserTest, StepsMatchTheReferenceBitForBit) {
   Phaser* m = phaser();
   set(m, "freqlo", 300.0f);
@@ -23,21 +24,14 @@ TEST_F(PhaserTest, StepsMatchTheReferenceBitForBit) {
   set(m, "rate", 40.0f);
   set(m, "depth", 0.9f);
   drive(m, "smp", kSignal);
-  // phaser A outputs
-  const float expected[] = {0x1.02dedap+0f,  -0x1.36d7eap-1f, 0x1.4dd52ap-1f,  0x1.d5c166p-5f,
-                            -0x1.4cc6c6p-1f, 0x1.28feb8p-1f,  -0x1.2f981p-1f,  0x1.8fd33cp-1f,
-                            0x1.eb7e1ap-3f,  -0x1.e59a54p+0f};
-  for (float e : expected) EXPECT_EQ(bits(step(m)), bits(e));
-  EXPECT_EQ(bits(m->lfoPhase), bits(0x1.41b2fap-2f));
+  for (float e : kPhaserAOutputs) EXPECT_EQ(bits(step(m)), bits(e));
+  EXPECT_EQ(bits(m->lfoPhase), bits(kPhaserALfoPhase));
 }
 
 // 500 steps per call at 3 Hz move the LFO by 1.178 rad: the sixth call wraps it once.
 TEST_F(PhaserTest, TheStepCountScalesTheLfoAndThePhaseWrapsByOnePeriod) {
   Phaser* m = phaser();
-  // phaser B lfoPhase per call
-  const float expected[] = {0x1.2d97c8p+0f, 0x1.2d97c8p+1f, 0x1.c463acp+1f, 0x1.2d97c8p+2f,
-                            0x1.78fdbap+2f, 0x1.921fbp-1f,  0x1.f6a7ap+0f,  0x1.921fb4p+1f};
-  for (float e : expected) {
+  for (float e : kPhaserBLfoPhases) {
     m->calc(tick++, 500);
     EXPECT_EQ(bits(m->lfoPhase), bits(e));
   }
@@ -51,8 +45,8 @@ TEST_F(PhaserTest, EqualCornersFixTheCoefficientAtEveryPhase) {
     float coefficient;  // from the reference script
   };
   const Case cases[] = {
-      {400.0f, 0x1.a2e8bap-1f},     // d = 0.1, a = 0.9 / 1.1
-      {16000.0f, -0x1.333334p-1f},  // d = 4, a = -3 / 5
+      {400.0f, kPhaserCoefficient400},      // d = 0.1, a = 0.9 / 1.1
+      {16000.0f, kPhaserCoefficient16000},  // d = 4, a = -3 / 5
   };
   for (const Case& c : cases) {
     Phaser* m = phaser();
@@ -77,8 +71,7 @@ TEST_F(PhaserTest, RateZeroRunsAtATenthOfAHertz) {
   set(tenth, "rate", 0.1f);
   direct(zero, 0.0f);
   direct(tenth, 0.0f);
-  // phaser lfoPhase after one step at rate 0.1, from the reference script
-  EXPECT_EQ(bits(zero->lfoPhase), bits(0x1.496b7cp-14f));
+  EXPECT_EQ(bits(zero->lfoPhase), bits(kPhaserLfoPhaseAtATenth));
   EXPECT_EQ(bits(tenth->lfoPhase), bits(zero->lfoPhase));
 }
 

@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
-"""Expected outputs of the waveshapers and the ring modulator for the table in shaper_test.cpp,
-computed from the description of the curves alone: Python floats are binary64, and every value
-the description stores or rounds goes through float32 by a struct round trip.
+"""Expected outputs of the waveshapers and the ring modulator for shaper_test.cpp, computed from
+the description of the curves alone: Python floats are binary64, and every value the description
+stores or rounds goes through float32 by a struct round trip.
 
-Each row: class, smp, drive (amount or smp2 for the ring modulator, see below), extra (damping;
-for the ring modulator smp2), output level, output offset. Run: python3 shaper_reference.py
+Each curve row: class, smp, drive, damping (the bouncer's), output level, output offset; each ring
+row: smp, smp2, amount, output level, output offset. Writes the two tables that shaper_test.cpp
+includes; a test checks that they are what this script writes now:
+    python3 shaper_reference.py > ShaperReference.inc
 """
 import math
 import struct
@@ -70,8 +72,8 @@ ROWS = [
     ('Tanh', 0.3, 3.7, 1, 1, 0),
     ('Tanh', -0.7, 16, 1, 1, 0),
     ('Tanh', 0.5, 1, 1, 2, 0.1),
-    ('Tanh', 8e-16, 1, 1, 1, 0),
-    ('Tanh', 3e-15, 1, 1, 1, 0),
+    ('Tanh', 8e-16, 1, 1, 1, 0),  # below the guard's step
+    ('Tanh', 3e-15, 1, 1, 1, 0),  # 2 steps of 2^-49
     ('TanhAsym', PI2, 1, 1, 1, 0),
     ('TanhAsym', -PI2, 1, 1, 1, 0),
     ('TanhAsym', 0.37, 2.5, 1, 1, 0),
@@ -86,13 +88,15 @@ ROWS = [
     ('HardClip', 0.1, 16, 1, 1, 0),
     ('HardClip', -0.05, 3, 1, 1, 0),
     ('HardClip', -0.3, 7, 1, 2, 0.1),
-    ('HardBounce', 0.875, 4, 1, 1, 0),
+    ('HardBounce', 0.875, 4, 1, 1, 0),  # 3.5 -> -1.5 -> -0.5
     ('HardBounce', 0.75, 2, 0.5, 1, 0),
     ('HardBounce', 1, 4, 0.5, 1, 0),
     ('HardBounce', 0.9, 13.3, 0.3, 1, 0),
     ('HardBounce', -0.6, 16, 0.85, 1, 0),
-    ('HardBounce', 0.75, 2, -2, 1, 0),
-    ('HardBounce', 0.875, 4, 3, 1, 0),
+    ('HardBounce', 0.75, 2, -2, 1, 0),  # damping below 0 acts as 0
+    ('HardBounce', 0.875, 4, 3, 1, 0),  # and above 1 as 1
+    # Lossless folds of large values: hard_bounce loops for the first and reduces the second
+    # exactly with fractions.
     ('HardBounce', 1000.3, 1, 1, 1, 0),
     ('HardBounce', 12345678.9, 13.7, 1, 1, 0),
     ('HardBounce', -1e30, 3, 0.5, 1, 0),
@@ -103,21 +107,36 @@ RING = [
     # smp, smp2, amount, level, offset
     (0.8, -1, 0.5, 1, 0),
     (0.3, 0.7, 0.25, 1, 0),
-    (0.3, 0.7, 1.7, 1, 0),
-    (0.3, 0.7, -1, 1, 0),
+    (0.3, 0.7, 1.7, 1, 0),  # acts as 1
+    (0.3, 0.7, -1, 1, 0),  # acts as 0
     (-0.45, 0.62, 0.33, 2, 0.1),
 ]
 
+def lit(x):
+    """A float32 value as a C++ float literal, with the digits that give it back exactly."""
+    t = '%.9g' % x
+    return t + ('f' if any(c in t for c in '.e') else '.0f')
+
+
+print('// Written by shaper_reference.py (beside this file); do not edit.')
+print('// Each curve from its description in binary64, with every stored or rounded value passed')
+print('// through float32.')
+print('const CurveRow kCurves[] = {')
 for cls, smp, drive, damping, level, offset in ROWS:
     x = f32(smp) * f32(drive)
     y = CURVES[cls](x, damping)
     out = f32(y * f32(level) + f32(offset))
-    print('    {"SyModuleWS%s", %.9gf, %.9gf, %.9gf, %.9gf, %.9gf, %.9gf},' %
-          (cls, f32(smp), f32(drive), f32(damping), f32(level), f32(offset), out))
+    row = [f32(smp), f32(drive), f32(damping), f32(level), f32(offset), out]
+    print('    {"SyModuleWS%s", %s},' % (cls, ', '.join(lit(v) for v in row)))
+print('};')
 print()
+print('// a = float32(amount clamped to [0, 1]), y = a (s2 s) + (1 - a) s in binary64, then')
+print('// y x level + offset rounded.')
+print('const RingRow kRing[] = {')
 for smp, smp2, amount, level, offset in RING:
     a = f32(clamp(f32(amount), 0.0, 1.0))
     s, s2 = f32(smp), f32(smp2)
     y = a * (s2 * s) + (1 - a) * s
     out = f32(y * f32(level) + f32(offset))
-    print('    {%.9gf, %.9gf, %.9gf, %.9gf, %.9gf, %.9gf},' % (s, s2, f32(amount), f32(level), f32(offset), out))
+    print('    {%s},' % ', '.join(lit(v) for v in [s, s2, f32(amount), f32(level), f32(offset), out]))
+print('};')

@@ -59,43 +59,13 @@ struct CurveRow {
   float expected;
 };
 
-// python3 shaper_reference.py (beside this file): each curve from its description in binary64,
-// with every stored or rounded value passed through float32 by a struct round trip.
-const CurveRow kCurves[] = {
-    {"SyModuleWSTanh", 0.5f, 1.0f, 1.0f, 1.0f, 0.0f, 0.462117165f},
-    {"SyModuleWSTanh", 0.300000012f, 3.70000005f, 1.0f, 1.0f, 0.0f, 0.804062426f},
-    {"SyModuleWSTanh", -0.699999988f, 16.0f, 1.0f, 1.0f, 0.0f, -1.0f},
-    {"SyModuleWSTanh", 0.5f, 1.0f, 1.0f, 2.0f, 0.100000001f, 1.02423429f},
-    {"SyModuleWSTanh", 8.00000013e-16f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f},  // below the guard's step
-    {"SyModuleWSTanh", 2.99999991e-15f, 1.0f, 1.0f, 1.0f, 0.0f, 3.55271368e-15f},  // 2 steps of 2^-49
-    {"SyModuleWSTanhAsym", 1.57079637f, 1.0f, 1.0f, 1.0f, 0.0f, 0.999541283f},
-    {"SyModuleWSTanhAsym", -1.57079637f, 1.0f, 1.0f, 1.0f, 0.0f, -2.71703482f},
-    {"SyModuleWSTanhAsym", 0.370000005f, 2.5f, 1.0f, 1.0f, 0.0f, 0.99756819f},
-    {"SyModuleWSTanhAsym", -0.200000003f, 1.5f, 1.0f, 0.899999976f, 0.00999999978f, -1.01814306f},
-    {"SyModuleWSSmoothStep", 0.5f, 1.0f, 1.0f, 1.0f, 0.0f, 0.6875f},
-    {"SyModuleWSSmoothStep", 0.300000012f, 2.20000005f, 1.0f, 1.0f, 0.0f, 0.846252024f},
-    {"SyModuleWSSmoothStep", -0.123000003f, 1.0f, 1.0f, 0.899999976f, 0.00999999978f, -0.155212611f},
-    {"SyModuleWSSmoothStep", -0.899999976f, 1.29999995f, 1.0f, 1.0f, 0.0f, -1.0f},
-    {"SyModuleWSSin", 0.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.414213568f},
-    {"SyModuleWSSin", 0.610000014f, 1.5f, 1.0f, 1.0f, 0.0f, 0.99554491f},
-    {"SyModuleWSSin", -0.300000012f, 1.0f, 1.0f, 0.899999976f, 0.00999999978f, 0.0504974015f},
-    {"SyModuleWSHardClip", 0.100000001f, 16.0f, 1.0f, 1.0f, 0.0f, 1.0f},
-    {"SyModuleWSHardClip", -0.0500000007f, 3.0f, 1.0f, 1.0f, 0.0f, -0.150000006f},
-    {"SyModuleWSHardClip", -0.300000012f, 7.0f, 1.0f, 2.0f, 0.100000001f, -1.89999998f},
-    {"SyModuleWSHardBounce", 0.875f, 4.0f, 1.0f, 1.0f, 0.0f, -0.5f},  // 3.5 -> -1.5 -> -0.5
-    {"SyModuleWSHardBounce", 0.75f, 2.0f, 0.5f, 1.0f, 0.0f, 0.75f},
-    {"SyModuleWSHardBounce", 1.0f, 4.0f, 0.5f, 1.0f, 0.0f, -0.5f},
-    {"SyModuleWSHardBounce", 0.899999976f, 13.3000002f, 0.300000012f, 1.0f, 0.0f, -0.612699986f},
-    {"SyModuleWSHardBounce", -0.600000024f, 16.0f, 0.850000024f, 1.0f, 0.0f, 0.883995771f},
-    {"SyModuleWSHardBounce", 0.75f, 2.0f, -2.0f, 1.0f, 0.0f, 1.0f},  // damping below 0 acts as 0
-    {"SyModuleWSHardBounce", 0.875f, 4.0f, 3.0f, 1.0f, 0.0f, -0.5f},  // and above 1 as 1
-    // Lossless folds of large values: the script loops for the first and reduces the second
-    // exactly with fractions.
-    {"SyModuleWSHardBounce", 1000.29999f, 1.0f, 1.0f, 1.0f, 0.0f, 0.299987793f},
-    {"SyModuleWSHardBounce", 12345679.0f, 13.6999998f, 1.0f, 1.0f, 0.0f, -0.0547513962f},
-    {"SyModuleWSHardBounce", -1.00000002e+30f, 3.0f, 0.5f, 1.0f, 0.0f, 0.633417249f},
-    {"SyModuleWSHardBounce", 0.899999976f, 13.3000002f, 0.300000012f, 2.0f, 0.100000001f, -1.12539995f},
+struct RingRow {
+  float smp, smp2, amount, level, offset;
+  float expected;
 };
+
+// The expected outputs, from shaper_reference.py beside this file.
+#include "ShaperReference.inc"
 
 TEST_F(ShaperTest, CurvesPerSampleAndPerBlockMatchTheReference) {
   for (const CurveRow& r : kCurves) {
@@ -110,21 +80,6 @@ TEST_F(ShaperTest, CurvesPerSampleAndPerBlockMatchTheReference) {
     for (int f = 0; f < 4; ++f) EXPECT_EQ(m->outputs[0]->buffer[f], r.expected) << r.cls << " " << f;
   }
 }
-
-struct RingRow {
-  float smp, smp2, amount, level, offset;
-  float expected;
-};
-
-// python3 shaper_reference.py, as above: a = float32(amount clamped to [0, 1]),
-// y = a (s2 s) + (1 - a) s in binary64, then y x level + offset rounded.
-const RingRow kRing[] = {
-    {0.800000012f, -1.0f, 0.5f, 1.0f, 0.0f, 0.0f},
-    {0.300000012f, 0.699999988f, 0.25f, 1.0f, 0.0f, 0.277500004f},
-    {0.300000012f, 0.699999988f, 1.70000005f, 1.0f, 0.0f, 0.210000008f},  // acts as 1
-    {0.300000012f, 0.699999988f, -1.0f, 1.0f, 0.0f, 0.300000012f},        // acts as 0
-    {-0.449999988f, 0.620000005f, 0.330000013f, 2.0f, 0.100000001f, -0.687139988f},
-};
 
 TEST_F(ShaperTest, RingModulatorCrossFadesTheProductWithTheDrySignal) {
   for (const RingRow& r : kRing) {

@@ -84,6 +84,10 @@ def test_handles_compare_by_object_and_know_when_it_is_gone():
     assert repr(port) == "<SyInput (deleted)>"
     with pytest.raises(plexa.DeletedError):
         port.getName()
+    # A handle made up by hand reaches nothing, whatever it claims.
+    forged = plexa.types.SyModuleOscSinePure(osc._address, 1, osc._class_id)
+    with pytest.raises(plexa.DeletedError):
+        forged.getNumInputs()
     # clear() deletes everything: older handles raise, however many objects come after them.
     keep = plexa.module("SyModuleOscSinePure")
     plexa.clear()
@@ -105,6 +109,7 @@ def test_float_arrays_to_and_from_numpy():
     fa[5] = 7
     assert fa.numpy()[5] == 7
     assert plexa.floatarray(3).numpy().tolist() == [0, 0, 0]
+    assert len(plexa.floatarray(numpy.int64(2))) == len(plexa.floatarray(2.0)) == 2
     assert plexa.floatarray([1, 2.5, True]).numpy().tolist() == [1, 2.5, 1]
     assert len(plexa.floatarray(numpy.zeros((0, 2)))) == 0
     with pytest.raises(plexa.ArgumentError, match="element 1 of the sequence must be a number, got the string"):

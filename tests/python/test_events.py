@@ -75,6 +75,14 @@ def test_an_error_inside_an_event_stops_the_render_and_names_the_event():
     assert plexa.render(out, frames=10).shape == (10, 2)
 
 
+def test_a_file_render_stopped_by_an_event_leaves_no_file(tmp_path):
+    out = constant_patch()
+    plexa.at(0.5, lambda: out.setLevel("loud"))
+    with pytest.raises(plexa.EventError):
+        plexa.render(out, seconds=1, file=str(tmp_path / "x.wav"))
+    assert list(tmp_path.iterdir()) == []
+
+
 def test_two_voices_given_three_overlapping_notes_take_over_the_oldest():
     plexa.mixrate(1000)
     out = plexa.module("SyModuleOutFloatArray")

@@ -120,3 +120,18 @@ def test_render_wants_an_output_module():
         plexa.render(osc)
     with pytest.raises(plexa.BadValueError, match="has no input yet: call its init"):
         plexa.render(plexa.new("SyModuleOutFloatArray"))
+
+
+def test_samples_from_a_file_are_the_files_frames_in_both_channels():
+    import wave
+
+    fa, rate = plexa.loadsamples(source("examples", "samples", "pluck.wav"))
+    with wave.open(source("examples", "samples", "pluck.wav")) as w:
+        assert (w.getnchannels(), w.getsampwidth()) == (1, 2)
+        pcm = numpy.frombuffer(w.readframes(w.getnframes()), dtype="<i2")
+        expected_rate = w.getframerate()
+    # 16-bit PCM read as floats is x / 32768; a mono file plays in both channels.
+    expected = numpy.repeat(pcm.astype(numpy.float32) / numpy.float32(32768), 2)
+    assert rate == expected_rate and same_bits(fa.numpy(), expected)
+    with pytest.raises(plexa.Error, match="^plexa.loadsamples: "):
+        plexa.loadsamples(source("examples", "no such file.wav"))
