@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "effects/DlyModulateKernel.h"
 #include "graph/SyModule.h"
 
 class SyModuleDlyModulate : public plexa::ScriptClass<SyModuleDlyModulate, SyModule> {
@@ -16,25 +17,17 @@ class SyModuleDlyModulate : public plexa::ScriptClass<SyModuleDlyModulate, SyMod
     kSmp, kAmount, kMillisec, kFeedback, kDepth, kSpeed, kModAmount, kDlyAmount, kModFbkAmount
   };
 
-  static constexpr int32_t kRingSize = 48000;
-  static constexpr uint32_t kChannels = 2;
-  // The LFO's limits in Hz.
-  static constexpr double kMinRate = 0.0001;
-  static constexpr double kMaxRate = 16000.0;
-
-  SyModuleDlyModulate();
-  ~SyModuleDlyModulate() override;
+  SyModuleDlyModulate() = default;
 
   void init() override;
   void reset() override;
   void doCalc(uint32_t steps) override;
+  void doCalcBlock(uint32_t numFrames) override;
 
-  // --- fields ------------------------------------------------------------------------------------
-  int32_t writeIndex = 0;    // cell written this step, 0 ... kRingSize - 1
-  float lfoPhase = 0.0f;     // radians, below 2 pi
-  float* memory = nullptr;   // kChannels blocks of kRingSize floats, owned
+  DlyModulateKernel kernel;
 
  private:
-  float* block(uint32_t channel) { return memory + channel * uint32_t(kRingSize); }
-  void advanceLfo(float speed, uint32_t steps);
+  // The kernel's settings from the parameter inputs: their values for a frame, or their first
+  // buffer cells for a block.
+  void setParameters(bool block);
 };

@@ -1,9 +1,6 @@
 #include "effects/SyModuleDlySimple.h"
 
-#include <cmath>
-#include <cstdlib>
-
-#include "dsp/Numeric.h"
+#include "graph/SyBlockPath.h"
 
 namespace {
 
@@ -27,11 +24,6 @@ constexpr OutputSpec kOutputs[] = {
 
 }  // namespace
 
-SyModuleDlySimple::SyModuleDlySimple()
-    : memory(static_cast<float*>(std::calloc(size_t(kChannels) * kBlockSize, sizeof(float)))) {}
-
-SyModuleDlySimple::~SyModuleDlySimple() { std::free(memory); }
-
 void SyModuleDlySimple::init() {
   SyModule::init();
   static_assert(syPortsAre(kInputs, {{kSmp, "smp"}, {kAmount, "amount"}, {kMillisec, "millisec"},
@@ -44,103 +36,39 @@ void SyModuleDlySimple::init() {
 
 void SyModuleDlySimple::reset() {
   SyModule::reset();
-  if (memory != nullptr)
-    for (uint32_t k = 0; k < kChannels * kBlockSize; ++k) memory[k] = 0.0f;
-  position = 0.0f;
-  dampCounter = 0;
+  kernel.clear();
+}
+
+void SyModuleDlySimple::setParameters(bool block) {
+  auto read = [&](uint32_t i) { return block ? inputs[i]->buffer[0] : inputs[i]->value[0]; };
+  kernel.setRate(mixRate);
+  kernel.setAmount(read(kAmount));
+  kernel.setMillisec(read(kMillisec));
+  kernel.setFeedback(read(kFeedback));
+  kernel.setTimeshift(read(kTimeshift));
+  kernel.setSync(read(kSync));
+  kernel.setDampen(read(kDampen));
+  kernel.setFreeze(read(kFreeze));
+  kernel.setSpeed(read(kSpeed));
 }
 
 void SyModuleDlySimple::doCalc(uint32_t steps) {
-  if (memory == nullptr) return;
-  const SyInput* smp = inputs[kSmp];
-  const float amount = inputs[kAmount]->value[0];
-  const float millisec = inputs[kMillisec]->value[0];
-  const float feedback = inputs[kFeedback]->value[0];
-  const float timeshift = inputs[kTimeshift]->value[0];
-  const float sync = inputs[kSync]->value[0];
-  const float damp = inputs[kDampen]->value[0];
-  const float freeze = inputs[kFreeze]->value[0];
-  const float speed = inputs[kSpeed]->value[0];
+  setParameters(false);
   SyOutput* out = outputs[0];
-  const uint32_t numChannels = smp->numChannels < kChannels ? smp->numChannels : kChannels;
-  const double n = double(steps);
-
-  // Length and taps. The length is kept within the ring whatever millisec, the mix rate or the
-  // step count give; the read cell is then within the first L cells.
-  const bool frozen = freeze >= 0.5f;
-  float ms = millisec;
-  if (sync >= 0.5f) ms = float(double(ms) * double(tickDuration));
-  const int32_t L = kroClamp(kroTruncate(double(mixRate) * double(ms) / (n * 1000.0)), 1,
-                            int32_t(kRingSize));
-  const float Lf = float(L);
-  const int32_t idx = kroTruncate(double(position));
-  const int32_t sh = kroClamp(kroTruncate(double(timeshift) * double(Lf)), 0, L);
-  int32_t r = sh - L + idx + 1;
-  if (r < 0) r += L;
-  if (r > L - 1) r = L - 1;
-
-  // Mix.
-  const double a = kroClamp(amount, 0.0f, 1.0f);
-  for (uint32_t i = 0; i < numChannels; ++i) {
-    float* B = block(i);
-    const float o = frozen ? 0.0f : smp->value[i];
-    const float y = float(a * double(B[r]) + (1.0 - a) * double(o));
-    B[kInputCell] = o;
-    B[kOutputCell] = y;
-    out->value[i] = float(double(y) * double(out->level) + double(out->offset));
-  }
-  const double fb = kroClamp(feedback, 0.0f, 1.0f);
-
-  // Smoothing, once per kDampPeriod steps counted. The sum is formed in 64 bits, so that a huge
-  // step count cannot overflow the counter; what stays behind is below kDampPeriod.
-  int64_t counter = int64_t(dampCounter) + int64_t(steps);
-  if (damp > 0.0f) {
-    const float d = damp > 1.0f ? 1.0f : damp;
-    for (; counter >= kDampPeriod; counter -= kDampPeriod) dampen(d, L, numChannels);
-  } else {
-    counter %= kDampPeriod;  // no pass runs, the counter still counts down
-  }
-  dampCounter = int32_t(counter);
-
-  // Write: the feedback of the mixed output plus the input. A value that is no longer finite
-  // (an infinite or NaN input) is stored as 0, so that it cannot keep the ring NaN for ever:
-  // with NaN in a cell even a feedback of 0 would copy it on (0 x NaN is NaN).
-  if (!frozen) {
-    for (uint32_t i = 0; i < numChannels; ++i) {
-      float* B = block(i);
-      const float v = float(fb * double(B[kOutputCell]) + double(B[kInputCell]));
-      B[idx] = std::isfinite(v) ? v : 0.0f;
-    }
-  }
-
-  // Advance by 1/speed cells, at most kMaxIncrement either way. A NaN speed holds the position
-  // like 0 does, and backward movement wraps round the ring from its start to its end, so the
-  // position stays in [0, Lf).
-  float inc = 0.0f;
-  if (speed != 0.0f && !std::isnan(speed)) inc = float(1.0 / double(speed));
-  if (inc > kMaxIncrement) inc = kMaxIncrement;
-  if (inc < -kMaxIncrement) inc = -kMaxIncrement;
-  position = float(double(position) + double(inc));
-  if (position >= Lf) position = 0.0f;
-  if (position < 0.0f) {
-    position = float(std::fmod(double(position), double(Lf)) + double(Lf));
-    if (position >= Lf) position = 0.0f;
-  }
+  kernel.process(inputs[kSmp]->value, out->value, 1, inputs[kSmp]->numChannels, syScale(out),
+                 steps);
 }
 
-// One pass of the two-tap average over ring cells 0 ... L - 1 of each channel: every cell takes
-// d of its predecessor's value before the pass, the first cell the last one's.
-void SyModuleDlySimple::dampen(float d, int32_t L, uint32_t numChannels) {
-  const double dd = d;
-  for (uint32_t i = 0; i < numChannels; ++i) {
-    float* B = block(i);
-    float prev = B[L - 1];
-    for (int32_t j = 0; j < L; ++j) {
-      const float v = B[j];
-      B[j] = kroDenormalGuard(float(double(v) - dd * (double(v) - double(prev))));
-      prev = v;
-    }
+void SyModuleDlySimple::doCalcBlock(uint32_t numFrames) {
+  const SyInput* smp = inputs[kSmp];
+  SyOutput* out = outputs[0];
+  if (!kernel.ready() || !sySameFrames(smp, out) || !syOneValuePerBlock(*this, kAmount, kSpeed)) {
+    defaultBlockCompute(numFrames);
+    return;
   }
+  setParameters(true);
+  kernel.process(smp->buffer, out->buffer, numFrames, smp->numChannels, syScale(out));
+  syKeepLastFrame(*this, numFrames);
 }
 
 PLEXA_CLASS_INFO(SyModuleDlySimple, plexa::methodTable(), plexa::constantTable())

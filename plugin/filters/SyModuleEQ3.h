@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "filters/EQ3Kernel.h"
 #include "graph/SyModule.h"
 
 class SyModuleEQ3 : public plexa::ScriptClass<SyModuleEQ3, SyModule> {
@@ -14,26 +15,6 @@ class SyModuleEQ3 : public plexa::ScriptClass<SyModuleEQ3, SyModule> {
 
   enum : uint32_t { kSmp, kFreqLo, kGainLo, kFreqHi, kGainHi, kGainMid };
   enum : uint32_t { kOutSmp };
-  static constexpr uint32_t kNumPoles = 4;
-  static constexpr uint32_t kHistory = 3;
-
-  // The history of one channel, in double precision.
-  struct Channel {
-    double lowPoles[kNumPoles] = {};
-    double highPoles[kNumPoles] = {};
-    double inputHistory[kHistory] = {};  // the input of one, two and three steps ago
-  };
-
-  // What one step shares among the channels.
-  struct Coefficients {
-    double lf;  // low cascade
-    double hf;  // high cascade
-    double gainLo;
-    double gainMid;
-    double gainHi;
-    double level;   // the output's
-    double offset;  // the output's
-  };
 
   SyModuleEQ3() = default;
 
@@ -42,13 +23,10 @@ class SyModuleEQ3 : public plexa::ScriptClass<SyModuleEQ3, SyModule> {
   void doCalc(uint32_t steps) override;
   void doCalcBlock(uint32_t numFrames) override;
 
-  // --- state -------------------------------------------------------------------------------------
-  Channel channels[2];  // per channel of `smp`
+  EQ3Kernel kernel;
 
  private:
-  Coefficients coefficients(float freqLo, float freqHi, float gainLo, float gainMid,
-                            float gainHi) const;
-  // One sample of one channel: the weighted bands, the output's level and offset applied, and
-  // the history moved on.
-  static float step(Channel& c, const Coefficients& k, double x);
+  // The kernel's settings from the parameter inputs: their values for a frame, or their first
+  // buffer cells for a block.
+  void setParameters(bool block);
 };

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "filters/FltBiquadRBJKernel.h"
 #include "graph/SyModule.h"
 
 class SyModuleFltBiquadRBJ : public plexa::ScriptClass<SyModuleFltBiquadRBJ, SyModule> {
@@ -12,30 +13,18 @@ class SyModuleFltBiquadRBJ : public plexa::ScriptClass<SyModuleFltBiquadRBJ, SyM
   static const plexa::ClassInfo& classInfo(plexa::ClassTag<SyModuleFltBiquadRBJ>);
 
   enum : uint32_t { kSmp, kType, kDbGain, kFreq, kQ };
-  enum : int32_t { kLowPass, kHighPass, kBandPass, kNotch, kPeaking, kLowShelf, kHighShelf };
 
   SyModuleFltBiquadRBJ() = default;
 
   void init() override;
   void reset() override;
   void doCalc(uint32_t steps) override;
+  void doCalcBlock(uint32_t numFrames) override;
 
-  // Normalised coefficients of the current step: b0/a0, b1/a0, b2/a0, a1/a0, a2/a0.
-  float c0 = 0.0f;
-  float c1 = 0.0f;
-  float c2 = 0.0f;
-  float c3 = 0.0f;
-  float c4 = 0.0f;
-
-  // Filter history of one channel: the previous two inputs and outputs.
-  struct History {
-    float x1 = 0.0f;
-    float x2 = 0.0f;
-    float y1 = 0.0f;
-    float y2 = 0.0f;
-  };
-  History history[2];
+  FltBiquadRBJKernel kernel;
 
  private:
-  void computeCoefficients(int32_t type, double gain, float f, double bw);
+  // The kernel's settings from the parameter inputs: their values for a frame, or their first
+  // buffer cells for a block.
+  void setParameters(bool block);
 };

@@ -1,7 +1,6 @@
 #include "filters/SyModuleFltMoog1.h"
 
-#include "dsp/Numeric.h"
-#include "dsp/SyFltJitter.h"
+#include "graph/SyBlockPath.h"
 
 namespace {
 
@@ -18,19 +17,6 @@ constexpr OutputSpec kOutputs[] = {
     {"smp", SYPORT_MODE_SE},
 };
 
-// The tuning constants are 32-bit values.
-constexpr double kFreqJitter = double(0.2f);
-constexpr double kQJitter = double(0.01f);
-constexpr double kTuneA = double(1.8f);
-constexpr double kTuneB = double(0.8f);
-constexpr double kTuneC = double(1.386249f);
-// Below this cutoff the gain compensation sets in.
-constexpr double kCompensationCutoff = 0.4;
-constexpr double kCompensationGain = double(1.13f);
-constexpr double kCompensationShape = double(3.02f);
-// A last stage beyond this has left the soft clip for good: the loop is running away.
-constexpr float kRunaway = 10.0f;
-
 }  // namespace
 
 void SyModuleFltMoog1::init() {
@@ -42,78 +28,32 @@ void SyModuleFltMoog1::init() {
 
 void SyModuleFltMoog1::reset() {
   SyModule::reset();
-  p = 0.0f;
-  k = 0.0f;
-  r = 0.0f;
-  ladder[0] = Ladder{};
-  ladder[1] = Ladder{};
+  kernel.reset();
+}
+
+void SyModuleFltMoog1::setParameters(bool block) {
+  auto read = [&](uint32_t i) { return block ? inputs[i]->buffer[0] : inputs[i]->value[0]; };
+  kernel.setType(read(kType));
+  kernel.setFreq(read(kFreq));
+  kernel.setQ(read(kQ));
 }
 
 void SyModuleFltMoog1::doCalc(uint32_t) {
-  const SyInput* smp = inputs[kSmp];
-  const float typeIn = inputs[kType]->value[0];
-  const float freq = inputs[kFreq]->value[0];
-  const float qIn = inputs[kQ]->value[0];
-
-  int32_t mode = kroTruncate(typeIn);
-  mode = mode < kLowPass ? kLowPass : (mode > kMix ? kMix : mode);
-
-  // Two draws per sample, frequency first. The mix rate plays no part: freq is a fraction of
-  // the usable band.
-  const float u = syFltJitter();
-  const float f = kroClamp(float(double(freq) * (1.0 + kFreqJitter * double(u))), kSyFltMinFreq,
-                           1.0f);
-  const float u2 = syFltJitter();
-  const float q = kroClamp(float(double(qIn) + kQJitter * double(u2)), 0.0f, 1.0f);
-
-  p = float(double(f) * (kTuneA - kTuneB * double(f)));
-  k = float(2.0 * double(p) - 1.0);
-  const float t1 = float((1.0 - double(p)) * kTuneC);
-  const float t2 = float(double(t1) * double(t1) + 12.0);
-  r = float(double(q) * (double(t2) + 6.0 * double(t1)) / (double(t2) - 6.0 * double(t1)));
-
-  double gain = 1.0;
-  if (double(f) <= kCompensationCutoff) {
-    const float a = float(double(f) / kCompensationCutoff);
-    const float h = float((1.0 - double(a)) * double(q));
-    const double hd = h;
-    gain = 1.0 + kCompensationGain * double(float((kCompensationShape - 2.0 * hd) * (hd * hd)));
-  }
-
+  setParameters(false);
   SyOutput* out = outputs[0];
-  const double P = p, K = k, Rf = r;
-  const uint32_t channels = smp->numChannels < 2 ? smp->numChannels : 2;
-  for (uint32_t ch = 0; ch < channels; ++ch) {
-    Ladder& s = ladder[ch];
-    const float l = kroDenormalGuard(smp->value[ch]);
-    s.x = kroDenormalGuard(double(l) - Rf * double(s.y4));
-    s.y1 = float(double(s.oldx) * P + double(s.x) * P - K * double(s.y1));
-    s.y2 = float(double(s.oldy1) * P + double(s.y1) * P - K * double(s.y2));
-    s.y3 = float(double(s.oldy2) * P + double(s.y2) * P - K * double(s.y3));
-    const double v = double(s.oldy3) * P + double(s.y3) * P - K * double(s.y4);
-    s.y1 = kroDenormalGuard(s.y1);
-    s.y2 = kroDenormalGuard(s.y2);
-    s.y3 = kroDenormalGuard(s.y3);
-    const double z = kroDenormalGuard(v);
-    s.y4new = float(z - (z * z) * z / 6.0);
-    // The cubic clips softly only up to |z| = sqrt 2; far beyond it turns over and, fed back,
-    // grows without bound (high cutoff and resonance with a full-scale signal get there). A
-    // last stage beyond any bounded value restarts this channel's ladder from silence.
-    if (!(s.y4new >= -kRunaway && s.y4new <= kRunaway)) s = Ladder{};
+  kernel.process(inputs[kSmp]->value, out->value, 1, inputs[kSmp]->numChannels, syScale(out));
+}
 
-    double w = gain * double(s.y4new);
-    if (mode == kHighPass) w = double(l) - w;
-    if (mode == kMix) w = w - (double(l) - w);
-    out->value[ch] = float(double(kroDenormalGuard(w)) * out->level + out->offset);
+void SyModuleFltMoog1::doCalcBlock(uint32_t numFrames) {
+  const SyInput* smp = inputs[kSmp];
+  SyOutput* out = outputs[0];
+  if (!sySameFrames(smp, out) || !syOneValuePerBlock(*this, kType, kQ)) {
+    defaultBlockCompute(numFrames);
+    return;
   }
-  for (uint32_t ch = 0; ch < channels; ++ch) {
-    Ladder& s = ladder[ch];
-    s.oldx = s.x;
-    s.oldy1 = s.y1;
-    s.oldy2 = s.y2;
-    s.oldy3 = s.y3;
-    s.y4 = s.y4new;
-  }
+  setParameters(true);
+  kernel.process(smp->buffer, out->buffer, numFrames, smp->numChannels, syScale(out));
+  syKeepLastFrame(*this, numFrames);
 }
 
 PLEXA_CLASS_INFO(SyModuleFltMoog1, plexa::methodTable(), plexa::constantTable())

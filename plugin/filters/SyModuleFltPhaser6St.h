@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "filters/FltPhaser6StKernel.h"
 #include "graph/SyModule.h"
 
 class SyModuleFltPhaser6St : public plexa::ScriptClass<SyModuleFltPhaser6St, SyModule> {
@@ -13,29 +14,18 @@ class SyModuleFltPhaser6St : public plexa::ScriptClass<SyModuleFltPhaser6St, SyM
 
   enum : uint32_t { kSmp, kFreqLo, kFreqHi, kFeedback, kRate, kDepth };
   enum : uint32_t { kOutSmp };
-  static constexpr uint32_t kNumStages = 6;
-  // 2 pi as a 32-bit float: the period the LFO phase is kept within.
-  static constexpr double kTwoPiF = 6.2831854820251465;
-
-  // One first-order all-pass section. Every stage holds the same coefficient, rewritten each step.
-  struct Stage {
-    float coefficient = 0.0f;
-    float state = 0.0f;
-  };
-  // The history of one channel: the chain's last output, fed back, and the six stages, which
-  // the signal runs through from the last in memory to the first.
-  struct Channel {
-    float feedbackState = 0.0f;
-    Stage stages[kNumStages];
-  };
 
   SyModuleFltPhaser6St() = default;
 
   void init() override;
   void reset() override;
   void doCalc(uint32_t steps) override;
+  void doCalcBlock(uint32_t numFrames) override;
 
-  // --- state -------------------------------------------------------------------------------------
-  Channel channels[2];   // per channel of `smp`
-  float lfoPhase = 0.0f;  // radians, shared by both channels
+  FltPhaser6StKernel kernel;
+
+ private:
+  // The kernel's settings from the parameter inputs: their values for a frame, or their first
+  // buffer cells for a block.
+  void setParameters(bool block);
 };

@@ -1,8 +1,5 @@
 #include "filters/SyModuleWSHardBounce.h"
 
-#include <cmath>
-
-#include "dsp/Numeric.h"
 #include "filters/SyShaper.h"
 
 namespace {
@@ -23,25 +20,18 @@ void SyModuleWSHardBounce::init() {
   declareOutputs(syshaper::kOutputs);
 }
 
-double SyModuleWSHardBounce::bounce(double x, double a) {
-  // An infinite value has no place to bounce to; it stays on the edge it went past, where a
-  // damping of 0 puts every overshoot (the reflection formula would give NaN or never end).
-  if (std::isinf(x)) return x > 0.0 ? 1.0 : -1.0;
-  // A lossless reflection repeats every 4: whole periods go first, in one exact fmod. Where the
-  // rounds below are exact (|x| up to 2^53) this gives their very result, and beyond, where they
-  // stop making progress, the true fold.
-  if (a == 1.0) x = std::fmod(x, 4.0);
-  for (uint32_t round = 0; round < kMaxRounds && (x > 1.0 || x < -1.0); ++round) {
-    if (x > 1.0) x = 1.0 - a * (x - 1.0);
-    if (x < -1.0) x = a * (-1.0 - x) - 1.0;
-  }
-  return syshaper::clampUnit(x);
+void SyModuleWSHardBounce::doCalc(uint32_t) {
+  kernel.setDamping(inputs[kDamping]->value[0]);
+  syshaper::shapeFrame(*this, kernel, kDrive);
 }
 
-void SyModuleWSHardBounce::doCalc(uint32_t) {
-  const double drive = inputs[kDrive]->value[0];
-  const double a = kroClamp(inputs[kDamping]->value[0], 0.0f, 1.0f);
-  syshaper::shapeChannels(*this, drive, [a](double x, uint32_t) { return bounce(x, a); });
+void SyModuleWSHardBounce::doCalcBlock(uint32_t numFrames) {
+  if (!syOneValuePerBlock(inputs[kDamping])) {
+    defaultBlockCompute(numFrames);
+    return;
+  }
+  kernel.setDamping(inputs[kDamping]->buffer[0]);
+  syshaper::shapeBlock(*this, kernel, kDrive, numFrames);
 }
 
 PLEXA_CLASS_INFO(SyModuleWSHardBounce, plexa::methodTable(), plexa::constantTable())

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "filters/WSHardBounceKernel.h"
 #include "graph/SyModule.h"
 
 class SyModuleWSHardBounce : public plexa::ScriptClass<SyModuleWSHardBounce, SyModule> {
@@ -17,12 +18,7 @@ class SyModuleWSHardBounce : public plexa::ScriptClass<SyModuleWSHardBounce, SyM
   void init() override;
   // reset is the module base's: a shaper keeps nothing from one sample to the next.
   void doCalc(uint32_t steps) override;
+  void doCalcBlock(uint32_t numFrames) override;
 
-  // Rounds of reflection a value gets before what is still outside lands on its edge. Any value
-  // a signal of ordinary size produces settles long before; the bound only keeps a huge value
-  // with a damping just below 1, whose overshoot shrinks by a hair per bounce, from stalling.
-  static constexpr uint32_t kMaxRounds = 1024;
-
-  // x reflected into [-1, 1] with damping a in [0, 1] (or NaN, which passes through).
-  static double bounce(double x, double a);
+  WSHardBounceKernel kernel;
 };

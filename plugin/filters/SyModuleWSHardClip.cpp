@@ -19,9 +19,10 @@ void SyModuleWSHardClip::init() {
   declareOutputs(syshaper::kOutputs);
 }
 
-void SyModuleWSHardClip::doCalc(uint32_t) {
-  const double drive = inputs[kDrive]->value[0];
-  syshaper::shapeChannels(*this, drive, [](double x, uint32_t) { return syshaper::clampUnit(x); });
+void SyModuleWSHardClip::doCalc(uint32_t) { syshaper::shapeFrame(*this, kernel, kDrive); }
+
+void SyModuleWSHardClip::doCalcBlock(uint32_t numFrames) {
+  syshaper::shapeBlock(*this, kernel, kDrive, numFrames);
 }
 
 PLEXA_CLASS_INFO(SyModuleWSHardClip, plexa::methodTable(), plexa::constantTable())

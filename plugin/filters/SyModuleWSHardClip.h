@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "filters/WSHardClipKernel.h"
 #include "graph/SyModule.h"
 
 class SyModuleWSHardClip : public plexa::ScriptClass<SyModuleWSHardClip, SyModule> {
@@ -16,4 +17,7 @@ class SyModuleWSHardClip : public plexa::ScriptClass<SyModuleWSHardClip, SyModul
   void init() override;
   // reset is the module base's: a shaper keeps nothing from one sample to the next.
   void doCalc(uint32_t steps) override;
+  void doCalcBlock(uint32_t numFrames) override;
+
+  WSHardClipKernel kernel;
 };

@@ -1,10 +1,11 @@
 // Ring modulation: the product of two signals, cross-faded by `amount` with the dry first one
 // (0 passes `smp` through, 1 gives the pure product). Its block step runs straight on the
-// interleaved buffers when both signals and the output are stereo.
+// interleaved buffers when both signals and the output have the same channels.
 #pragma once
 
 #include <cstdint>
 
+#include "filters/WSRingModulatorKernel.h"
 #include "graph/SyModule.h"
 
 class SyModuleWSRingModulator : public plexa::ScriptClass<SyModuleWSRingModulator, SyModule> {
@@ -19,4 +20,6 @@ class SyModuleWSRingModulator : public plexa::ScriptClass<SyModuleWSRingModulato
   // reset is the module base's: a shaper keeps nothing from one sample to the next.
   void doCalc(uint32_t steps) override;
   void doCalcBlock(uint32_t numFrames) override;
+
+  WSRingModulatorKernel kernel;
 };

@@ -1,7 +1,5 @@
 #include "filters/SyModuleWSSin.h"
 
-#include <cmath>
-
 #include "filters/SyShaper.h"
 
 namespace {
@@ -12,8 +10,6 @@ constexpr PortSpec kInputs[] = {
     {"drive", SYPORT_MODE_BE, 1.0f, 16.0f, 1.0f},
 };
 
-constexpr double kPi = 3.141592653589793;
-
 }  // namespace
 
 void SyModuleWSSin::init() {
@@ -23,13 +19,10 @@ void SyModuleWSSin::init() {
   declareOutputs(syshaper::kOutputs);
 }
 
-void SyModuleWSSin::doCalc(uint32_t) {
-  const double drive = inputs[kDrive]->value[0];
-  syshaper::shapeChannels(*this, drive, [](double x, uint32_t) {
-    // [-1, 1] onto the sine's first quarter, [0, pi / 2], and its 0 ... 1 back onto [-1, 1].
-    const double d = 0.5 * syshaper::clampUnit(x) + 0.5;
-    return 2.0 * std::sin((d * kPi) * 0.5) - 1.0;
-  });
+void SyModuleWSSin::doCalc(uint32_t) { syshaper::shapeFrame(*this, kernel, kDrive); }
+
+void SyModuleWSSin::doCalcBlock(uint32_t numFrames) {
+  syshaper::shapeBlock(*this, kernel, kDrive, numFrames);
 }
 
 PLEXA_CLASS_INFO(SyModuleWSSin, plexa::methodTable(), plexa::constantTable())

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "filters/WSSinKernel.h"
 #include "graph/SyModule.h"
 
 class SyModuleWSSin : public plexa::ScriptClass<SyModuleWSSin, SyModule> {
@@ -17,4 +18,7 @@ class SyModuleWSSin : public plexa::ScriptClass<SyModuleWSSin, SyModule> {
   void init() override;
   // reset is the module base's: a shaper keeps nothing from one sample to the next.
   void doCalc(uint32_t steps) override;
+  void doCalcBlock(uint32_t numFrames) override;
+
+  WSSinKernel kernel;
 };

@@ -19,13 +19,10 @@ void SyModuleWSSmoothStep::init() {
   declareOutputs(syshaper::kOutputs);
 }
 
-void SyModuleWSSmoothStep::doCalc(uint32_t) {
-  const double drive = inputs[kDrive]->value[0];
-  syshaper::shapeChannels(*this, drive, [](double x, uint32_t) {
-    // d runs over [0, 1]; the polynomial's values 0 ... 1 are spread back onto [-1, 1].
-    const double d = 0.5 * syshaper::clampUnit(x) + 0.5;
-    return 2.0 * (3.0 - 2.0 * d) * (d * d) - 1.0;
-  });
+void SyModuleWSSmoothStep::doCalc(uint32_t) { syshaper::shapeFrame(*this, kernel, kDrive); }
+
+void SyModuleWSSmoothStep::doCalcBlock(uint32_t numFrames) {
+  syshaper::shapeBlock(*this, kernel, kDrive, numFrames);
 }
 
 PLEXA_CLASS_INFO(SyModuleWSSmoothStep, plexa::methodTable(), plexa::constantTable())

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "filters/WSSmoothStepKernel.h"
 #include "graph/SyModule.h"
 
 class SyModuleWSSmoothStep : public plexa::ScriptClass<SyModuleWSSmoothStep, SyModule> {
@@ -17,4 +18,7 @@ class SyModuleWSSmoothStep : public plexa::ScriptClass<SyModuleWSSmoothStep, SyM
   void init() override;
   // reset is the module base's: a shaper keeps nothing from one sample to the next.
   void doCalc(uint32_t steps) override;
+  void doCalcBlock(uint32_t numFrames) override;
+
+  WSSmoothStepKernel kernel;
 };

@@ -1,9 +1,6 @@
 #include "filters/SyModuleWSTanh.h"
 
-#include <cmath>
-
 #include "filters/SyShaper.h"
-#include "dsp/Numeric.h"
 
 namespace {
 
@@ -22,13 +19,10 @@ void SyModuleWSTanh::init() {
   declareOutputs(syshaper::kOutputs);
 }
 
-void SyModuleWSTanh::doCalc(uint32_t) {
-  const double drive = inputs[kDrive]->value[0];
-  syshaper::shapeChannels(*this, drive, [](double x, uint32_t) {
-    // The driven value and the curve are both stored as floats before the guard.
-    const float y = float(std::tanh(double(float(x))));
-    return double(kroDenormalGuard(y));
-  });
+void SyModuleWSTanh::doCalc(uint32_t) { syshaper::shapeFrame(*this, kernel, kDrive); }
+
+void SyModuleWSTanh::doCalcBlock(uint32_t numFrames) {
+  syshaper::shapeBlock(*this, kernel, kDrive, numFrames);
 }
 
 PLEXA_CLASS_INFO(SyModuleWSTanh, plexa::methodTable(), plexa::constantTable())

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "filters/WSTanhKernel.h"
 #include "graph/SyModule.h"
 
 class SyModuleWSTanh : public plexa::ScriptClass<SyModuleWSTanh, SyModule> {
@@ -17,4 +18,7 @@ class SyModuleWSTanh : public plexa::ScriptClass<SyModuleWSTanh, SyModule> {
   void init() override;
   // reset is the module base's: a shaper keeps nothing from one sample to the next.
   void doCalc(uint32_t steps) override;
+  void doCalcBlock(uint32_t numFrames) override;
+
+  WSTanhKernel kernel;
 };

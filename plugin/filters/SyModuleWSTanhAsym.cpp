@@ -1,9 +1,6 @@
 #include "filters/SyModuleWSTanhAsym.h"
 
-#include <cmath>
-
 #include "filters/SyShaper.h"
-#include "dsp/Numeric.h"
 
 namespace {
 
@@ -22,16 +19,10 @@ void SyModuleWSTanhAsym::init() {
   declareOutputs(syshaper::kOutputs);
 }
 
-void SyModuleWSTanhAsym::doCalc(uint32_t) {
-  const double drive = inputs[kDrive]->value[0];
-  syshaper::shapeChannels(*this, drive, [](double x, uint32_t) {
-    // The driven value goes into the sine unrounded; sin keeps every exponent within +-5.
-    const double u = std::sin(x);
-    const double up = std::exp(4.0 * u);
-    const double down = std::exp(-4.0 * u);
-    const double y = (up - std::exp((-4.0 * u) * 1.25)) / (up + down);
-    return double(kroDenormalGuard(float(y)));
-  });
+void SyModuleWSTanhAsym::doCalc(uint32_t) { syshaper::shapeFrame(*this, kernel, kDrive); }
+
+void SyModuleWSTanhAsym::doCalcBlock(uint32_t numFrames) {
+  syshaper::shapeBlock(*this, kernel, kDrive, numFrames);
 }
 
 PLEXA_CLASS_INFO(SyModuleWSTanhAsym, plexa::methodTable(), plexa::constantTable())

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "filters/WSTanhAsymKernel.h"
 #include "graph/SyModule.h"
 
 class SyModuleWSTanhAsym : public plexa::ScriptClass<SyModuleWSTanhAsym, SyModule> {
@@ -18,4 +19,7 @@ class SyModuleWSTanhAsym : public plexa::ScriptClass<SyModuleWSTanhAsym, SyModul
   void init() override;
   // reset is the module base's: a shaper keeps nothing from one sample to the next.
   void doCalc(uint32_t steps) override;
+  void doCalcBlock(uint32_t numFrames) override;
+
+  WSTanhAsymKernel kernel;
 };

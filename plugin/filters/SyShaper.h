@@ -1,11 +1,11 @@
-// What the waveshapers and the ring modulator share: their one output, the limit to [-1, 1], and
-// the frame of every step, which shapes each channel of the `smp` input on its own and writes the
-// shaped value through the output's level and offset. None of them keeps state between samples.
+// What the waveshapers and the ring modulator share on the module side: their one output, and the
+// adapter from the ports to a shaper kernel (dsp/ShaperKernel.h), for a frame and for a block.
+// None of them keeps state between samples.
 #pragma once
 
 #include <cstdint>
 
-#include "dsp/Numeric.h"
+#include "graph/SyBlockPath.h"
 #include "graph/SyModule.h"
 
 namespace syshaper {
@@ -19,22 +19,33 @@ inline constexpr OutputSpec kOutputs[] = {
 };
 static_assert(syPortsAre(kOutputs, {{kOut, "smp"}}));
 
-// The limit to [-1, 1]; a NaN passes unchanged.
-inline double clampUnit(double x) { return kroClamp(x, -1.0, 1.0); }
-
-// For each channel ch of `smp` (at most two): y = shape(x, ch) with x = smp value[ch] x drive in
-// double, and output value[ch] = y x level + offset, rounded once. The output's own channel count
-// is left as it is.
-template <class Shape>
-inline void shapeChannels(SyModule& m, double drive, Shape shape) {
+// One frame: each channel of `smp` (at most two) through the kernel, driven by the drive input's
+// value, into the output's value of the same channel. The output's own channel count is left as
+// it is.
+template <class Kernel>
+void shapeFrame(SyModule& m, const Kernel& kernel, uint32_t driveInput) {
   const SyInput* smp = m.inputs[kSmp];
   SyOutput* out = m.outputs[kOut];
-  const double level = out->level;
-  const double offset = out->offset;
-  for (uint32_t ch = 0; ch < smp->numChannels; ++ch) {
-    const double x = double(smp->value[ch]) * drive;
-    out->value[ch] = float(shape(x, ch) * level + offset);
+  kernel.process(smp->value, m.inputs[driveInput]->value, 0, out->value, 1, smp->numChannels,
+                 syScale(out));
+}
+
+// A block straight over the buffers where they line up: `smp` read frame by frame with the
+// output's channels, and a drive with a channel (one value a frame or one for the block, as its
+// mode says). Otherwise frame by frame.
+template <class Kernel>
+void shapeBlock(SyModule& m, const Kernel& kernel, uint32_t driveInput, uint32_t numFrames) {
+  const SyInput* smp = m.inputs[kSmp];
+  const SyInput* drive = m.inputs[driveInput];
+  SyOutput* out = m.outputs[kOut];
+  if (!sySameFrames(smp, out) || drive->numChannels == 0) {
+    m.defaultBlockCompute(numFrames);
+    return;
   }
+  const uint32_t driveStride = syReadsFrames(drive) ? drive->numChannels : 0;
+  kernel.process(smp->buffer, drive->buffer, driveStride, out->buffer, numFrames, smp->numChannels,
+                 syScale(out));
+  syKeepLastFrame(m, numFrames);
 }
 
 }  // namespace syshaper

@@ -13,8 +13,11 @@ forgets the mix rate and scheduled events, as at the end of a Lua script; plexa.
 loads the plugin afresh, so its shared random source and render tick start over as in a new
 process. Errors raise plexa.Error (and the matching built-in kinds: TypeError for a wrong
 argument, ReferenceError for a deleted object, AttributeError for an unknown method or constant,
-LookupError for an unknown class, IndexError for a float array index, ValueError for a bad value)
-with the same messages as the Lua host.
+LookupError for an unknown class, IndexError for a float array index, ValueError for a bad value;
+plexa.EventError for an error inside an event) with the same messages as the Lua host.
+
+The plugin's printed diagnostics go to standard error, its debugging lines only with
+PLEXA_VERBOSE set. docs/python.md in the source tree is the guide.
 
 The plugin: PLEXA_PLUGIN names it, else the libplexa.so beside this package (an installed copy),
 else the one in the build folder the package was built in.

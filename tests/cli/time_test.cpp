@@ -461,16 +461,21 @@ return out
   ASSERT_EQ(given.status, 0) << given.err;
   EXPECT_NE(given.err.find("rendered 4000 frames"), std::string::npos) << given.err;
 
-  // The events belong to the render that ran them: a second render starts with none.
+  // The events belong to the render that ran them: a second render starts with none. A score in
+  // beats at 120 bpm: a note at beat 2 lasting 1 beat ends at 1.5 s, and the tail is 2 s again.
   const CliResult twice = run(R"(
 local out = plexa.new("SyModuleOutFloatArray"); out:init()
 local runs = 0
 plexa.at(0.5, function() runs = runs + 1 end)
 print(plexa.render(out, {file = "null"}).frames, runs)
 print(plexa.render(out, {file = "null"}).frames, runs)
+local inst = plexa.instrument{build = function() return {output = plexa.module("CliTestSource")} end}
+plexa.tempo(120)
+plexa.score({{2, inst, 1, "C4"}}, {beats = true})
+print(plexa.render(out, {file = "null"}).frames)
 )");
   ASSERT_EQ(twice.status, 0) << twice.err;
-  EXPECT_EQ(twice.out, "20000\t1\n80000\t1\n");
+  EXPECT_EQ(twice.out, "20000\t1\n80000\t1\n28000\n");
 }
 
 // The plugin's own method keeps its contract: a refused wire is nil, and nothing is wired.

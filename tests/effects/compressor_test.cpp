@@ -76,9 +76,9 @@ TEST_F(CompressorTest, TheWindowIsAHalfSineScaledToSumTo32) {
   make(kCompressor);  // init builds it
   double sum = 0.0;
   for (int k = 0; k < 32; ++k) {
-    EXPECT_EQ(SyModuleDRCCompressor::rmsWindow[k], expected[k]) << k;
-    sum += SyModuleDRCCompressor::rmsWindow[k];
-    EXPECT_LE(SyModuleDRCCompressor::rmsWindow[k], SyModuleDRCCompressor::rmsWindow[16]) << k;
+    EXPECT_EQ(DRCCompressorKernel::rmsWindow[k], expected[k]) << k;
+    sum += DRCCompressorKernel::rmsWindow[k];
+    EXPECT_LE(DRCCompressorKernel::rmsWindow[k], DRCCompressorKernel::rmsWindow[16]) << k;
   }
   EXPECT_NEAR(sum, 32.0, 1e-5);
 }
@@ -94,15 +94,15 @@ TEST_F(CompressorTest, ASideChainJumpingToOneFirstExceedsHalfOnTheTwelfthStep) {
   for (int t = 0; t < 11; ++t) {
     step(m);
     EXPECT_EQ(env(m), rms[t]) << t;
-    EXPECT_EQ(m->state, SyModuleDRCCompressor::kIdle) << t;
+    EXPECT_EQ(m->kernel.state, DRCCompressorKernel::kIdle) << t;
   }
   testing::internal::CaptureStdout();
   step(m);
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "xxx comp rmsSmp=0.534757 ratio=4.000000 damp=0.233751\n");
   EXPECT_EQ(env(m), rms[11]);
-  EXPECT_EQ(m->state, SyModuleDRCCompressor::kAttack);
-  EXPECT_EQ(m->damp, 0x1.deb8ecp-3f);
+  EXPECT_EQ(m->kernel.state, DRCCompressorKernel::kAttack);
+  EXPECT_EQ(m->kernel.damp, 0x1.deb8ecp-3f);
   EXPECT_EQ(gain(m), 1.0f);  // the attack's first step is still at unity
   for (int t = 12; t < 14; ++t) {
     step(m);
@@ -149,7 +149,7 @@ TEST_F(CompressorTest, AttackHoldAndReleaseToTheBit) {
   for (int t = 0; t < 300; ++t) {
     step(m);
     all.insert(all.end(), {smp(m), env(m), gain(m)});
-    states.push_back(m->state);
+    states.push_back(m->kernel.state);
   }
   testing::internal::GetCapturedStdout();
   for (const auto& p : picks) {
@@ -192,7 +192,7 @@ TEST_F(CompressorTest, AnUnconnectedSideChainNeverCompresses) {
     ASSERT_EQ(step(m), in) << t;
     ASSERT_EQ(env(m), 0.0f);
     ASSERT_EQ(gain(m), 1.0f);
-    ASSERT_EQ(m->state, SyModuleDRCCompressor::kIdle);
+    ASSERT_EQ(m->kernel.state, DRCCompressorKernel::kIdle);
   }
 }
 
@@ -237,7 +237,7 @@ TEST_F(CompressorTest, TheSideChainAveragesItsChannels) {
     EXPECT_EQ(step(none), 0.5f);
     EXPECT_TRUE(std::isnan(env(none)));
     EXPECT_EQ(gain(none), 1.0f);
-    EXPECT_EQ(none->state, SyModuleDRCCompressor::kIdle);
+    EXPECT_EQ(none->kernel.state, DRCCompressorKernel::kIdle);
   }
 }
 
@@ -277,23 +277,23 @@ TEST_F(CompressorTest, ARiseDuringAReleaseWaitsForTheReleaseToEnd) {
   auto* calm = compressor(burst());
   auto* rising = compressor(burst());
   testing::internal::CaptureStdout();
-  while (rising->state != SyModuleDRCCompressor::kRelease) {
+  while (rising->kernel.state != DRCCompressorKernel::kRelease) {
     step(calm);
     step(rising);
   }
   TestFeed* s = side;  // rising's side chain
   s->play({1.0f});
-  while (rising->state == SyModuleDRCCompressor::kRelease) {
+  while (rising->kernel.state == DRCCompressorKernel::kRelease) {
     step(calm);
     step(rising);
     ASSERT_EQ(gain(rising), gain(calm));
   }
-  EXPECT_EQ(calm->state, SyModuleDRCCompressor::kIdle);
-  EXPECT_EQ(rising->state, SyModuleDRCCompressor::kIdle);
+  EXPECT_EQ(calm->kernel.state, DRCCompressorKernel::kIdle);
+  EXPECT_EQ(rising->kernel.state, DRCCompressorKernel::kIdle);
   step(rising);
   const std::string line = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(rising->state, SyModuleDRCCompressor::kAttack);
-  EXPECT_EQ(rising->damp, float(1.0 / ((double(env(rising)) / 0.5) * 4.0)));
+  EXPECT_EQ(rising->kernel.state, DRCCompressorKernel::kAttack);
+  EXPECT_EQ(rising->kernel.damp, float(1.0 / ((double(env(rising)) / 0.5) * 4.0)));
   EXPECT_NE(line.rfind("xxx comp rmsSmp=1.000000 ratio=4.000000 damp=0.125000\n"),
             std::string::npos);
 }
@@ -303,16 +303,16 @@ TEST_F(CompressorTest, ResetEndsTheRunButKeepsTheHistoryAndTheGainFactor) {
   testing::internal::CaptureStdout();
   for (int t = 0; t < 40; ++t) step(m);
   testing::internal::GetCapturedStdout();
-  ASSERT_EQ(m->state, SyModuleDRCCompressor::kAttack);
-  const std::vector<float> history(m->history, m->history + 32);
-  const int32_t index = m->historyIndex;
-  const float damp = m->damp;
+  ASSERT_EQ(m->kernel.state, DRCCompressorKernel::kAttack);
+  const std::vector<float> history(m->kernel.history, m->kernel.history + 32);
+  const int32_t index = m->kernel.historyIndex;
+  const float damp = m->kernel.damp;
   m->reset();
-  EXPECT_EQ(m->state, SyModuleDRCCompressor::kIdle);
-  EXPECT_EQ(m->progress, 0.0f);
-  EXPECT_EQ(std::vector<float>(m->history, m->history + 32), history);
-  EXPECT_EQ(m->historyIndex, index);
-  EXPECT_EQ(m->damp, damp);
+  EXPECT_EQ(m->kernel.state, DRCCompressorKernel::kIdle);
+  EXPECT_EQ(m->kernel.progress, 0.0f);
+  EXPECT_EQ(std::vector<float>(m->kernel.history, m->kernel.history + 32), history);
+  EXPECT_EQ(m->kernel.historyIndex, index);
+  EXPECT_EQ(m->kernel.damp, damp);
 }
 
 TEST_F(CompressorTest, ANaNSpeedEndsItsRunInsteadOfHoldingItForEver) {
@@ -328,7 +328,7 @@ TEST_F(CompressorTest, ANaNSpeedEndsItsRunInsteadOfHoldingItForEver) {
     ASSERT_FALSE(std::isnan(smp(m))) << t;
   }
   testing::internal::GetCapturedStdout();
-  EXPECT_EQ(m->state, SyModuleDRCCompressor::kIdle);
+  EXPECT_EQ(m->kernel.state, DRCCompressorKernel::kIdle);
   EXPECT_EQ(gain(m), 1.0f);
 }
 

@@ -81,7 +81,7 @@ TEST_F(ModulateDelayTest, ModFbkAmountTakesTheFeedbackFromTheOutputInsteadOfTheT
     const std::vector<float> out = run(m, 9);
     EXPECT_EQ(out[0], 0.5f) << c.mf;
     EXPECT_EQ(out[4], 0.375f) << c.mf;
-    EXPECT_EQ(m->memory[4], c.fed) << c.mf;
+    EXPECT_EQ(m->kernel.memory[4], c.fed) << c.mf;
     EXPECT_EQ(out[8], c.out8) << c.mf;
   }
 }
@@ -95,7 +95,7 @@ TEST_F(ModulateDelayTest, TheOutputLevelAndOffsetStayOutOfTheMemory) {
   m->outputs[0]->offset = 0.125f;
   drive(m, "smp", impulse(100));
   EXPECT_EQ(step(m), 1.125f);       // H = 0.5 (dry only), then x 2 + 0.125
-  EXPECT_EQ(m->memory[0], 1.5f);    // x + H, without the level and offset
+  EXPECT_EQ(m->kernel.memory[0], 1.5f);    // x + H, without the level and offset
 }
 
 // The LFO held at a quarter turn: float32(sin(float32(pi / 2))) = 1.0 (python3), and at the
@@ -111,7 +111,7 @@ class HeldLfoTest : public DelayTest {
     set(m, "feedback", 0.0f);
     set(m, "modamount", 1.0f);
     set(m, "dlyamount", 0.0f);
-    m->lfoPhase = 1.5707963705062866f;
+    m->kernel.lfoPhase = 1.5707963705062866f;
   }
   SyModuleDlyModulate* m = nullptr;
 };
@@ -121,7 +121,7 @@ TEST_F(HeldLfoTest, TheModulatedTapLiesLTimesOneMinusDepthBehind) {
   const struct { float depth; int echo; } cases[] = {{0.5f, 8}, {0.0f, 16}, {-0.5f, 24}, {0.75f, 4}};
   for (const auto& c : cases) {
     m->reset();
-    m->lfoPhase = 1.5707963705062866f;
+    m->kernel.lfoPhase = 1.5707963705062866f;
     set(m, "depth", c.depth);
     SyInput* smp = input(m, "smp");
     while (smp->connections != nullptr) smp->disconnect(smp->connections);
@@ -136,13 +136,13 @@ TEST_F(HeldLfoTest, TheModulatedTapLiesLTimesOneMinusDepthBehind) {
 TEST_F(HeldLfoTest, BelowCellZeroTheModulatedTapExtrapolates) {
   set(m, "depth", 0.03125f);
   set(m, "smp", 0.0f);
-  m->memory[84] = 2.0f;
-  m->memory[85] = 1.0f;
-  m->memory[47984] = 4.0f;  // what floor(p) would take in
-  m->memory[47985] = 2.0f;
-  m->memory[47986] = 1.0f;
+  m->kernel.memory[84] = 2.0f;
+  m->kernel.memory[85] = 1.0f;
+  m->kernel.memory[47984] = 4.0f;  // what floor(p) would take in
+  m->kernel.memory[47985] = 2.0f;
+  m->kernel.memory[47986] = 1.0f;
   EXPECT_EQ(step(m), 2.5f);
-  m->writeIndex = 100;
+  m->kernel.writeIndex = 100;
   EXPECT_EQ(step(m), 1.5f);
 }
 
@@ -150,7 +150,7 @@ TEST_F(HeldLfoTest, BelowCellZeroTheModulatedTapExtrapolates) {
 TEST_F(HeldLfoTest, AnInfiniteOrNaNDepthReadsTheFixedTap) {
   for (float depth : {kInf, -kInf, kNaN}) {
     m->reset();
-    m->lfoPhase = 1.5707963705062866f;
+    m->kernel.lfoPhase = 1.5707963705062866f;
     set(m, "depth", depth);
     SyInput* smp = input(m, "smp");
     while (smp->connections != nullptr) smp->disconnect(smp->connections);
@@ -165,7 +165,7 @@ TEST_F(HeldLfoTest, AnInfiniteOrNaNDepthReadsTheFixedTap) {
 TEST_F(HeldLfoTest, AFarTapIsReducedIntoTheRing) {
   set(m, "depth", 1e30f);
   set(m, "smp", 0.0f);
-  m->memory[32640] = 0.75f;
+  m->kernel.memory[32640] = 0.75f;
   EXPECT_EQ(step(m), 0.75f);
 }
 
@@ -189,9 +189,9 @@ TEST_F(ModulateDelayTest, TheLfoRateIsLimitedAndItsPhaseKeptBelowTwoPi) {
     SyModuleDlyModulate* m = modulate(c.mixRate);
     set(m, "speed", c.speed);
     step(m, c.steps);
-    EXPECT_EQ(m->lfoPhase, c.after1) << c.mixRate << " Hz, speed " << c.speed << ", n " << c.steps;
+    EXPECT_EQ(m->kernel.lfoPhase, c.after1) << c.mixRate << " Hz, speed " << c.speed << ", n " << c.steps;
     step(m, c.steps);
-    EXPECT_EQ(m->lfoPhase, c.after2) << c.mixRate << " Hz, speed " << c.speed << ", n " << c.steps;
+    EXPECT_EQ(m->kernel.lfoPhase, c.after2) << c.mixRate << " Hz, speed " << c.speed << ", n " << c.steps;
   }
 }
 
@@ -199,11 +199,11 @@ TEST_F(ModulateDelayTest, TheWriteCellGoesRoundTheWholeRing) {
   SyModuleDlyModulate* m = modulate();
   set(m, "millisec", 1.0f);
   run(m, 47999);
-  EXPECT_EQ(m->writeIndex, 47999);
+  EXPECT_EQ(m->kernel.writeIndex, 47999);
   run(m, 1);
-  EXPECT_EQ(m->writeIndex, 0);
+  EXPECT_EQ(m->kernel.writeIndex, 0);
   run(m, 1);
-  EXPECT_EQ(m->writeIndex, 1);
+  EXPECT_EQ(m->kernel.writeIndex, 1);
 }
 
 TEST_F(ModulateDelayTest, EachChannelHasItsOwnMemory) {
@@ -220,7 +220,7 @@ TEST_F(ModulateDelayTest, EachChannelHasItsOwnMemory) {
     EXPECT_EQ(m->outputs[0]->value[0], k == 8 ? 1.0f : 0.0f) << k;
     EXPECT_EQ(m->outputs[0]->value[1], k == 11 ? -0.5f : 0.0f) << k;
   }
-  EXPECT_EQ(m->memory[SyModuleDlyModulate::kRingSize + 3], -0.5f);
+  EXPECT_EQ(m->kernel.memory[DlyModulateKernel::kRingSize + 3], -0.5f);
 }
 
 TEST_F(ModulateDelayTest, ResetClearsTheMemoryPhaseAndWriteCell) {
@@ -229,10 +229,10 @@ TEST_F(ModulateDelayTest, ResetClearsTheMemoryPhaseAndWriteCell) {
   set(m, "modamount", 0.5f);
   run(m, 3000);
   m->reset();
-  EXPECT_EQ(m->writeIndex, 0);
-  EXPECT_EQ(m->lfoPhase, 0.0f);
-  for (uint32_t k = 0; k < 2 * uint32_t(SyModuleDlyModulate::kRingSize); ++k)
-    ASSERT_EQ(m->memory[k], 0.0f) << k;
+  EXPECT_EQ(m->kernel.writeIndex, 0);
+  EXPECT_EQ(m->kernel.lfoPhase, 0.0f);
+  for (uint32_t k = 0; k < 2 * uint32_t(DlyModulateKernel::kRingSize); ++k)
+    ASSERT_EQ(m->kernel.memory[k], 0.0f) << k;
 }
 
 // Settings of make_delay_reference.py: L = 16 with a 300 Hz sweep of half the length (the tap

@@ -39,20 +39,20 @@ class DelayPropertyTest : public DelayTest {
   static void expectSoundState(SyModule* m, const std::string& what) {
     if (std::strcmp(m->kroClassName(), "SyModuleDlySimple") == 0) {
       auto* s = static_cast<SyModuleDlySimple*>(m);
-      EXPECT_TRUE(s->position >= 0.0f && s->position < 48000.0f) << what << ": " << s->position;
-      EXPECT_TRUE(s->dampCounter >= 0 && s->dampCounter < 2048) << what;
+      EXPECT_TRUE(s->kernel.position >= 0.0f && s->kernel.position < 48000.0f) << what << ": " << s->kernel.position;
+      EXPECT_TRUE(s->kernel.dampCounter >= 0 && s->kernel.dampCounter < 2048) << what;
       for (uint32_t c = 0; c < 2; ++c) {
-        const float* ring = s->memory + c * SyModuleDlySimple::kBlockSize;
-        for (uint32_t k = 0; k < SyModuleDlySimple::kRingSize; ++k) {
+        const float* ring = s->kernel.memory + c * DlySimpleKernel::kBlockSize;
+        for (uint32_t k = 0; k < DlySimpleKernel::kRingSize; ++k) {
           ASSERT_TRUE(std::isfinite(ring[k])) << what << ", cell " << k;
         }
       }
     } else {
       auto* d = static_cast<SyModuleDlyModulate*>(m);
-      EXPECT_TRUE(d->writeIndex >= 0 && d->writeIndex < 48000) << what;
-      EXPECT_TRUE(d->lfoPhase >= 0.0f && d->lfoPhase < 6.2831854820251465f) << what << ": " << d->lfoPhase;
-      for (uint32_t k = 0; k < 2 * uint32_t(SyModuleDlyModulate::kRingSize); ++k) {
-        ASSERT_TRUE(std::isfinite(d->memory[k])) << what << ", cell " << k;
+      EXPECT_TRUE(d->kernel.writeIndex >= 0 && d->kernel.writeIndex < 48000) << what;
+      EXPECT_TRUE(d->kernel.lfoPhase >= 0.0f && d->kernel.lfoPhase < 6.2831854820251465f) << what << ": " << d->kernel.lfoPhase;
+      for (uint32_t k = 0; k < 2 * uint32_t(DlyModulateKernel::kRingSize); ++k) {
+        ASSERT_TRUE(std::isfinite(d->kernel.memory[k])) << what << ", cell " << k;
       }
     }
   }

@@ -120,11 +120,11 @@ class FrozenDelayTest : public DelayTest {
     set(m, "millisec", 1.0f);
     drive(m, "smp", {1, 2, 3, 4, 5, 6, 7, 8, -1, -1});
     run(m, 8);
-    for (int j = 0; j < 8; ++j) ASSERT_EQ(m->memory[j], float(j + 1));
-    ASSERT_EQ(m->position, 0.0f);
+    for (int j = 0; j < 8; ++j) ASSERT_EQ(m->kernel.memory[j], float(j + 1));
+    ASSERT_EQ(m->kernel.position, 0.0f);
     set(m, "freeze", 1.0f);
   }
-  std::vector<float> ring() const { return std::vector<float>(m->memory, m->memory + 8); }
+  std::vector<float> ring() const { return std::vector<float>(m->kernel.memory, m->kernel.memory + 8); }
   SyModuleDlySimple* m = nullptr;
 };
 
@@ -143,7 +143,7 @@ TEST_F(FrozenDelayTest, DampenOneShiftsTheRingByOneCellPerPass) {
   EXPECT_EQ(ring(), (std::vector<float>{1, 2, 3, 4, 5, 6, 7, 8}));
   run(m, 1);
   EXPECT_EQ(ring(), (std::vector<float>{8, 1, 2, 3, 4, 5, 6, 7}));
-  EXPECT_EQ(m->dampCounter, 0);
+  EXPECT_EQ(m->kernel.dampCounter, 0);
 }
 
 TEST_F(FrozenDelayTest, ADampenAboveOneCountsAsOne) {
@@ -155,10 +155,10 @@ TEST_F(FrozenDelayTest, ADampenAboveOneCountsAsOne) {
 TEST_F(FrozenDelayTest, WithoutDampenNoPassRunsButTheCounterCountsDown) {
   for (float d : {0.0f, -1.0f, kNaN}) {
     set(m, "dampen", d);
-    const int32_t before = m->dampCounter;
+    const int32_t before = m->kernel.dampCounter;
     run(m, 2050);
     EXPECT_EQ(ring(), (std::vector<float>{1, 2, 3, 4, 5, 6, 7, 8})) << d;
-    EXPECT_EQ(m->dampCounter, (before + 2050) % 2048) << d;
+    EXPECT_EQ(m->kernel.dampCounter, (before + 2050) % 2048) << d;
   }
 }
 
@@ -166,7 +166,7 @@ TEST_F(FrozenDelayTest, WithoutDampenNoPassRunsButTheCounterCountsDown) {
 // one's predecessor being the last cell; a result too small to change a sum with 10 becomes 0.
 TEST_F(FrozenDelayTest, ThePassAveragesNeighboursAndFlushesTinyValues) {
   const float cells[8] = {2, 4, 0, 1e-30f, 0, 0, 0, 6};
-  for (int j = 0; j < 8; ++j) m->memory[j] = cells[j];
+  for (int j = 0; j < 8; ++j) m->kernel.memory[j] = cells[j];
   set(m, "dampen", 0.5f);
   run(m, 2040);
   // By hand: 2 - 0.5 (2 - 6) = 4, 4 - 0.5 (4 - 2) = 3, 0 - 0.5 (0 - 4) = 2, 1e-30 - 0.5 (1e-30)
@@ -198,9 +198,9 @@ TEST_F(SimpleDelayTest, ThePositionAdvancesOneOverSpeedCells) {
     set(m, "millisec", 12.5f);
     set(m, "speed", c.speed);
     step(m);
-    EXPECT_EQ(m->position, c.after1) << "speed " << c.speed;
+    EXPECT_EQ(m->kernel.position, c.after1) << "speed " << c.speed;
     run(m, 2);
-    EXPECT_EQ(m->position, c.after3) << "speed " << c.speed;
+    EXPECT_EQ(m->kernel.position, c.after3) << "speed " << c.speed;
   }
 }
 
@@ -212,10 +212,10 @@ TEST_F(SimpleDelayTest, AtSpeedZeroTheSameCellIsReadAndRewritten) {
   set(m, "feedback", 1.0f);
   drive(m, "smp", {0.25f, 0.5f});
   run(m, 5);
-  EXPECT_EQ(m->position, 0.0f);
+  EXPECT_EQ(m->kernel.position, 0.0f);
   // Read cell 1, never written: y = 0.5 x; cell 0 holds y + x of the last step, x = 0.25.
-  EXPECT_EQ(m->memory[0], 0.375f);
-  EXPECT_EQ(m->memory[1], 0.0f);
+  EXPECT_EQ(m->kernel.memory[0], 0.375f);
+  EXPECT_EQ(m->kernel.memory[1], 0.0f);
 }
 
 // Speed 2 writes each cell on two steps, so the echo of a two-step pulse takes 2 (L - 1) steps.
@@ -241,12 +241,12 @@ TEST_F(SimpleDelayTest, AShorterLengthConfinesTheRingToItsFirstCells) {
   run(m, 30);
   set(m, "millisec", 1.0f);  // L = 8
   run(m, 1);
-  EXPECT_EQ(m->memory[30], 0.5f);
-  EXPECT_EQ(m->position, 0.0f);
-  for (int j = 8; j < 40; ++j) m->memory[j] = 0.0f;
+  EXPECT_EQ(m->kernel.memory[30], 0.5f);
+  EXPECT_EQ(m->kernel.position, 0.0f);
+  for (int j = 8; j < 40; ++j) m->kernel.memory[j] = 0.0f;
   run(m, 50);
-  for (int j = 0; j < 8; ++j) EXPECT_EQ(m->memory[j], 0.5f) << j;
-  for (int j = 8; j < 48000; ++j) ASSERT_EQ(m->memory[j], 0.0f) << j;
+  for (int j = 0; j < 8; ++j) EXPECT_EQ(m->kernel.memory[j], 0.5f) << j;
+  for (int j = 8; j < 48000; ++j) ASSERT_EQ(m->kernel.memory[j], 0.0f) << j;
 }
 
 // Two channels, through the compute step directly: each channel has its own block.
@@ -277,17 +277,17 @@ TEST_F(SimpleDelayTest, ResetClearsTheMemoryPositionAndCounterButKeepsTheTickDur
   set(m, "feedback", 0.5f);
   run(m, 3000);
   m->reset();
-  EXPECT_EQ(m->position, 0.0f);
-  EXPECT_EQ(m->dampCounter, 0);
-  EXPECT_EQ(m->tickDuration, 0.25f);
-  for (uint32_t k = 0; k < 2 * SyModuleDlySimple::kBlockSize; ++k) ASSERT_EQ(m->memory[k], 0.0f) << k;
+  EXPECT_EQ(m->kernel.position, 0.0f);
+  EXPECT_EQ(m->kernel.dampCounter, 0);
+  EXPECT_EQ(m->kernel.tickDuration, 0.25f);
+  for (uint32_t k = 0; k < 2 * DlySimpleKernel::kBlockSize; ++k) ASSERT_EQ(m->kernel.memory[k], 0.0f) << k;
 }
 
 // The script method of the module base reaches the delay's own operation.
 TEST_F(SimpleDelayTest, SetTickDurationIsTheVirtualOperation) {
   SyModuleDlySimple* m = simple();
   static_cast<SyModule*>(m)->setTickDuration(0.5f);
-  EXPECT_EQ(m->tickDuration, 0.5f);
+  EXPECT_EQ(m->kernel.tickDuration, 0.5f);
 }
 
 // Settings of make_delay_reference.py: L = 8, speed 0.75, timeshift 0.3, dampen 0.3 (one pass

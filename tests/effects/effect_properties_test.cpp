@@ -139,7 +139,7 @@ TEST_F(EffectProperties, AResetCompressorRendersAsAFreshOneOnceItsSideChainWasQu
     drive(m, "smp", loud(300, 7));
   }
   for (int t = 0; t < 152; ++t) step(used);
-  ASSERT_NE(static_cast<SyModuleDRCCompressor*>(used)->state, SyModuleDRCCompressor::kIdle);
+  ASSERT_NE(static_cast<SyModuleDRCCompressor*>(used)->kernel.state, DRCCompressorKernel::kIdle);
   used->reset();  // also restarts its sources
   ASSERT_EQ(usedSide->next, 0u);
   for (int t = 0; t < 400; ++t) {

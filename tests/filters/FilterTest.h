@@ -11,6 +11,7 @@
 #include "graph/SyModule.h"
 #include "support/ByteStream.h"
 #include "support/ModuleFixture.h"
+#include "FilterSignal.h"
 
 // The three jittered filters, in registration order.
 inline const char* const kFilterClasses[] = {"SyModuleFlt303", "SyModuleFltBiquadRBJ",
@@ -54,7 +55,3 @@ class FilterTest : public ModuleFixture {
     return b;
   }
 };
-
-// A short signal with edges, steps and both signs.
-inline const std::vector<float> kSignal = {1.0f,  -0.5f, 0.25f,   0.75f, -1.0f,
-                                           0.0f,  0.5f,  -0.125f, 0.3f,  -0.7f};

@@ -54,7 +54,7 @@ TEST_F(BiquadTest, TypeFrequencyAndBandwidthGiveTheseCoefficients) {
     set(m, "freq", c.freq);
     set(m, "q", c.q);
     step(m);
-    const float got[5] = {m->c0, m->c1, m->c2, m->c3, m->c4};
+    const float got[5] = {m->kernel.c0, m->kernel.c1, m->kernel.c2, m->kernel.c3, m->kernel.c4};
     for (int i = 0; i < 5; ++i)
       EXPECT_EQ(got[i], c.c[i]) << "type " << c.type << " freq " << c.freq << " q " << c.q << " c"
                                 << i;
@@ -68,10 +68,10 @@ TEST_F(BiquadTest, TheJitterOnlyLowersTheCutoff) {
     step(m);
     // Low-pass: c1 / c0 = 2 exactly, and c3 = -2 cs / a0 with a0 = 1 + alpha; use b1 = 1 - cs
     // through c1 / c3 = (1 - cs) / (-2 cs).
-    const double ratio = double(m->c1) / double(m->c3);
+    const double ratio = double(m->kernel.c1) / double(m->kernel.c3);
     const double cs = 1.0 / (1.0 - 2.0 * ratio);
     const double hz = std::acos(cs) * 8000.0 / (2.0 * 3.141592653589793);
-    EXPECT_EQ(m->c1, 2.0f * m->c0);
+    EXPECT_EQ(m->kernel.c1, 2.0f * m->kernel.c0);
     EXPECT_GE(hz, 1699.0) << k;
     EXPECT_LE(hz, 2000.5) << k;
   }
@@ -98,9 +98,9 @@ TEST_F(BiquadTest, ARunawayOutputLeavesAsSilenceAndEntersTheHistoryAsZero) {
   for (int k = 0; k < 2000; ++k) {
     const float y = step(m);
     EXPECT_LE(std::fabs(y), 10.0f) << k;
-    EXPECT_LE(std::fabs(m->history[0].y1), 10.0f) << k;
+    EXPECT_LE(std::fabs(m->kernel.history[0].y1), 10.0f) << k;
     if (y == 0.0f) {
-      EXPECT_EQ(m->history[0].y1, 0.0f) << k;
+      EXPECT_EQ(m->kernel.history[0].y1, 0.0f) << k;
       ++zeros;
     }
   }
@@ -127,16 +127,16 @@ TEST_F(BiquadTest, AMonoInputLeavesChannelOnesHistoryAsItWas) {
   auto* m = make<SyModuleFltBiquadRBJ>("SyModuleFltBiquadRBJ");
   m->inputs[0]->setNumChannels(2);
   for (int k = 0; k < 10; ++k) stepStereo(m, kInput[k], kInput2[k]);
-  const SyModuleFltBiquadRBJ::History kept = m->history[1];
+  const FltBiquadRBJKernel::History kept = m->kernel.history[1];
   const float keptOut = m->outputs[0]->value[1];
   m->inputs[0]->setNumChannels(1);
   for (int k = 10; k < 20; ++k) stepStereo(m, kInput[k], kInput2[k]);
-  EXPECT_EQ(m->history[1].x1, kept.x1);
-  EXPECT_EQ(m->history[1].x2, kept.x2);
-  EXPECT_EQ(m->history[1].y1, kept.y1);
-  EXPECT_EQ(m->history[1].y2, kept.y2);
+  EXPECT_EQ(m->kernel.history[1].x1, kept.x1);
+  EXPECT_EQ(m->kernel.history[1].x2, kept.x2);
+  EXPECT_EQ(m->kernel.history[1].y1, kept.y1);
+  EXPECT_EQ(m->kernel.history[1].y2, kept.y2);
   EXPECT_EQ(m->outputs[0]->value[1], keptOut);
-  EXPECT_EQ(m->history[0].x1, kInput[19]);
+  EXPECT_EQ(m->kernel.history[0].x1, kInput[19]);
 }
 
 TEST_F(BiquadTest, TwoFiltersOnOneSignalDifferSlightly) {

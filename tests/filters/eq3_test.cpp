@@ -47,7 +47,7 @@ TEST_F(EQ3Test, LowPassesTheFourthPoleAlone) {
   gains(m, 1.0f, 0.0f, 0.0f);
   for (float x : kSignal) {
     const float y = direct(m, x);
-    EXPECT_EQ(bits(y), bits(float(m->channels[0].lowPoles[3])));
+    EXPECT_EQ(bits(y), bits(float(m->kernel.channels[0].lowPoles[3])));
   }
 }
 
@@ -94,12 +94,12 @@ TEST_F(EQ3Test, CornersActAtTheModulesOwnLimits) {
 TEST_F(EQ3Test, ResetClearsTheInputHistoryOnly) {
   EQ3* m = eq();
   for (float x : kSignal) direct(m, x);
-  const EQ3::Channel before = m->channels[0];
+  const EQ3Kernel::Channel before = m->kernel.channels[0];
   m->reset();
-  for (double h : m->channels[0].inputHistory) EXPECT_EQ(h, 0.0);
-  for (uint32_t j = 0; j < EQ3::kNumPoles; ++j) {
-    EXPECT_EQ(m->channels[0].lowPoles[j], before.lowPoles[j]);
-    EXPECT_EQ(m->channels[0].highPoles[j], before.highPoles[j]);
+  for (double h : m->kernel.channels[0].inputHistory) EXPECT_EQ(h, 0.0);
+  for (uint32_t j = 0; j < EQ3Kernel::kNumPoles; ++j) {
+    EXPECT_EQ(m->kernel.channels[0].lowPoles[j], before.lowPoles[j]);
+    EXPECT_EQ(m->kernel.channels[0].highPoles[j], before.highPoles[j]);
   }
 }
 
@@ -209,7 +209,7 @@ TEST_F(EQ3Test, ANanInTheCascadesDoesNotOutliveItsInput) {
   EXPECT_TRUE(std::isnan(direct(m, std::nanf(""))));
   for (int k = 0; k < 3; ++k) direct(m, 0.0f);  // the NaN still in the input history
   for (float x : kSignal) EXPECT_TRUE(std::isfinite(direct(m, x)));
-  for (double p : m->channels[0].lowPoles) EXPECT_TRUE(std::isfinite(p));
+  for (double p : m->kernel.channels[0].lowPoles) EXPECT_TRUE(std::isfinite(p));
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ TEST_F(MoogTest, NoResonanceAtQZero) {
     drive(m, "smp", std::vector<float>(std::begin(kInput), std::end(kInput)));
     for (int k = 0; k < 50; ++k) {
       step(m);
-      EXPECT_EQ(m->r, 0.0f) << freq << " " << k;
+      EXPECT_EQ(m->kernel.r, 0.0f) << freq << " " << k;
     }
   }
 }
@@ -84,8 +84,8 @@ TEST_F(MoogTest, TheGainCompensationLiftsOnlyResonantLowCutoffs) {
     for (int k = 0; k < 300; ++k) {
       const float y = step(m);
       if (k < 200) continue;
-      ASSERT_NE(m->ladder[0].y4new, 0.0f);
-      EXPECT_NEAR(double(y) / double(m->ladder[0].y4new), c.gain, c.tolerance) << c.freq;
+      ASSERT_NE(m->kernel.ladder[0].y4new, 0.0f);
+      EXPECT_NEAR(double(y) / double(m->kernel.ladder[0].y4new), c.gain, c.tolerance) << c.freq;
     }
   }
 }
@@ -99,7 +99,7 @@ TEST_F(MoogTest, ARunawayLoopRestartsFromSilence) {
   std::vector<float> got;
   for (int k = 0; k < kN; ++k) {
     got.push_back(step(m));
-    EXPECT_LE(std::fabs(m->ladder[0].y4), 10.0f) << k;
+    EXPECT_LE(std::fabs(m->kernel.ladder[0].y4), 10.0f) << k;
   }
   expectSame(got, kMoogRunaway, kN, "runaway");
 }

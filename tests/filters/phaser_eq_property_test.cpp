@@ -90,11 +90,11 @@ TEST_F(PhaserEqPropertyTest, ResetThenRenderEqualsATwinRestartedAsDocumented) {
   for (SyModule* m : {static_cast<SyModule*>(phaser), static_cast<SyModule*>(eq)})
     for (float x : first) direct(m, x);
 
-  for (int c = 0; c < 2; ++c) phaserTwin->channels[c] = phaser->channels[c];
-  phaserTwin->lfoPhase = phaser->lfoPhase;
+  for (int c = 0; c < 2; ++c) phaserTwin->kernel.channels[c] = phaser->kernel.channels[c];
+  phaserTwin->kernel.lfoPhase = phaser->kernel.lfoPhase;
   for (int c = 0; c < 2; ++c) {
-    eqTwin->channels[c] = eq->channels[c];
-    for (double& h : eqTwin->channels[c].inputHistory) h = 0.0;
+    eqTwin->kernel.channels[c] = eq->kernel.channels[c];
+    for (double& h : eqTwin->kernel.channels[c].inputHistory) h = 0.0;
   }
   phaser->reset();
   eq->reset();

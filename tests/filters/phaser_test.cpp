@@ -25,7 +25,7 @@ TEST_F(PhaserTest, StepsMatchTheReferenceBitForBit) {
   set(m, "depth", 0.9f);
   drive(m, "smp", kSignal);
   for (float e : kPhaserAOutputs) EXPECT_EQ(bits(step(m)), bits(e));
-  EXPECT_EQ(bits(m->lfoPhase), bits(kPhaserALfoPhase));
+  EXPECT_EQ(bits(m->kernel.lfoPhase), bits(kPhaserALfoPhase));
 }
 
 // 500 steps per call at 3 Hz move the LFO by 1.178 rad: the sixth call wraps it once.
@@ -33,7 +33,7 @@ TEST_F(PhaserTest, TheStepCountScalesTheLfoAndThePhaseWrapsByOnePeriod) {
   Phaser* m = phaser();
   for (float e : kPhaserBLfoPhases) {
     m->calc(tick++, 500);
-    EXPECT_EQ(bits(m->lfoPhase), bits(e));
+    EXPECT_EQ(bits(m->kernel.lfoPhase), bits(e));
   }
 }
 
@@ -57,8 +57,8 @@ TEST_F(PhaserTest, EqualCornersFixTheCoefficientAtEveryPhase) {
     for (int k = 0; k < 40; ++k) {
       const float y = direct(m, k % 2 ? 0.5f : -0.25f, 0.125f);
       ASSERT_TRUE(std::isfinite(y));
-      for (const Phaser::Channel& ch : m->channels)
-        for (const Phaser::Stage& st : ch.stages)
+      for (const FltPhaser6StKernel::Channel& ch : m->kernel.channels)
+        for (const FltPhaser6StKernel::Stage& st : ch.stages)
           ASSERT_EQ(bits(st.coefficient), bits(c.coefficient));
     }
   }
@@ -71,19 +71,19 @@ TEST_F(PhaserTest, RateZeroRunsAtATenthOfAHertz) {
   set(tenth, "rate", 0.1f);
   direct(zero, 0.0f);
   direct(tenth, 0.0f);
-  EXPECT_EQ(bits(zero->lfoPhase), bits(kPhaserLfoPhaseAtATenth));
-  EXPECT_EQ(bits(tenth->lfoPhase), bits(zero->lfoPhase));
+  EXPECT_EQ(bits(zero->kernel.lfoPhase), bits(kPhaserLfoPhaseAtATenth));
+  EXPECT_EQ(bits(tenth->kernel.lfoPhase), bits(zero->kernel.lfoPhase));
 }
 
 // At 3 Hz and 6000 Hz a cycle is 2000 steps; rounding may move the wrap by a step.
 TEST_F(PhaserTest, OneLfoCycleTakesMixRateOverRateSteps) {
   Phaser* m = phaser(6000.0f);
   std::vector<int> wraps;
-  float before = m->lfoPhase;
+  float before = m->kernel.lfoPhase;
   for (int k = 1; k <= 4001; ++k) {
     direct(m, 0.0f);
-    if (m->lfoPhase < before) wraps.push_back(k);
-    before = m->lfoPhase;
+    if (m->kernel.lfoPhase < before) wraps.push_back(k);
+    before = m->kernel.lfoPhase;
   }
   ASSERT_EQ(wraps.size(), 2u);
   EXPECT_NEAR(wraps[0], 2000, 1);
@@ -95,8 +95,8 @@ TEST_F(PhaserTest, DepthZeroPassesTheInputWhileTheStagesRun) {
   set(m, "depth", 0.0f);
   set(m, "feedback", 0.9f);
   for (float x : kSignal) EXPECT_EQ(bits(direct(m, x)), bits(x));
-  EXPECT_NE(m->channels[0].feedbackState, 0.0f);
-  EXPECT_NE(m->channels[0].stages[0].state, 0.0f);
+  EXPECT_NE(m->kernel.channels[0].feedbackState, 0.0f);
+  EXPECT_NE(m->kernel.channels[0].stages[0].state, 0.0f);
 }
 
 // The output's level and offset apply to the mixed result.
@@ -115,11 +115,11 @@ TEST_F(PhaserTest, ResetLeavesTheFeedbackRingingAndTheLfoRunning) {
   set(m, "depth", 1.0f);
   direct(m, 1.0f);
   for (int k = 0; k < 20; ++k) direct(m, 0.0f);
-  const float phase = m->lfoPhase;
-  const Phaser::Channel state = m->channels[0];
+  const float phase = m->kernel.lfoPhase;
+  const FltPhaser6StKernel::Channel state = m->kernel.channels[0];
   m->reset();
-  EXPECT_EQ(m->lfoPhase, phase);
-  EXPECT_EQ(m->channels[0].feedbackState, state.feedbackState);
+  EXPECT_EQ(m->kernel.lfoPhase, phase);
+  EXPECT_EQ(m->kernel.channels[0].feedbackState, state.feedbackState);
   EXPECT_NE(direct(m, 0.0f), 0.0f);
 
   // Only a new module starts silent.
@@ -150,14 +150,14 @@ TEST_F(PhaserTest, AnLfoFasterThanTheMixRateKeepsItsPhaseInRange) {
   set(fast, "rate", 16000.0f);
   for (int k = 0; k < 10000; ++k) {
     direct(fast, 0.0f);
-    ASSERT_GE(fast->lfoPhase, 0.0f);
-    ASSERT_LE(fast->lfoPhase, float(Phaser::kTwoPiF));
+    ASSERT_GE(fast->kernel.lfoPhase, 0.0f);
+    ASSERT_LE(fast->kernel.lfoPhase, float(FltPhaser6StKernel::kTwoPiF));
   }
   Phaser* huge = phaser();
   for (int k = 0; k < 4; ++k) {
     direct(huge, 0.0f, 0.0f, 0xFFFFFFFFu);  // calc(tick, -1): the count read as unsigned
-    ASSERT_GE(huge->lfoPhase, 0.0f);
-    ASSERT_LE(huge->lfoPhase, float(Phaser::kTwoPiF));
+    ASSERT_GE(huge->kernel.lfoPhase, 0.0f);
+    ASSERT_LE(huge->kernel.lfoPhase, float(FltPhaser6StKernel::kTwoPiF));
   }
 }
 

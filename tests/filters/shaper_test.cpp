@@ -170,8 +170,8 @@ TEST_F(ShaperTest, NotANumberComesOutAsNotANumber) {
 
 TEST(HardBounce, InfiniteValuesStayOnTheEdgeTheyWentPast) {
   for (double a : {0.0, 0.5, 0.99999994039535522, 1.0}) {
-    EXPECT_EQ(SyModuleWSHardBounce::bounce(HUGE_VAL, a), 1.0) << a;
-    EXPECT_EQ(SyModuleWSHardBounce::bounce(-HUGE_VAL, a), -1.0) << a;
+    EXPECT_EQ(WSHardBounceKernel::bounce(HUGE_VAL, a), 1.0) << a;
+    EXPECT_EQ(WSHardBounceKernel::bounce(-HUGE_VAL, a), -1.0) << a;
   }
 }
 
@@ -181,20 +181,20 @@ TEST(HardBounce, HugeValuesFinishInsideTheRangeForEveryDamping) {
   // inside.
   for (double a : {0.0, 1e-30, 0.25, 0.999, 0.99999994039535522, 1.0}) {
     for (double x : {1e300, -1e300, 3.4e38 * 3.4e38, 1e7, -123456.75}) {
-      const double y = SyModuleWSHardBounce::bounce(x, a);
+      const double y = WSHardBounceKernel::bounce(x, a);
       EXPECT_GE(y, -1.0) << x << " " << a;
       EXPECT_LE(y, 1.0) << x << " " << a;
     }
   }
   // Lossless, by hand: 2^51 + 1.5 is 1.5 beyond a whole number of periods of 4, and 1.5 folds to
   // 0.5 (the rounds alone would need 2^49 of them).
-  EXPECT_EQ(SyModuleWSHardBounce::bounce(2251799813685249.5, 1.0), 0.5);
-  EXPECT_EQ(SyModuleWSHardBounce::bounce(-2251799813685249.5, 1.0), -0.5);
+  EXPECT_EQ(WSHardBounceKernel::bounce(2251799813685249.5, 1.0), 0.5);
+  EXPECT_EQ(WSHardBounceKernel::bounce(-2251799813685249.5, 1.0), -0.5);
 }
 
 TEST(HardBounce, NotANumberDampingPassesThrough) {
-  EXPECT_TRUE(std::isnan(SyModuleWSHardBounce::bounce(1.5, std::nan(""))));
-  EXPECT_EQ(SyModuleWSHardBounce::bounce(0.5, std::nan("")), 0.5);  // inside: no bounce at all
+  EXPECT_TRUE(std::isnan(WSHardBounceKernel::bounce(1.5, std::nan(""))));
+  EXPECT_EQ(WSHardBounceKernel::bounce(0.5, std::nan("")), 0.5);  // inside: no bounce at all
 }
 
 TEST_F(ShaperTest, TheBouncingShaperFinishesOnInfiniteSignals) {

@@ -38,9 +38,9 @@ TEST_F(Tb303Test, TheSweepMatchesTheReferenceAndANegativeEnvmodCountsAsZero) {
   std::vector<float> got;
   for (int k = 0; k < kN; ++k) {
     got.push_back(step(n));
-    EXPECT_GT(n->envPeak, 0.0) << k;
-    EXPECT_GE(n->envValue, 0.0) << k;
-    EXPECT_EQ(n->envMod, 0.0) << k;
+    EXPECT_GT(n->kernel.envPeak, 0.0) << k;
+    EXPECT_GE(n->kernel.envValue, 0.0) << k;
+    EXPECT_EQ(n->kernel.envMod, 0.0) << k;
   }
   expectSame(got, kTb303Runs[1], kN, "envmod -0.7");
 }
@@ -60,24 +60,24 @@ TEST_F(Tb303Test, OnlyARiseFromAtMostZeroToAboveZeroFires) {
   const int32_t counters[] = {1, 1, 2, 3, 1, 2, 1, 2};
   for (int k = 0; k < 8; ++k) {
     step(m);
-    EXPECT_EQ(m->decayCounter, counters[k]) << k;
-    EXPECT_EQ(m->envValue == m->envPeak, fires[k]) << k;
+    EXPECT_EQ(m->kernel.decayCounter, counters[k]) << k;
+    EXPECT_EQ(m->kernel.envValue == m->kernel.envPeak, fires[k]) << k;
   }
-  EXPECT_EQ(m->envValue > 0.0, true);
+  EXPECT_EQ(m->kernel.envValue > 0.0, true);
 }
 
 TEST_F(Tb303Test, ATriggerAlreadyHighFiresAtTheFirstStepOnly) {
   SyModuleFlt303* m = filter();
   set(m, "trigger", 1.0f);
   step(m);
-  EXPECT_EQ(m->envValue, m->envPeak);
-  double previous = m->envValue;
+  EXPECT_EQ(m->kernel.envValue, m->kernel.envPeak);
+  double previous = m->kernel.envValue;
   for (int k = 0; k < 200; ++k) {
     step(m);
-    EXPECT_LE(m->envValue, previous) << k;  // it only decays
-    previous = m->envValue;
+    EXPECT_LE(m->kernel.envValue, previous) << k;  // it only decays
+    previous = m->kernel.envValue;
   }
-  EXPECT_LT(m->envValue, m->envPeak);
+  EXPECT_LT(m->kernel.envValue, m->kernel.envPeak);
 }
 
 TEST_F(Tb303Test, TheEnvelopeDecaysOncePerPeriod) {
@@ -89,19 +89,19 @@ TEST_F(Tb303Test, TheEnvelopeDecaysOncePerPeriod) {
     m->setMixRate(c.rate);
     set(m, "trigger", 1.0f);
     step(m);
-    EXPECT_EQ(m->decayPeriod, c.period) << c.rate;
-    double env = m->envValue;
+    EXPECT_EQ(m->kernel.decayPeriod, c.period) << c.rate;
+    double env = m->kernel.envValue;
     for (int k = 2; k <= 2 * c.period + 1; ++k) {
       step(m);
       if (k % c.period == 0 || c.period == 1) {
         // The factor of this step: 0.1 ^ (period / ((2.3 x 0.1 + 0.2) R)).
         const double mul = std::pow(0.1, double(c.period) / (0.43 * double(c.rate)));
-        EXPECT_NEAR(m->decayMul, mul, 1e-9) << c.rate;
-        EXPECT_EQ(m->envValue, env * m->decayMul) << c.rate << " step " << k;
+        EXPECT_NEAR(m->kernel.decayMul, mul, 1e-9) << c.rate;
+        EXPECT_EQ(m->kernel.envValue, env * m->kernel.decayMul) << c.rate << " step " << k;
       } else {
-        EXPECT_EQ(m->envValue, env) << c.rate << " step " << k;
+        EXPECT_EQ(m->kernel.envValue, env) << c.rate << " step " << k;
       }
-      env = m->envValue;
+      env = m->kernel.envValue;
     }
   }
 }
@@ -113,12 +113,12 @@ TEST_F(Tb303Test, ALowerMixRateEndsAPeriodAlreadyPastItsNewLength) {
   m->setMixRate(44100.0f);
   set(m, "trigger", 1.0f);
   for (int k = 0; k < 30; ++k) step(m);
-  EXPECT_EQ(m->decayCounter, 30);
-  const double env = m->envValue;
+  EXPECT_EQ(m->kernel.decayCounter, 30);
+  const double env = m->kernel.envValue;
   m->setMixRate(8000.0f);
   step(m);
-  EXPECT_EQ(m->decayCounter, 0);
-  EXPECT_EQ(m->envValue, env * m->decayMul);
+  EXPECT_EQ(m->kernel.decayCounter, 0);
+  EXPECT_EQ(m->kernel.envValue, env * m->kernel.decayMul);
 }
 
 TEST_F(Tb303Test, EnvmodZeroStillSweeps) {
@@ -132,8 +132,8 @@ TEST_F(Tb303Test, EnvmodZeroStillSweeps) {
         set(m, "q", q);
         set(m, "envmod", envmod);
         step(m);
-        EXPECT_GT(m->envPeak, 0.0) << freq << " " << q << " " << envmod;
-        EXPECT_GT(m->envBase, 0.0) << freq << " " << q << " " << envmod;
+        EXPECT_GT(m->kernel.envPeak, 0.0) << freq << " " << q << " " << envmod;
+        EXPECT_GT(m->kernel.envBase, 0.0) << freq << " " << q << " " << envmod;
       }
 }
 

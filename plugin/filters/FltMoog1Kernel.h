@@ -1,0 +1,57 @@
+// A four-pole ladder low-pass: four one-pole stages with resonance feedback from the last one,
+// which is softly clipped by a cubic. A gain compensation lifts resonant low-cutoff settings;
+// three output modes give the low-pass, the input minus it, and twice it minus the input. Cutoff
+// and resonance are jittered by the shared random source at every sample. The mix rate plays no
+// part: the cutoff is a fraction of the usable band.
+#pragma once
+
+#include <cstdint>
+
+#include "dsp/Numeric.h"
+#include "dsp/SyOutputScale.h"
+
+class FltMoog1Kernel {
+ public:
+  enum : int32_t { kLowPass, kHighPass, kMix };
+
+  // The output mode: truncated toward zero and limited to the three modes.
+  void setType(float t) { type = kroClamp(kroTruncate(t), int32_t(kLowPass), int32_t(kMix)); }
+  // Cutoff and resonance, both in [0, 1]; both are jittered and limited per sample.
+  void setFreq(float f) { freq = f; }
+  void setQ(float x) { q = x; }
+  void reset();
+
+  // numFrames frames of `channels` (at most two) interleaved channels from in to out. Every frame
+  // draws twice from the shared random source, frequency first, whatever the channel count.
+  void process(const float* in, float* out, uint32_t numFrames, uint32_t channels,
+               SyOutputScale scale);
+
+  int32_t type = kLowPass;
+  float freq = 1.0f;
+  float q = 0.0f;
+
+  // Coefficients of the current step.
+  float p = 0.0f;  // stage coefficient
+  float k = 0.0f;  // stage feedback, 2p - 1
+  float r = 0.0f;  // resonance feedback
+
+  // Ladder state of one channel: the fed-back input, the four stage outputs, the previous input
+  // and stage values, and the new last-stage value before it is committed.
+  struct Ladder {
+    float x = 0.0f;
+    float y1 = 0.0f;
+    float y2 = 0.0f;
+    float y3 = 0.0f;
+    float y4 = 0.0f;
+    float oldx = 0.0f;
+    float oldy1 = 0.0f;
+    float oldy2 = 0.0f;
+    float oldy3 = 0.0f;
+    float y4new = 0.0f;
+  };
+  Ladder ladder[2];
+
+ private:
+  // Draws the step's jitter and sets p, k and r; answers the gain compensation.
+  inline double jitterCoefficients();
+};

@@ -1,0 +1,16 @@
+// Soft saturation: the driven signal through tanh, results too small to matter flushed to zero.
+#pragma once
+
+#include <cmath>
+
+#include "dsp/Numeric.h"
+#include "dsp/ShaperKernel.h"
+
+class WSTanhKernel : public ShaperKernel<WSTanhKernel> {
+ public:
+  double shape(double x) const {
+    // The driven value and the curve are both stored as floats before the guard.
+    const float y = float(std::tanh(double(float(x))));
+    return double(kroDenormalGuard(y));
+  }
+};
