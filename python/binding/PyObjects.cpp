@@ -317,9 +317,11 @@ void addObjectFunctions(py::module_& m) {
   });
   // Copies the first `frames` stereo frames of a float array into rows offset ... of a NumPy
   // array of shape (n, 2) and dtype float32: the one copy a render makes.
-  m.def("fa_copy_frames", [](py::handle fa, py::array_t<float> out, int64_t offset, int64_t frames) {
+  m.def("fa_copy_frames", [](py::handle fa, py::array out, int64_t offset, int64_t frames) {
     const KRO_FloatArray& a = checkFloatArray(fa, "plexa.render");
-    if (out.ndim() != 2 || out.shape(1) != 2 || !(out.flags() & py::array::c_style) || !out.writeable())
+    // The array itself, never a converted copy that the frames would silently go into.
+    if (!out.dtype().is(py::dtype::of<float>()) || out.ndim() != 2 || out.shape(1) != 2 ||
+        !(out.flags() & py::array::c_style) || !out.writeable())
       fail(Kind::Argument, "plexa.render: the result must be a writable C-ordered float32 array of shape (n, 2)");
     if (frames < 0 || offset < 0 || offset + frames > out.shape(0) || uint64_t(frames) * 2 > a.numElements)
       fail(Kind::Value, "plexa.render: the chunk does not fit the result");

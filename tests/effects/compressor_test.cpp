@@ -4,6 +4,7 @@
 
 #include "EffectTest.h"
 #include "effects/SyModuleDRCCompressor.h"
+#include "EffectReference.inc"
 
 namespace {
 
@@ -62,21 +63,12 @@ TEST_F(CompressorTest, InitDeclaresSevenInputsAndThreeOutputs) {
 }
 
 TEST_F(CompressorTest, TheWindowIsAHalfSineScaledToSumTo32) {
-  // python3 make_reference.py ("rmsWindow"): the angle and the sum in binary32, each sine and
-  // the scale factor rounded.
-  const float expected[32] = {
-      0x0p+0f, 0x1.3b92e8p-3f, 0x1.3a0de6p-2f, 0x1.d34c1p-2f, 0x1.340514p-1f,
-      0x1.7b6cb8p-1f, 0x1.bf2cecp-1f, 0x1.fe9ea6p-1f, 0x1.1c92bep+0f, 0x1.37189p+0f,
-      0x1.4e9f68p+0f, 0x1.62ed44p+0f, 0x1.73d014p+0f, 0x1.811e3ap+0f, 0x1.8ab6e2p+0f,
-      0x1.908268p+0f, 0x1.927282p+0f, 0x1.908268p+0f, 0x1.8ab6e2p+0f, 0x1.811e36p+0f,
-      0x1.73d012p+0f, 0x1.62ed4p+0f, 0x1.4e9f64p+0f, 0x1.37188ap+0f, 0x1.1c92b4p+0f,
-      0x1.fe9e9p-1f, 0x1.bf2cd4p-1f, 0x1.7b6c9cp-1f, 0x1.3404f4p-1f, 0x1.d34bcep-2f,
-      0x1.3a0d9ap-2f, 0x1.3b9248p-3f,
-  };
+  // kRmsWindow from make_reference.py: the angle and the sum in binary32, each sine and the
+  // scale factor rounded.
   make(kCompressor);  // init builds it
   double sum = 0.0;
   for (int k = 0; k < 32; ++k) {
-    EXPECT_EQ(DRCCompressorKernel::rmsWindow[k], expected[k]) << k;
+    EXPECT_EQ(DRCCompressorKernel::rmsWindow[k], kRmsWindow[k]) << k;
     sum += DRCCompressorKernel::rmsWindow[k];
     EXPECT_LE(DRCCompressorKernel::rmsWindow[k], DRCCompressorKernel::rmsWindow[16]) << k;
   }
@@ -84,12 +76,9 @@ TEST_F(CompressorTest, TheWindowIsAHalfSineScaledToSumTo32) {
 }
 
 TEST_F(CompressorTest, ASideChainJumpingToOneFirstExceedsHalfOnTheTwelfthStep) {
-  // python3 make_reference.py ("rms of steps 1 ... 14"): the newest value has weight 0, so the
-  // first step reads 0; the twelfth, 0.534757, is the first above 0.5 and fixes damp.
-  const float rms[14] = {0x0p+0f,        0x1.1c3afap-4f, 0x1.eb82b8p-4f, 0x1.5ab674p-3f,
-                         0x1.be2a1ep-3f, 0x1.101e86p-2f, 0x1.406b2cp-2f, 0x1.6fe57ap-2f,
-                         0x1.9e748ap-2f, 0x1.cbfe2cp-2f, 0x1.f867dcp-2f, 0x1.11cba2p-1f,
-                         0x1.26b938p-1f, 0x1.3af00ap-1f};
+  // kRmsAfterAJump from make_reference.py: the newest value has weight 0, so the first step
+  // reads 0; the twelfth, 0.534757, is the first above 0.5 and fixes damp.
+  const float* rms = kRmsAfterAJump;
   auto* m = compressor({1.0f});
   for (int t = 0; t < 11; ++t) {
     step(m);
@@ -102,7 +91,7 @@ TEST_F(CompressorTest, ASideChainJumpingToOneFirstExceedsHalfOnTheTwelfthStep) {
             "xxx comp rmsSmp=0.534757 ratio=4.000000 damp=0.233751\n");
   EXPECT_EQ(env(m), rms[11]);
   EXPECT_EQ(m->kernel.state, DRCCompressorKernel::kAttack);
-  EXPECT_EQ(m->kernel.damp, 0x1.deb8ecp-3f);
+  EXPECT_EQ(m->kernel.damp, kDampAfterAJump);
   EXPECT_EQ(gain(m), 1.0f);  // the attack's first step is still at unity
   for (int t = 12; t < 14; ++t) {
     step(m);
@@ -116,29 +105,7 @@ TEST_F(CompressorTest, ASideChainJumpingToOneFirstExceedsHalfOnTheTwelfthStep) {
 // Attack over 96 steps (2 ms at 48 kHz), hold, the rms decaying once the side chain stops, the
 // release over 96 steps, idle again; amount 0.75 and an smp output level 0.9 offset 0.01.
 TEST_F(CompressorTest, AttackHoldAndReleaseToTheBit) {
-  // python3 make_reference.py ("step, smp, env, gain, state" and the checksum).
-  const struct { int step; float smp, env, gain; int32_t state; } picks[] = {
-      {0, 0x1.75c29p-1f, 0x0p+0f, 0x1p+0f, 0},
-      {10, 0x1.75c29p-1f, 0x1.f867dcp-2f, 0x1p+0f, 0},
-      {11, 0x1.75c29p-1f, 0x1.11cba2p-1f, 0x1p+0f, 1},
-      {12, 0x1.738d9ep-1f, 0x1.26b938p-1f, 0x1.fbe9dp-1f, 1},
-      {50, 0x1.1fb1e8p-1f, 0x1p+0f, 0x1.609eccp-1f, 1},
-      {106, 0x1.483a74p-2f, 0x1p+0f, 0x1.ef1162p-3f, 1},
-      {107, 0x1.43d0a6p-2f, 0x1p+0f, 0x1.deb8ecp-3f, 1},
-      {108, 0x1.43d0a6p-2f, 0x1p+0f, 0x1.deb8ecp-3f, 1},
-      {149, 0x1.43d0a6p-2f, 0x1p+0f, 0x1.deb8ecp-3f, 1},
-      {150, 0x1.43d0a6p-2f, 0x1p+0f, 0x1.deb8ecp-3f, 1},
-      {165, 0x1.43d0a6p-2f, 0x1.72d33p-1f, 0x1.deb8ecp-3f, 1},
-      {166, 0x1.43d0a6p-2f, 0x1.6108a4p-1f, 0x1.deb8ecp-3f, 1},
-      {167, 0x1.43d0a6p-2f, 0x1.4e63cap-1f, 0x1.deb8ecp-3f, 1},
-      {168, 0x1.43d0a6p-2f, 0x1.3af004p-1f, 0x1.deb8ecp-3f, 1},
-      {200, 0x1.bf6548p-2f, 0x0p+0f, 0x1.d436d4p-2f, 2},
-      {263, 0x1.6ab9e6p-1f, 0x0p+0f, 0x1.eb9122p-1f, 2},
-      {264, 0x1.6ceed6p-1f, 0x0p+0f, 0x1.efa752p-1f, 2},
-      {265, 0x1.6f23c6p-1f, 0x0p+0f, 0x1.f3bd82p-1f, 2},
-      {299, 0x1.75c29p-1f, 0x0p+0f, 0x1p+0f, 0},
-  };
-  constexpr uint32_t kChecksum = 0xc07f0df8;
+  // kCompressorPicks and kCompressorChecksum from make_reference.py.
   auto* m = compressor(burst());
   set(m, "amount", 0.75f);
   m->outputs[0]->setLevel(0.9f);
@@ -152,13 +119,13 @@ TEST_F(CompressorTest, AttackHoldAndReleaseToTheBit) {
     states.push_back(m->kernel.state);
   }
   testing::internal::GetCapturedStdout();
-  for (const auto& p : picks) {
+  for (const CompressorPick& p : kCompressorPicks) {
     EXPECT_EQ(all[3 * p.step], p.smp) << p.step;
     EXPECT_EQ(all[3 * p.step + 1], p.env) << p.step;
     EXPECT_EQ(all[3 * p.step + 2], p.gain) << p.step;
     EXPECT_EQ(states[p.step], p.state) << p.step;
   }
-  EXPECT_EQ(fnv(all), kChecksum);
+  EXPECT_EQ(fnv(all), kCompressorChecksum);
 }
 
 TEST_F(CompressorTest, BlockEvaluationEqualsPerSampleEvaluation) {

@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """Expected values of the effect tests, computed here from the description of the reverb and the
 compressor alone. Python floats are binary64; f32() rounds to binary32 through struct. Every
-"stored" value is rounded with f32, locals stay binary64. Run: python3 make_reference.py
+"stored" value is rounded with f32, locals stay binary64. Writes them as C++ constants that
+compressor_test.cpp, reverb_test.cpp and reverb_model_test.cpp include; a test checks that they
+are what this script writes now:
+    python3 make_reference.py > EffectReference.inc
 """
 import math
 import struct
@@ -94,15 +97,21 @@ class Compressor:
         return f32(y * level + offset), rms, f32(g), self.state
 
 
+def array(name, values, per_line=4):
+    rows = [', '.join(hexf(v) for v in values[k:k + per_line]) for k in range(0, len(values), per_line)]
+    print('constexpr float %s[%d] = {\n    %s};' % (name, len(values), ',\n    '.join(rows)))
+
+
 def compressor_reference():
     print('// rmsWindow[k], k = 0 ... 31')
-    print(', '.join(hexf(v) for v in WINDOW))
+    array('kRmsWindow', WINDOW)
     # Side chain jumps from silence to 1: the rms of each step.
     c = Compressor(48000.0)
     out = [c.step(0.8, 1.0) for _ in range(14)]
-    print('// rms of steps 1 ... 14 after the side chain jumps to 1')
-    print(', '.join(hexf(o[1]) for o in out))
-    print('// damp', hexf(c.damp), c.damp)
+    print('// rms of steps 1 ... 14 after the side chain jumps to 1, and the gain factor that the')
+    print('// attack it starts fixes (%r)' % c.damp)
+    array('kRmsAfterAJump', [o[1] for o in out])
+    print('constexpr float kDampAfterAJump = %s;' % hexf(c.damp))
     # The trajectory: smp 0.8, amount 0.75, smp output level 0.9 offset 0.01; side chain 1 for
     # 150 steps, then 0 for 150.
     c = Compressor(48000.0)
@@ -111,12 +120,14 @@ def compressor_reference():
         ctl = 1.0 if t < 150 else 0.0
         rows.append(c.step(f32(0.8), ctl, amount=0.75, level=f32(0.9), offset=f32(0.01)))
     pick = [0, 10, 11, 12, 50, 106, 107, 108, 149, 150, 165, 166, 167, 168, 200, 263, 264, 265, 299]
-    print('// step, smp, env, gain, state')
+    print('// step, smp, env, gain, state; and the fnv of smp, env, gain of every step')
+    print('struct CompressorPick {\n  int step;\n  float smp, env, gain;\n  int32_t state;\n};')
+    print('constexpr CompressorPick kCompressorPicks[] = {')
     for t in pick:
         r = rows[t]
-        print('{%d, %s, %s, %s, %d},' % (t, hexf(r[0]), hexf(r[1]), hexf(r[2]), r[3]))
-    print('// fnv of smp, env, gain per step: 0x%08x' %
-          fnv([v for r in rows for v in r[:3]]))
+        print('    {%d, %s, %s, %s, %d},' % (t, hexf(r[0]), hexf(r[1]), hexf(r[2]), r[3]))
+    print('};')
+    print('constexpr uint32_t kCompressorChecksum = 0x%08x;' % fnv([v for r in rows for v in r[:3]]))
 
 
 # ---- reverb --------------------------------------------------------------------------------------
@@ -193,20 +204,26 @@ def reverb_reference():
     print('// defaults: roomSize, damp, undamp, wet, dry, wetMain, wetCross, gain')
     r = Reverb()
     r.set(f(0.89), f(0.85), f(0.1), f(0.4), f(0.8), 0.0)
-    print(', '.join(hexf(v) for v in (r.room, r.dampv, r.cl[0].undamp, r.wet, r.dry, r.wet_main,
-                                      r.wet_cross, r.gain)))
+    array('kReverbDefaults', (r.room, r.dampv, r.cl[0].undamp, r.wet, r.dry, r.wet_main,
+                              r.wet_cross, r.gain))
     # 3000 frames of stereo_input(t), default parameters, output level 1 offset 0.
     out = []
     for t in range(3000):
         out.extend(r.sample(*stereo_input(t)))
     pick = [0, 1, 1115, 1116, 1139, 1140, 1700, 2222, 2999]
-    print('// frame, left, right')
+    print('// frame, left, right; and the fnv of the 6000 interleaved values')
+    print('struct ReverbPick {\n  int frame;\n  float left, right;\n};')
+    print('constexpr ReverbPick kReverbPicks[] = {')
     for t in pick:
-        print('{%d, %s, %s},' % (t, hexf(out[2 * t]), hexf(out[2 * t + 1])))
-    print('// fnv of the 6000 interleaved values: 0x%08x' % fnv(out))
+        print('    {%d, %s, %s},' % (t, hexf(out[2 * t]), hexf(out[2 * t + 1])))
+    print('};')
+    print('constexpr uint32_t kReverbChecksum = 0x%08x;' % fnv(out))
 
     # One comb and one all-pass step: the roundings and the flushes.
     print('// comb: feedback, damp, undamp, filterState, cell, x -> y, filterState, cell')
+    print('struct CombStep {\n  float feedback, damp, undamp, filterState, cell;\n  double x;\n'
+          '  float y, newFilterState, newCell;\n};')
+    print('constexpr CombStep kCombSteps[] = {')
     cases = [
         (f(0.9492), f(0.34), f(0.66), f(0.3), f(0.7), 0.1 / 3),
         (f(0.9492), f(0.34), f(0.66), f(0.3), f(1e-40), 0.0),      # denormal cell read as 0
@@ -217,15 +234,20 @@ def reverb_reference():
         c = Comb(1)
         c.feedback, c.damp, c.undamp, c.fs, c.mem[0] = fb, d, u, fs, cell
         y = c.process(x)
-        print('{%s, %s, %s, %s, %s, %s, %s, %s, %s},' % tuple(
+        print('    {%s, %s, %s, %s, %s,\n     %s, %s, %s, %s},' % tuple(
             hexf(v) for v in (fb, d, u, fs, cell, x, y, c.fs, c.mem[0])))
+    print('};')
     print('// allpass: cell, x -> result (binary64), cell')
+    print('struct AllpassStep {\n  float cell;\n  double x, result;\n  float newCell;\n};')
+    print('constexpr AllpassStep kAllpassSteps[] = {')
     for cell, x in [(f(0.7), 0.1 / 3), (f(1e-40), 0.25), (f(-0.3), 0.7000000001)]:
         a = Allpass(1)
         a.mem[0] = cell
         res = a.process(x)
-        print('{%s, %s, %s, %s},' % tuple(hexf(v) for v in (cell, x, res, a.mem[0])))
+        print('    {%s, %s, %s, %s},' % tuple(hexf(v) for v in (cell, x, res, a.mem[0])))
+    print('};')
 
 
+print('// Written by make_reference.py (beside this file); do not edit.')
 compressor_reference()
 reverb_reference()

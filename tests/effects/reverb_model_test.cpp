@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "effects/ReverbModel.h"
+#include "EffectReference.inc"
 
 namespace {
 
@@ -46,7 +47,7 @@ TEST(ReverbModel, StartsSilentWithTheClassicValues) {
 }
 
 TEST(ReverbModel, TheModuleDefaultsPutTheirScaledValuesInForce) {
-  // python3 make_reference.py ("defaults"): roomSize 0.9492, damp 0.34, undamp 0.66, wet 0.3,
+  // kReverbDefaults from make_reference.py: roomSize 0.9492, damp 0.34, undamp 0.66, wet 0.3,
   // dry 0.8, wetMain 0.27, wetCross 0.03, gain 0.015, each as the binary32 it rounds to.
   auto m = std::make_unique<ReverbModel>();
   m->setRoomSize(0.89f);
@@ -55,18 +56,18 @@ TEST(ReverbModel, TheModuleDefaultsPutTheirScaledValuesInForce) {
   m->setDry(0.4f);
   m->setWidth(0.8f);
   m->setMode(0.0f);
-  EXPECT_EQ(m->roomSize, 0x1.e5fd8ap-1f);
-  EXPECT_EQ(m->damp, 0x1.5c28f6p-2f);
-  EXPECT_EQ(m->wet, 0x1.333334p-2f);
-  EXPECT_EQ(m->dry, 0x1.99999ap-1f);
-  EXPECT_EQ(m->wetMain, 0x1.147ae2p-2f);
-  EXPECT_EQ(m->wetCross, 0x1.eb851ep-6f);
-  EXPECT_EQ(m->gain, 0x1.eb851ep-7f);
+  EXPECT_EQ(m->roomSize, kReverbDefaults[0]);
+  EXPECT_EQ(m->damp, kReverbDefaults[1]);
+  EXPECT_EQ(m->wet, kReverbDefaults[3]);
+  EXPECT_EQ(m->dry, kReverbDefaults[4]);
+  EXPECT_EQ(m->wetMain, kReverbDefaults[5]);
+  EXPECT_EQ(m->wetCross, kReverbDefaults[6]);
+  EXPECT_EQ(m->gain, kReverbDefaults[7]);
   for (const ReverbComb* combs : {m->combLeft, m->combRight}) {
     for (int i = 0; i < 8; ++i) {
       EXPECT_EQ(combs[i].feedback, m->roomSize);
       EXPECT_EQ(combs[i].damp, m->damp);
-      EXPECT_EQ(combs[i].undamp, 0x1.51eb84p-1f);
+      EXPECT_EQ(combs[i].undamp, kReverbDefaults[2]);
     }
   }
 }
@@ -104,23 +105,10 @@ TEST(ReverbModel, FreezeRecirculatesUndampedAndUnfedAndSurvivesMute) {
 }
 
 TEST(ReverbModel, ACombStepRoundsItsStoresAndFlushesDenormals) {
-  // python3 make_reference.py ("comb"): x is a binary64 local (the gained input), so the cell
+  // kCombSteps from make_reference.py: x is a binary64 local (the gained input), so the cell
   // written is x + feedback x filterState rounded once; a denormal cell reads as 0; a filter
   // state that falls to a denormal is stored as 0; in freeze the cell comes back unchanged.
-  const struct {
-    float feedback, damp, undamp, filterState, cell;
-    double x;
-    float y, newFilterState, newCell;
-  } cases[] = {
-      {0x1.e5fd8ap-1f, 0x1.5c28f6p-2f, 0x1.51eb86p-1f, 0x1.333334p-2f, 0x1.666666p-1f,
-       0x1.1111111111111p-5, 0x1.666666p-1f, 0x1.20c49cp-1f, 0x1.232a4ep-1f},
-      {0x1.e5fd8ap-1f, 0x1.5c28f6p-2f, 0x1.51eb86p-1f, 0x1.333334p-2f, 0x1.16c2p-133f, 0.0, 0.0f,
-       0x1.a1cac2p-4f, 0x1.8c9174p-4f},
-      {0x1p-1f, 0x1p-1f, 0x1p-1f, 0x1.b38fbap-126f, 0.0f, 0x1p-2, 0.0f, 0.0f, 0x1p-2f},
-      {1.0f, 0.0f, 1.0f, 0x1.99999ap-3f, -0x1.333334p-1f, 0.0, -0x1.333334p-1f, -0x1.333334p-1f,
-       -0x1.333334p-1f},
-  };
-  for (const auto& c : cases) {
+  for (const CombStep& c : kCombSteps) {
     float cell = c.cell;
     ReverbComb comb;
     comb.feedback = c.feedback;
@@ -137,13 +125,8 @@ TEST(ReverbModel, ACombStepRoundsItsStoresAndFlushesDenormals) {
 }
 
 TEST(ReverbModel, AnAllpassStepAnswersInDoubleAndStoresRounded) {
-  // python3 make_reference.py ("allpass"): result b - x in binary64, cell x + 0.5 b rounded.
-  const struct { float cell; double x, result; float newCell; } cases[] = {
-      {0x1.666666p-1f, 0x1.1111111111111p-5, 0x1.555554eeeeeefp-1, 0x1.888888p-2f},
-      {0x1.16c2p-133f, 0x1p-2, -0x1p-2, 0x1p-2f},
-      {-0x1.333334p-2f, 0x1.66666667424d6p-1, -0x1.00000033a126bp+0, 0x1.19999ap-1f},
-  };
-  for (const auto& c : cases) {
+  // kAllpassSteps from make_reference.py: result b - x in binary64, cell x + 0.5 b rounded.
+  for (const AllpassStep& c : kAllpassSteps) {
     float cell = c.cell;
     ReverbAllpass a;
     a.feedback = 0.5f;

@@ -4,6 +4,7 @@
 
 #include "EffectTest.h"
 #include "effects/SyModuleRevFreeverb.h"
+#include "EffectReference.inc"
 
 namespace {
 
@@ -52,19 +53,7 @@ TEST_F(ReverbTest, InitDeclaresSevenInputsAndOneOutputAllMono) {
 // and through the block fast path (stereo in and out, parameters block-rate, unity output) the
 // same numbers come out.
 TEST_F(ReverbTest, RendersTheReferenceToTheBitPerSampleAndPerBlock) {
-  // python3 make_reference.py ("frame, left, right" and the checksum).
-  const struct { int frame; float left, right; } picks[] = {
-      {0, -0x1.4p-1f, -0x1.333334p-1f},
-      {1, -0x1.4ccccep-3f, 0x1p-4f},
-      {1115, -0x1.333334p-5f, -0x1.4ccccep-2f},
-      {1116, 0x1.acd98p-2f, 0x1.58e4f8p-2f},
-      {1139, -0x1.33e7d6p-2f, -0x1.8cb368p-3f},
-      {1140, 0x1.4bc712p-3f, 0x1.e5d4cap-2f},
-      {1700, 0x1.7a42dep-2f, 0x1.d2767ap-2f},
-      {2222, -0x1.3a1416p-1f, -0x1.dfee9ep-2f},
-      {2999, 0x1.446bep-3f, 0x1.ffa63ap-4f},
-  };
-  constexpr uint32_t kChecksum = 0x58011e33;
+  // kReverbPicks and kReverbChecksum from make_reference.py.
   constexpr int kFrames = 3000;
   for (int block : {0, 1000, 64}) {
     SyModule* m = make(kReverb);
@@ -73,11 +62,11 @@ TEST_F(ReverbTest, RendersTheReferenceToTheBitPerSampleAndPerBlock) {
     const std::vector<float> out =
         block == 0 ? renderSamples(m, kFrames) : renderBlocks(m, kFrames, block);
     ASSERT_EQ(out.size(), size_t(2 * kFrames));
-    for (const auto& p : picks) {
+    for (const ReverbPick& p : kReverbPicks) {
       EXPECT_EQ(out[2 * p.frame], p.left) << "block " << block << " frame " << p.frame;
       EXPECT_EQ(out[2 * p.frame + 1], p.right) << "block " << block << " frame " << p.frame;
     }
-    EXPECT_EQ(fnv(out), kChecksum) << "block " << block;
+    EXPECT_EQ(fnv(out), kReverbChecksum) << "block " << block;
   }
 }
 

@@ -119,6 +119,13 @@ CASES = [
      lambda out, smp, src, bare, fa: held_then_deleted(smp, src), plexa.BadValueError, {}),
     ("APortToAMethodThatKeeps", "local w = smp:connect(src, 0); w:setUiObject(smp)",
      lambda out, smp, src, bare, fa: smp.connect(src, 0).setUiObject(smp), plexa.ArgumentError, {}),
+    ("BadNoteName", "plexa.hz('H2')", lambda *o: plexa.hz("H2"), plexa.BadValueError, {}),
+    ("ModuleWithAnUnknownPort", "plexa.module('SyModuleOscSinePure', {freq = 3})",
+     lambda *o: plexa.module("SyModuleOscSinePure", freq=3), plexa.BadValueError, {}),
+    ("EventAtANegativeTime", "plexa.at(-1, print)", lambda *o: plexa.at(-1, print), plexa.BadValueError, {}),
+    ("RampToANonNumber", "plexa.ramp(smp, 'up', 1)", lambda out, smp, *o: plexa.ramp(smp, "up", 1),
+     plexa.ArgumentError, {}),
+    ("TempoOfZero", "plexa.tempo(0)", lambda *o: plexa.tempo(0), plexa.BadValueError, {}),
     ("MixRateNotANumber", "plexa.mixrate('fast')", lambda *o: plexa.mixrate("fast"), plexa.ArgumentError, {}),
 ]
 
