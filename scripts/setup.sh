@@ -24,6 +24,8 @@ packages=(
   python3-numpy
   python3-pytest
   python3-distributed
+  clang
+  libclang-rt-dev
 )
 missing=()
 for p in "${packages[@]}"; do

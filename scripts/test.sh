@@ -11,3 +11,6 @@ jobs=$(( $(nproc) < 4 ? $(nproc) : 4 ))
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLEXA_SANITIZE=ON >/dev/null
 cmake --build build-asan -j "$jobs"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j "$jobs")
+
+# The fuzzers, for a bounded time: the plugin through the host (libFuzzer), the binding (Lua).
+scripts/fuzz.sh 60 20

@@ -160,6 +160,12 @@ void LuaBinding::install() {
     }
   }
   lua_pop(L, 1);
+  // Which methods keep their arguments is settled by the prelude: a script that could declare
+  // more would let itself free what the plugin still holds.
+  lua_getglobal(L, "plexa");
+  lua_pushnil(L);
+  lua_setfield(L, -2, "_nokeep");
+  lua_pop(L, 1);
 }
 
 void LuaBinding::setArgs(const std::vector<std::pair<std::string, std::string>>& pairs) {

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Builds the fuzzers and runs them for a bounded time: the libFuzzer target that drives the plugin
+# through the host (clang, address + undefined-behaviour sanitizers, build-fuzz/), then the Lua
+# fuzz script against the binding under the sanitizer build (build-asan/). A finding fails the run
+# and leaves its input where the message says.
+#
+# Usage: scripts/fuzz.sh [PLUGIN_SECONDS [LUA_SECONDS]]     (defaults: 60 and 30)
+# A long run of the plugin fuzzer that keeps what it finds in the repository's corpus:
+#   build-fuzz/fuzz/plexa_plugin_fuzzer -max_total_time=36000 -timeout=30 -rss_limit_mb=3000 \
+#       -max_len=1024 fuzz/corpus/plugin
+set -euo pipefail
+cd "$(dirname "$0")/.."
+plugin_seconds=${1:-60}
+lua_seconds=${2:-30}
+jobs=$(( $(nproc) < 4 ? $(nproc) : 4 ))
+
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLEXA_FUZZ=ON \
+  -DPLEXA_TESTS=OFF -DPLEXA_PYTHON=OFF >/dev/null
+cmake --build build-fuzz -j "$jobs" --target plexa_plugin_fuzzer
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/corpus" "$work/files"
+# New inputs go to the scratch corpus; the repository's seeds are only read. The asan quarantine
+# is kept small: every input builds and frees thousands of ports.
+echo "plexa fuzz: plugin fuzzer for ${plugin_seconds} s" >&2
+if ! ASAN_OPTIONS=quarantine_size_mb=32:detect_leaks=1 build-fuzz/fuzz/plexa_plugin_fuzzer \
+    -max_total_time="$plugin_seconds" -timeout=30 -rss_limit_mb=3000 -max_len=1024 -print_final_stats=1 \
+    -artifact_prefix="$PWD/build-fuzz/" "$work/corpus" fuzz/corpus/plugin 2>"$work/plugin.log"; then
+  tail -n 60 "$work/plugin.log" >&2
+  echo "plexa fuzz: the plugin fuzzer found something; the input is in build-fuzz/ (crash-*, leak-*, timeout-*)" >&2
+  exit 1
+fi
+grep -E "^(#[0-9]+ *DONE|stat::number_of_executed_units|stat::peak_rss_mb)" "$work/plugin.log" >&2 || true
+
+if [ ! -x build-asan/plexa ]; then
+  cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLEXA_SANITIZE=ON >/dev/null
+  cmake --build build-asan -j "$jobs"
+fi
+# A fixed seed, and one that changes from run to run (printed, so that a finding can be replayed).
+for seed in 1 "$(date +%s)"; do
+  echo "plexa fuzz: binding fuzz, seed $seed, ${lua_seconds} s" >&2
+  if ! PLEXA_OBJECT_REPORT=1 ASAN_OPTIONS=detect_leaks=1 build-asan/plexa run fuzz/binding_fuzz.lua "$seed" \
+      "$lua_seconds" "$work/files" >/dev/null 2>"$work/lua.log"; then
+    grep -v '^\[' "$work/lua.log" | tail -n 40 >&2
+    echo "plexa fuzz: the binding fuzz failed; replay: build-asan/plexa run fuzz/binding_fuzz.lua $seed $lua_seconds" >&2
+    exit 1
+  fi
+  grep -E "^binding fuzz:" "$work/lua.log" >&2
+  report=$(grep -E "^plexa: objects:" "$work/lua.log")
+  echo "$report" >&2
+  # "plugin object_counter A -> B, host live objects C -> D": both must come back.
+  if ! echo "$report" | awk '{ gsub(",", ""); exit !($5 == $7 && $11 == $13) }'; then
+    echo "plexa fuzz: objects left over after the binding fuzz, seed $seed" >&2
+    exit 1
+  fi
+done
