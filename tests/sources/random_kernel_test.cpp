@@ -7,6 +7,7 @@
 
 #include "sources/OscNoise1Kernel.h"
 #include "sources/OscSHIKernel.h"
+#include "ShiReference.inc"
 
 namespace {
 
@@ -38,19 +39,18 @@ TEST(NoiseKernelTest, InitTakesTwoDrawsAndEachChannelRunsItsOwnGenerator) {
 }
 
 // Durations of 0.000001 ms make N = 1: every step starts a glide and outputs the previous glide's
-// target (tests/sources/shi_model.py: 0, then the targets from draws 41, 6334, 19169, 11478).
+// target (shi_model.py beside this file: 0, then the targets from draws 41, 6334, 19169, ...).
 TEST(ShiKernelTest, TinyDurationsGiveSteppedValuesOneStepLate) {
   OscSHIKernel k;
   k.reset();
   k.setAmplitudeLimits(1.0f, -1.0f);  // either order
   k.setDurationLimits(0.000001f, 0.000001f);
   k.setMixRate(8000.0f);
-  const float expected[] = {0.0f, -0.9974974989891052f, -0.6133915185928345f,
-                            0.17001867294311523f, -0.29941707849502563f};
-  EXPECT_EQ(k.process(1), expected[0]);
-  float out[4];
-  k.processBlock(out, kUnity, 4);
-  for (size_t n = 1; n < std::size(expected); ++n) EXPECT_EQ(out[n - 1], expected[n]) << n;
+  EXPECT_EQ(k.process(1), kShiStepped[0]);
+  constexpr size_t kRest = std::size(kShiStepped) - 1;
+  float out[kRest];
+  k.processBlock(out, kUnity, kRest);
+  for (size_t n = 0; n < kRest; ++n) EXPECT_EQ(out[n], kShiStepped[n + 1]) << n;
   EXPECT_EQ(k.t, 0.0f);
   EXPECT_EQ(k.dt, 1.0f);
 }

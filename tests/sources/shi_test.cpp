@@ -1,15 +1,17 @@
 // The smoothed sample-and-hold: its glides between random targets, the limits in either order,
 // stepped values at tiny durations, the glide lengths at 8000 Hz and lengths beyond 32 bits.
 //
-// Expected values come from tests/sources/shi_model.py, a python3 model written from the
-// module's description (the shared source from state 1, 32-bit rounding where the description
-// rounds); each test runs in its own process, so the shared source starts at its first draw.
+// Expected values come from shi_model.py beside this file (in ShiReference.inc), a python3
+// model written from the module's description (the shared source from state 1, 32-bit rounding
+// where the description rounds); each test runs in its own process, so the shared source starts
+// at its first draw.
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "SourceFixture.h"
 #include "sources/SyModuleOscSHI.h"
+#include "ShiReference.inc"
 
 namespace {
 
@@ -39,15 +41,9 @@ TEST_F(ShiTest, EqualLimitsGiveTheirValueFromTheFirstStep) {
 // 11478, 26962).
 TEST_F(ShiTest, TinyDurationsGiveSteppedValuesOneStepLate) {
   SHI* m = shi(-1.0f, 1.0f, 0.000001f, 0.000001f);
-  const float expected[] = {0.0f,
-                            -0.9974974989891052f,
-                            -0.6133915185928345f,
-                            0.17001867294311523f,
-                            -0.29941707849502563f,
-                            0.6456800699234009f};
   float drawn = 0.0f;
-  for (size_t k = 0; k < std::size(expected); ++k) {
-    EXPECT_EQ(step(m), expected[k]) << k;
+  for (size_t k = 0; k < std::size(kShiStepped); ++k) {
+    EXPECT_EQ(step(m), kShiStepped[k]) << k;
     EXPECT_EQ(m->kernel.t, 0.0f);
     EXPECT_EQ(m->kernel.prev, drawn);
     drawn = m->kernel.next;
@@ -59,21 +55,6 @@ struct Limits {
   float minamp, maxamp, minspd, maxspd;
 };
 void PrintTo(const Limits& c, std::ostream* os) { *os << c.name; }
-
-// Samples of the first glides with the limits -1 ... 1 and 1 ... 100 ms at 8000 Hz (model).
-const std::pair<int, float> kFirstGlides[] = {
-    {0, 0.0f},
-    {1, -1.4497167285298929e-05f},
-    {2, -5.790338764199987e-05f},
-    {3, -0.00013009074609726667f},
-    {100, -0.12386566400527954f},
-    {452, -0.997439444065094f},
-    {453, -0.99748295545578f},
-    {454, -0.9974974989891052f},
-    {455, -0.9974974989891052f},
-    {456, -0.9974947571754456f},
-    {1000, -0.6394184827804565f},
-};
 
 class ShiOrderTest : public ShiTest, public ::testing::WithParamInterface<Limits> {};
 
@@ -88,8 +69,8 @@ TEST_P(ShiOrderTest, LimitsMayComeInEitherOrder) {
     out.push_back(step(m));
     if (m->kernel.t == 0.0f) starts.push_back(k);
   }
-  for (const auto& [k, y] : kFirstGlides) EXPECT_EQ(out[size_t(k)], y) << k;
-  EXPECT_EQ(starts, (std::vector<int>{0, 455, 1103, 1492, 2210, 2809}));
+  for (const ShiPick& p : kShiGlidePicks) EXPECT_EQ(out[size_t(p.step)], p.value) << p.step;
+  EXPECT_EQ(starts, std::vector<int>(std::begin(kShiGlideStarts), std::end(kShiGlideStarts)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -105,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ShiTest, BlockEvaluationPlaysTheSameGlides) {
   SHI* m = shi(-1.0f, 1.0f, 1.0f, 100.0f);
   const std::vector<float> out = renderBlocks(m, 1001, 333);
-  for (const auto& [k, y] : kFirstGlides) EXPECT_EQ(out[size_t(k)], y) << k;
+  for (const ShiPick& p : kShiGlidePicks) EXPECT_EQ(out[size_t(p.step)], p.value) << p.step;
 }
 
 // At 8000 Hz, 1 ... 100 ms are N = 8 ... 800 steps; the float sum of dt may need one step more.
