@@ -2,7 +2,8 @@
 # The cost of events: bench/b2_beats.lua rendered with one event per beat at 120 bpm (EVENTS=1)
 # and without any (EVENTS=0), per sample and with --block. Whole-process CPU seconds (user + sys,
 # from /usr/bin/time) for LENGTH seconds of audio; the two variants run alternately, REPS times
-# each, so that both see the same machine; the medians and their ratio are printed.
+# each, so that both see the same machine; the medians, their ratio and the median of the ratios
+# of neighbouring runs (steadier on a busy machine) are printed.
 # Usage: bench/events.sh [build dir]      LENGTH=60 REPS=5 bench/events.sh build
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,13 +21,14 @@ cpu() {  # EVENTS value, mode flag: the CPU seconds of one render
 }
 
 for mode in "" --block; do
-  without=(); with=()
+  without=(); with=(); ratios=()
   for _ in $(seq "$reps"); do
-    without+=("$(cpu 0 "$mode")")
-    with+=("$(cpu 1 "$mode")")
+    a=$(cpu 0 "$mode")
+    b=$(cpu 1 "$mode")
+    without+=("$a"); with+=("$b"); ratios+=("$(echo "$b / $a" | bc -l)")
   done
   a=$(printf '%s\n' "${without[@]}" | median)
   b=$(printf '%s\n' "${with[@]}" | median)
-  printf '%-7s without events %8.3f s   one per beat %8.3f s   ratio %.3f\n' "${mode:-sample}" "$a" "$b" \
-    "$(echo "$b / $a" | bc -l)"
+  printf '%-7s without events %8.3f s   one per beat %8.3f s   ratio of medians %.3f   median ratio of pairs %.3f\n' \
+    "${mode:-sample}" "$a" "$b" "$(echo "$b / $a" | bc -l)" "$(printf '%s\n' "${ratios[@]}" | median)"
 done

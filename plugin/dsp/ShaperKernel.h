@@ -13,7 +13,7 @@
 #include <cstdint>
 
 #include "dsp/Numeric.h"
-#include "dsp/SyOutputScale.h"
+#include "dsp/OutputScale.h"
 
 // The limit to [-1, 1] most curves start with; a NaN passes unchanged.
 inline double syClampUnit(double x) { return kroClamp(x, -1.0, 1.0); }
@@ -27,8 +27,8 @@ class ShaperKernel {
   }
 
   // numFrames frames of `channels` interleaved channels from in to out.
-  void process(const float* in, const float* drive, uint32_t driveStride, float* out,
-               uint32_t numFrames, uint32_t channels, SyOutputScale scale) const {
+  void processBlock(const float* in, const float* drive, uint32_t driveStride, float* out,
+               uint32_t numFrames, uint32_t channels, OutputScale scale) const {
     const Shape& s = static_cast<const Shape&>(*this);
     for (uint32_t f = 0; f < numFrames; ++f, drive += driveStride) {
       const double d = *drive;

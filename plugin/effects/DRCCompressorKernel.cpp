@@ -53,10 +53,10 @@ float DRCCompressorKernel::rmsStep(float x) {
   return float(std::sqrt(double(s) * 0.03125));
 }
 
-void DRCCompressorKernel::process(const float* smp, uint32_t smpChannels, const float* ctl,
+void DRCCompressorKernel::processBlock(const float* smp, uint32_t smpChannels, const float* ctl,
                                   uint32_t ctlChannels, float* out, float* env, float* gain,
-                                  uint32_t numFrames, SyOutputScale outScale,
-                                  SyOutputScale envScale, SyOutputScale gainScale) {
+                                  uint32_t numFrames, OutputScale outScale,
+                                  OutputScale envScale, OutputScale gainScale) {
   const float attackStep = float(1000.0 / (double(mixRate) * attack));
   const float releaseStep = float(1000.0 / (double(mixRate) * release));
   // Side chain: the channels' mean. No channels gives 0 x (1 / 0), a NaN that never exceeds the

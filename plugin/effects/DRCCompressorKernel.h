@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "dsp/SyOutputScale.h"
+#include "dsp/OutputScale.h"
 
 class DRCCompressorKernel {
  public:
@@ -38,9 +38,9 @@ class DRCCompressorKernel {
   // numFrames frames: `smp` with smpChannels interleaved channels into out, the side chain `ctl`
   // with ctlChannels (their mean is measured), and per frame the measured level into env and the
   // gain in force into gain, each through its output's scale.
-  void process(const float* smp, uint32_t smpChannels, const float* ctl, uint32_t ctlChannels,
-               float* out, float* env, float* gain, uint32_t numFrames, SyOutputScale outScale,
-               SyOutputScale envScale, SyOutputScale gainScale);
+  void processBlock(const float* smp, uint32_t smpChannels, const float* ctl, uint32_t ctlChannels,
+               float* out, float* env, float* gain, uint32_t numFrames, OutputScale outScale,
+               OutputScale envScale, OutputScale gainScale);
 
   float mixRate = 8000.0f;
   double threshold = 0.5;

@@ -32,8 +32,8 @@ void DlyModulateKernel::clear() {
   writeIndex = 0;
 }
 
-void DlyModulateKernel::process(const float* in, float* out, uint32_t numFrames,
-                                uint32_t channels, SyOutputScale scale, uint32_t steps) {
+void DlyModulateKernel::processBlock(const float* in, float* out, uint32_t numFrames,
+                                uint32_t channels, OutputScale scale, uint32_t steps) {
   if (memory == nullptr) return;
   const uint32_t numChannels = channels < kChannels ? channels : kChannels;
 

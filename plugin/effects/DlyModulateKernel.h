@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "dsp/SyOutputScale.h"
+#include "dsp/OutputScale.h"
 
 class DlyModulateKernel {
  public:
@@ -16,7 +16,7 @@ class DlyModulateKernel {
   static constexpr double kMinRate = 0.0001;
   static constexpr double kMaxRate = 16000.0;
 
-  // The memory is the kernel's one allocation; without it (out of memory) process does nothing.
+  // The memory is the kernel's one allocation; without it (out of memory) processBlock does nothing.
   DlyModulateKernel();
   ~DlyModulateKernel();
   DlyModulateKernel(const DlyModulateKernel&) = delete;
@@ -37,8 +37,8 @@ class DlyModulateKernel {
 
   // numFrames frames of `channels` (at most two) interleaved channels from in to out. Each frame
   // stands for `steps` samples: the delay in cells and the LFO's move scale with it.
-  void process(const float* in, float* out, uint32_t numFrames, uint32_t channels,
-               SyOutputScale scale, uint32_t steps = 1);
+  void processBlock(const float* in, float* out, uint32_t numFrames, uint32_t channels,
+               OutputScale scale, uint32_t steps = 1);
 
   float mixRate = 8000.0f;
   float amount = 1.0f;

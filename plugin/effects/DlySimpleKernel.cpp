@@ -17,8 +17,8 @@ void DlySimpleKernel::clear() {
   dampCounter = 0;
 }
 
-void DlySimpleKernel::process(const float* in, float* out, uint32_t numFrames, uint32_t channels,
-                              SyOutputScale scale, uint32_t steps) {
+void DlySimpleKernel::processBlock(const float* in, float* out, uint32_t numFrames, uint32_t channels,
+                              OutputScale scale, uint32_t steps) {
   if (memory == nullptr) return;
   const uint32_t numChannels = channels < kChannels ? channels : kChannels;
   const double n = double(steps);

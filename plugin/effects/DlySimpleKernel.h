@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "dsp/SyOutputScale.h"
+#include "dsp/OutputScale.h"
 
 class DlySimpleKernel {
  public:
@@ -22,7 +22,7 @@ class DlySimpleKernel {
   // The most cells the position moves in one step, either way.
   static constexpr float kMaxIncrement = 32.0f;
 
-  // The memory is the kernel's one allocation; without it (out of memory) process does nothing.
+  // The memory is the kernel's one allocation; without it (out of memory) processBlock does nothing.
   DlySimpleKernel();
   ~DlySimpleKernel();
   DlySimpleKernel(const DlySimpleKernel&) = delete;
@@ -45,8 +45,8 @@ class DlySimpleKernel {
 
   // numFrames frames of `channels` (at most two) interleaved channels from in to out. Each frame
   // stands for `steps` samples: the ring's length in cells is the delay's samples over it.
-  void process(const float* in, float* out, uint32_t numFrames, uint32_t channels,
-               SyOutputScale scale, uint32_t steps = 1);
+  void processBlock(const float* in, float* out, uint32_t numFrames, uint32_t channels,
+               OutputScale scale, uint32_t steps = 1);
 
   float mixRate = 8000.0f;
   float tickDuration = 1.0f;

@@ -58,7 +58,7 @@ void SyModuleDRCCompressor::doCalc(uint32_t) {
   SyOutput* out = outputs[kOutSmp];
   SyOutput* env = outputs[kOutEnv];
   SyOutput* gain = outputs[kOutGain];
-  kernel.process(smp->value, smp->numChannels, ctl->value, ctl->numChannels, out->value,
+  kernel.processBlock(smp->value, smp->numChannels, ctl->value, ctl->numChannels, out->value,
                  env->value, gain->value, 1, syScale(out), syScale(env), syScale(gain));
 }
 
@@ -75,7 +75,7 @@ void SyModuleDRCCompressor::doCalcBlock(uint32_t numFrames) {
     return;
   }
   setParameters(true);
-  kernel.process(smp->buffer, smp->numChannels, ctl->buffer, ctl->numChannels, out->buffer,
+  kernel.processBlock(smp->buffer, smp->numChannels, ctl->buffer, ctl->numChannels, out->buffer,
                  env->buffer, gain->buffer, numFrames, syScale(out), syScale(env), syScale(gain));
   syKeepLastFrame(*this, numFrames);
 }

@@ -55,7 +55,7 @@ void SyModuleDlySimple::setParameters(bool block) {
 void SyModuleDlySimple::doCalc(uint32_t steps) {
   setParameters(false);
   SyOutput* out = outputs[0];
-  kernel.process(inputs[kSmp]->value, out->value, 1, inputs[kSmp]->numChannels, syScale(out),
+  kernel.processBlock(inputs[kSmp]->value, out->value, 1, inputs[kSmp]->numChannels, syScale(out),
                  steps);
 }
 
@@ -67,7 +67,7 @@ void SyModuleDlySimple::doCalcBlock(uint32_t numFrames) {
     return;
   }
   setParameters(true);
-  kernel.process(smp->buffer, out->buffer, numFrames, smp->numChannels, syScale(out));
+  kernel.processBlock(smp->buffer, out->buffer, numFrames, smp->numChannels, syScale(out));
   syKeepLastFrame(*this, numFrames);
 }
 

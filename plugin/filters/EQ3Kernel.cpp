@@ -36,8 +36,8 @@ void EQ3Kernel::clearInputHistory() {
     for (double& h : c.inputHistory) h = 0.0;
 }
 
-void EQ3Kernel::process(const float* in, float* out, uint32_t numFrames, uint32_t channels,
-                        SyOutputScale scale) {
+void EQ3Kernel::processBlock(const float* in, float* out, uint32_t numFrames, uint32_t channels,
+                        OutputScale scale) {
   const double lf = poleCoefficient(freqLo, mixRate);
   const double hf = poleCoefficient(freqHi, mixRate);
   const uint32_t nc = channels < 2 ? channels : 2;

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "dsp/SyOutputScale.h"
+#include "dsp/OutputScale.h"
 
 class EQ3Kernel {
  public:
@@ -26,8 +26,8 @@ class EQ3Kernel {
   void clearInputHistory();
 
   // numFrames frames of `channels` (at most two) interleaved channels from in to out.
-  void process(const float* in, float* out, uint32_t numFrames, uint32_t channels,
-               SyOutputScale scale);
+  void processBlock(const float* in, float* out, uint32_t numFrames, uint32_t channels,
+               OutputScale scale);
 
   // The history of one channel, in double precision.
   struct Channel {

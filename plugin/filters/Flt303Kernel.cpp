@@ -70,8 +70,8 @@ inline void Flt303Kernel::endStep() {
   prevTrigger = trigger;
 }
 
-void Flt303Kernel::process(const float* in, float* out, uint32_t numFrames, uint32_t channels,
-                           SyOutputScale scale) {
+void Flt303Kernel::processBlock(const float* in, float* out, uint32_t numFrames, uint32_t channels,
+                           OutputScale scale) {
   const uint32_t nc = channels < 2 ? channels : 2;
   for (uint32_t f = 0; f < numFrames; ++f, in += channels, out += channels) {
     beginStep();

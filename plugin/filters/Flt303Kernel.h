@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "dsp/SyOutputScale.h"
+#include "dsp/OutputScale.h"
 
 class Flt303Kernel {
  public:
@@ -29,8 +29,8 @@ class Flt303Kernel {
 
   // numFrames frames of `channels` (at most two) interleaved channels from in to out. Every frame
   // draws twice from the shared random source, frequency first, whatever the channel count.
-  void process(const float* in, float* out, uint32_t numFrames, uint32_t channels,
-               SyOutputScale scale);
+  void processBlock(const float* in, float* out, uint32_t numFrames, uint32_t channels,
+               OutputScale scale);
 
   float mixRate = 8000.0f;
   float freq = 1.0f;

@@ -83,8 +83,8 @@ inline void FltBiquadRBJKernel::jitterCoefficients() {
   computeCoefficients(f, bw);
 }
 
-void FltBiquadRBJKernel::process(const float* in, float* out, uint32_t numFrames,
-                                 uint32_t channels, SyOutputScale scale) {
+void FltBiquadRBJKernel::processBlock(const float* in, float* out, uint32_t numFrames,
+                                 uint32_t channels, OutputScale scale) {
   const uint32_t nc = channels < 2 ? channels : 2;
   for (uint32_t f = 0; f < numFrames; ++f, in += channels, out += channels) {
     jitterCoefficients();

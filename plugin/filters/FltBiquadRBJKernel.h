@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "dsp/Numeric.h"
-#include "dsp/SyOutputScale.h"
+#include "dsp/OutputScale.h"
 
 class FltBiquadRBJKernel {
  public:
@@ -29,8 +29,8 @@ class FltBiquadRBJKernel {
 
   // numFrames frames of `channels` (at most two) interleaved channels from in to out. Every frame
   // draws twice from the shared random source, frequency first, whatever the channel count.
-  void process(const float* in, float* out, uint32_t numFrames, uint32_t channels,
-               SyOutputScale scale);
+  void processBlock(const float* in, float* out, uint32_t numFrames, uint32_t channels,
+               OutputScale scale);
 
   float mixRate = 8000.0f;
   int32_t type = kLowPass;

@@ -49,8 +49,8 @@ inline double FltMoog1Kernel::jitterCoefficients() {
   return 1.0 + kCompensationGain * double(float((kCompensationShape - 2.0 * hd) * (hd * hd)));
 }
 
-void FltMoog1Kernel::process(const float* in, float* out, uint32_t numFrames, uint32_t channels,
-                             SyOutputScale scale) {
+void FltMoog1Kernel::processBlock(const float* in, float* out, uint32_t numFrames, uint32_t channels,
+                             OutputScale scale) {
   const uint32_t nc = channels < 2 ? channels : 2;
   for (uint32_t f = 0; f < numFrames; ++f, in += channels, out += channels) {
     const double gain = jitterCoefficients();

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "dsp/Numeric.h"
-#include "dsp/SyOutputScale.h"
+#include "dsp/OutputScale.h"
 
 class FltMoog1Kernel {
  public:
@@ -23,8 +23,8 @@ class FltMoog1Kernel {
 
   // numFrames frames of `channels` (at most two) interleaved channels from in to out. Every frame
   // draws twice from the shared random source, frequency first, whatever the channel count.
-  void process(const float* in, float* out, uint32_t numFrames, uint32_t channels,
-               SyOutputScale scale);
+  void processBlock(const float* in, float* out, uint32_t numFrames, uint32_t channels,
+               OutputScale scale);
 
   int32_t type = kLowPass;
   float freq = 1.0f;

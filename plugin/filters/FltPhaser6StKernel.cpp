@@ -13,8 +13,8 @@ void FltPhaser6StKernel::clear() {
   lfoPhase = 0.0f;
 }
 
-void FltPhaser6StKernel::process(const float* in, float* out, uint32_t numFrames,
-                                 uint32_t channels, SyOutputScale scale, uint32_t steps) {
+void FltPhaser6StKernel::processBlock(const float* in, float* out, uint32_t numFrames,
+                                 uint32_t channels, OutputScale scale, uint32_t steps) {
   // Corner frequencies as fractions of half the mix rate.
   const double halfRate = double(mixRate) * 0.5;
   const float dMin = float(freqLo / halfRate);

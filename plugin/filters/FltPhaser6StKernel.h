@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "dsp/SyOutputScale.h"
+#include "dsp/OutputScale.h"
 
 class FltPhaser6StKernel {
  public:
@@ -27,8 +27,8 @@ class FltPhaser6StKernel {
 
   // numFrames frames of `channels` (at most two) interleaved channels from in to out. Each frame
   // moves the LFO on by `steps` samples' worth.
-  void process(const float* in, float* out, uint32_t numFrames, uint32_t channels,
-               SyOutputScale scale, uint32_t steps = 1);
+  void processBlock(const float* in, float* out, uint32_t numFrames, uint32_t channels,
+               OutputScale scale, uint32_t steps = 1);
 
   // One first-order all-pass section. Every stage holds the same coefficient, rewritten each step.
   struct Stage {

@@ -52,7 +52,7 @@ void SyModuleEQ3::setParameters(bool block) {
 void SyModuleEQ3::doCalc(uint32_t) {
   setParameters(false);
   SyOutput* out = outputs[kOutSmp];
-  kernel.process(inputs[kSmp]->value, out->value, 1, inputs[kSmp]->numChannels, syScale(out));
+  kernel.processBlock(inputs[kSmp]->value, out->value, 1, inputs[kSmp]->numChannels, syScale(out));
 }
 
 void SyModuleEQ3::doCalcBlock(uint32_t numFrames) {
@@ -64,7 +64,7 @@ void SyModuleEQ3::doCalcBlock(uint32_t numFrames) {
   }
   // Each parameter once per block, from the start of its buffer whatever its mode.
   setParameters(true);
-  kernel.process(smp->buffer, out->buffer, numFrames, smp->numChannels, syScale(out));
+  kernel.processBlock(smp->buffer, out->buffer, numFrames, smp->numChannels, syScale(out));
   syKeepLastFrame(*this, numFrames);
 }
 

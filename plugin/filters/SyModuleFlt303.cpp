@@ -48,7 +48,7 @@ void SyModuleFlt303::setParameters(bool block) {
 void SyModuleFlt303::doCalc(uint32_t) {
   setParameters(false);
   SyOutput* out = outputs[0];
-  kernel.process(inputs[kSmp]->value, out->value, 1, inputs[kSmp]->numChannels, syScale(out));
+  kernel.processBlock(inputs[kSmp]->value, out->value, 1, inputs[kSmp]->numChannels, syScale(out));
 }
 
 void SyModuleFlt303::doCalcBlock(uint32_t numFrames) {
@@ -59,7 +59,7 @@ void SyModuleFlt303::doCalcBlock(uint32_t numFrames) {
     return;
   }
   setParameters(true);
-  kernel.process(smp->buffer, out->buffer, numFrames, smp->numChannels, syScale(out));
+  kernel.processBlock(smp->buffer, out->buffer, numFrames, smp->numChannels, syScale(out));
   syKeepLastFrame(*this, numFrames);
 }
 

@@ -46,7 +46,7 @@ void SyModuleFltBiquadRBJ::setParameters(bool block) {
 void SyModuleFltBiquadRBJ::doCalc(uint32_t) {
   setParameters(false);
   SyOutput* out = outputs[0];
-  kernel.process(inputs[kSmp]->value, out->value, 1, inputs[kSmp]->numChannels, syScale(out));
+  kernel.processBlock(inputs[kSmp]->value, out->value, 1, inputs[kSmp]->numChannels, syScale(out));
 }
 
 void SyModuleFltBiquadRBJ::doCalcBlock(uint32_t numFrames) {
@@ -57,7 +57,7 @@ void SyModuleFltBiquadRBJ::doCalcBlock(uint32_t numFrames) {
     return;
   }
   setParameters(true);
-  kernel.process(smp->buffer, out->buffer, numFrames, smp->numChannels, syScale(out));
+  kernel.processBlock(smp->buffer, out->buffer, numFrames, smp->numChannels, syScale(out));
   syKeepLastFrame(*this, numFrames);
 }
 

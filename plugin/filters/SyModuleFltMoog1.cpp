@@ -41,7 +41,7 @@ void SyModuleFltMoog1::setParameters(bool block) {
 void SyModuleFltMoog1::doCalc(uint32_t) {
   setParameters(false);
   SyOutput* out = outputs[0];
-  kernel.process(inputs[kSmp]->value, out->value, 1, inputs[kSmp]->numChannels, syScale(out));
+  kernel.processBlock(inputs[kSmp]->value, out->value, 1, inputs[kSmp]->numChannels, syScale(out));
 }
 
 void SyModuleFltMoog1::doCalcBlock(uint32_t numFrames) {
@@ -52,7 +52,7 @@ void SyModuleFltMoog1::doCalcBlock(uint32_t numFrames) {
     return;
   }
   setParameters(true);
-  kernel.process(smp->buffer, out->buffer, numFrames, smp->numChannels, syScale(out));
+  kernel.processBlock(smp->buffer, out->buffer, numFrames, smp->numChannels, syScale(out));
   syKeepLastFrame(*this, numFrames);
 }
 

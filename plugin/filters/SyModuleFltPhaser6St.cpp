@@ -47,7 +47,7 @@ void SyModuleFltPhaser6St::setParameters(bool block) {
 void SyModuleFltPhaser6St::doCalc(uint32_t steps) {
   setParameters(false);
   SyOutput* out = outputs[kOutSmp];
-  kernel.process(inputs[kSmp]->value, out->value, 1, inputs[kSmp]->numChannels, syScale(out),
+  kernel.processBlock(inputs[kSmp]->value, out->value, 1, inputs[kSmp]->numChannels, syScale(out),
                  steps);
 }
 
@@ -59,7 +59,7 @@ void SyModuleFltPhaser6St::doCalcBlock(uint32_t numFrames) {
     return;
   }
   setParameters(true);
-  kernel.process(smp->buffer, out->buffer, numFrames, smp->numChannels, syScale(out));
+  kernel.processBlock(smp->buffer, out->buffer, numFrames, smp->numChannels, syScale(out));
   syKeepLastFrame(*this, numFrames);
 }
 

@@ -26,7 +26,7 @@ void SyModuleWSRingModulator::doCalc(uint32_t) {
   SyOutput* out = outputs[syshaper::kOut];
   kernel.setAmount(inputs[kAmount]->value[0]);
   // The second signal's channel matches the first's, whatever its own channel count.
-  kernel.process(smp->value, inputs[kSmp2]->value, out->value, smp->numChannels, syScale(out));
+  kernel.processBlock(smp->value, inputs[kSmp2]->value, out->value, smp->numChannels, syScale(out));
 }
 
 void SyModuleWSRingModulator::doCalcBlock(uint32_t numFrames) {
@@ -41,7 +41,7 @@ void SyModuleWSRingModulator::doCalcBlock(uint32_t numFrames) {
     return;
   }
   kernel.setAmount(amount->buffer[0]);
-  kernel.process(smp->buffer, smp2->buffer, out->buffer, numFrames * smp->numChannels,
+  kernel.processBlock(smp->buffer, smp2->buffer, out->buffer, numFrames * smp->numChannels,
                  syScale(out));
   syKeepLastFrame(*this, numFrames);
 }

@@ -26,7 +26,7 @@ template <class Kernel>
 void shapeFrame(SyModule& m, const Kernel& kernel, uint32_t driveInput) {
   const SyInput* smp = m.inputs[kSmp];
   SyOutput* out = m.outputs[kOut];
-  kernel.process(smp->value, m.inputs[driveInput]->value, 0, out->value, 1, smp->numChannels,
+  kernel.processBlock(smp->value, m.inputs[driveInput]->value, 0, out->value, 1, smp->numChannels,
                  syScale(out));
 }
 
@@ -43,7 +43,7 @@ void shapeBlock(SyModule& m, const Kernel& kernel, uint32_t driveInput, uint32_t
     return;
   }
   const uint32_t driveStride = syReadsFrames(drive) ? drive->numChannels : 0;
-  kernel.process(smp->buffer, drive->buffer, driveStride, out->buffer, numFrames, smp->numChannels,
+  kernel.processBlock(smp->buffer, drive->buffer, driveStride, out->buffer, numFrames, smp->numChannels,
                  syScale(out));
   syKeepLastFrame(m, numFrames);
 }

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "dsp/Numeric.h"
-#include "dsp/SyOutputScale.h"
+#include "dsp/OutputScale.h"
 
 class WSRingModulatorKernel {
  public:
@@ -19,8 +19,8 @@ class WSRingModulatorKernel {
   }
 
   // count samples (frames times channels, interleaved alike) of both signals into out.
-  void process(const float* s, const float* s2, float* out, uint32_t count,
-               SyOutputScale scale) const {
+  void processBlock(const float* s, const float* s2, float* out, uint32_t count,
+               OutputScale scale) const {
     for (uint32_t k = 0; k < count; ++k) out[k] = scale(process(s[k], s2[k]));
   }
 

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "dsp/SyOutputScale.h"
+#include "dsp/OutputScale.h"
 #include "graph/SyModule.h"
 
 // Whether block evaluation prepares one value per frame and channel for the input.
@@ -34,7 +34,7 @@ inline bool sySameFrames(const SyInput* in, const SyOutput* out) {
 }
 
 // The output's level and offset, for a kernel.
-inline SyOutputScale syScale(const SyOutput* out) { return {double(out->level), double(out->offset)}; }
+inline OutputScale syScale(const SyOutput* out) { return {double(out->level), double(out->offset)}; }
 
 // Leaves every port's `value` as the frame-by-frame compute would after numFrames frames: the
 // inputs' values and the outputs' results of the last frame. Later per-sample evaluations read

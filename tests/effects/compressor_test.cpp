@@ -129,7 +129,7 @@ TEST_F(CompressorTest, AttackHoldAndReleaseToTheBit) {
 }
 
 TEST_F(CompressorTest, BlockEvaluationEqualsPerSampleEvaluation) {
-  // The compressor has no block compute of its own: blocks run doCalc frame by frame.
+  // The block loop over the buffers gives what the steps one by one give.
   std::vector<float> perSample, blocks;
   testing::internal::CaptureStdout();
   auto* a = compressor(burst());

@@ -187,8 +187,8 @@ TEST_F(DelayPropertyTest, ResetThenRenderEqualsAFreshRender) {
   }
 }
 
-// Both delays compute block by block through doCalc frame by frame, with the parameters read
-// from the block-rate buffers that reset filled.
+// Both delays' block loops, with the parameters read from the block-rate buffers that reset
+// filled, give what their steps one by one give.
 TEST_F(DelayPropertyTest, BlockEvaluationEqualsPerSampleEvaluation) {
   const std::initializer_list<Param> params = {
       {"millisec", 3}, {"feedback", 0.6f}, {"amount", 0.7f}, {"dampen", 0.4f}, {"speed", -0.8f},

@@ -22,7 +22,7 @@ namespace {
 
 constexpr uint32_t kN = uint32_t(std::size(kInput));
 // The reference tables' output level and offset.
-constexpr SyOutputScale kReferenceScale{double(0.9f), double(0.01f)};
+constexpr OutputScale kReferenceScale{double(0.9f), double(0.01f)};
 
 // The signal and kInput2 interleaved, left first.
 std::vector<float> stereoInput() {
@@ -38,12 +38,12 @@ std::vector<float> stereoInput() {
 // piece of all of them with `whole`): the pieces must not matter.
 template <class Kernel>
 std::vector<float> render(Kernel& k, const float* in, uint32_t frames, uint32_t channels,
-                          SyOutputScale scale, bool whole) {
+                          OutputScale scale, bool whole) {
   std::vector<float> out(frames * channels);
   for (uint32_t at = 0, piece = 1; at < frames; at += piece, ++piece) {
     if (whole) piece = frames;
     const uint32_t n = at + piece <= frames ? piece : frames - at;
-    k.process(in + at * channels, out.data() + at * channels, n, channels, scale);
+    k.processBlock(in + at * channels, out.data() + at * channels, n, channels, scale);
   }
   return out;
 }
@@ -74,7 +74,7 @@ TEST(FltBiquadRBJKernel, StereoKeepsAHistoryPerChannel) {
   k.setFreq(0.4f);
   k.setQ(0.6f);
   const std::vector<float> in = stereoInput();
-  expectSame(render(k, in.data(), kN, 2, SyOutputScale{}, false), kBiquadStereo, "stereo");
+  expectSame(render(k, in.data(), kN, 2, OutputScale{}, false), kBiquadStereo, "stereo");
 }
 
 // The settings of kMoogRuns, in its order.
@@ -100,7 +100,7 @@ TEST(FltMoog1Kernel, StereoKeepsALadderPerChannel) {
   k.setFreq(0.3f);
   k.setQ(0.7f);
   const std::vector<float> in = stereoInput();
-  expectSame(render(k, in.data(), kN, 2, SyOutputScale{}, true), kMoogStereo, "stereo");
+  expectSame(render(k, in.data(), kN, 2, OutputScale{}, true), kMoogStereo, "stereo");
 }
 
 TEST(FltMoog1Kernel, ARunawayLadderRestartsFromSilence) {
@@ -109,7 +109,7 @@ TEST(FltMoog1Kernel, ARunawayLadderRestartsFromSilence) {
   k.setQ(1.0f);
   std::vector<float> in;
   for (uint32_t j = 0; j < kN; ++j) in.push_back(kLoud[j % std::size(kLoud)]);
-  expectSame(render(k, in.data(), kN, 1, SyOutputScale{}, false), kMoogRunaway, "runaway");
+  expectSame(render(k, in.data(), kN, 1, OutputScale{}, false), kMoogRunaway, "runaway");
 }
 
 // The settings of kTb303Runs: freq 0.5, q 0.85, a trigger high from the start, envdecay 0.05,
@@ -140,7 +140,7 @@ TEST(Flt303Kernel, StereoKeepsAHistoryPerChannel) {
   k.setEnvMod(1.0f);
   k.setEnvDecay(0.1f);
   const std::vector<float> in = stereoInput();
-  expectSame(render(k, in.data(), kN, 2, SyOutputScale{}, false), kTb303Stereo, "stereo");
+  expectSame(render(k, in.data(), kN, 2, OutputScale{}, false), kTb303Stereo, "stereo");
 }
 
 TEST(FltPhaser6StKernel, TheSweepMatchesTheReferenceInPiecesAndFrameByFrame) {
@@ -153,7 +153,7 @@ TEST(FltPhaser6StKernel, TheSweepMatchesTheReferenceInPiecesAndFrameByFrame) {
     k.setLfoRate(40.0f);
     k.setDepth(0.9f);
     const std::vector<float> y =
-        render(k, kSignal.data(), uint32_t(kSignal.size()), 1, SyOutputScale{}, whole);
+        render(k, kSignal.data(), uint32_t(kSignal.size()), 1, OutputScale{}, whole);
     expectSame(y, kPhaserAOutputs, "phaser");
     EXPECT_EQ(k.lfoPhase, kPhaserALfoPhase);
   }
@@ -180,7 +180,7 @@ TEST(EQ3Kernel, TheBandsMatchTheReference) {
       k.setGainMid(c.gainMid);
       k.setGainHi(c.gainHi);
       const std::vector<float> y =
-          render(k, kSignal.data(), uint32_t(kSignal.size()), 1, SyOutputScale{}, whole);
+          render(k, kSignal.data(), uint32_t(kSignal.size()), 1, OutputScale{}, whole);
       expectSame(y, c.expected, "eq");
     }
   }
@@ -203,7 +203,7 @@ TEST(EQ3Kernel, StereoChannelsKeepTheirOwnPoles) {
     in.push_back(x);
     in.push_back(-x);
   }
-  const std::vector<float> y = render(k, in.data(), uint32_t(kSignal.size()), 2, SyOutputScale{}, false);
+  const std::vector<float> y = render(k, in.data(), uint32_t(kSignal.size()), 2, OutputScale{}, false);
   for (size_t f = 0; f < kSignal.size(); ++f) {
     EXPECT_EQ(y[2 * f], c.expected[f]) << f;
     EXPECT_NEAR(y[2 * f + 1], -c.expected[f], 1e-6) << f;

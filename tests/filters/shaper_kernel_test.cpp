@@ -39,14 +39,14 @@ uint32_t bits(float x) {
 // the row's sample on both channels, once with the drive for the block and once per frame.
 template <class Kernel>
 void checkRow(const Kernel& k, const CurveRow& r) {
-  const SyOutputScale scale{r.level, r.offset};
+  const OutputScale scale{r.level, r.offset};
   EXPECT_EQ(bits(scale(k.process(r.smp, r.drive))), bits(r.expected)) << r.cls << " " << r.smp;
 
   const float in[6] = {r.smp, r.smp, r.smp, r.smp, r.smp, r.smp};
   const float drives[3] = {r.drive, r.drive, r.drive};
   for (uint32_t stride : {0u, 1u}) {
     float out[6] = {};
-    k.process(in, drives, stride, out, 3, 2, scale);
+    k.processBlock(in, drives, stride, out, 3, 2, scale);
     for (float y : out) EXPECT_EQ(bits(y), bits(r.expected)) << r.cls << " stride " << stride;
   }
 }
@@ -75,7 +75,7 @@ TEST(ShaperKernel, APerFrameDriveChangesFromFrameToFrame) {
   const float in[3] = {0.1f, 0.1f, 0.1f};
   const float drives[3] = {1.0f, 2.0f, 16.0f};
   float out[3] = {};
-  WSHardClipKernel{}.process(in, drives, 1, out, 3, 1, SyOutputScale{});
+  WSHardClipKernel{}.processBlock(in, drives, 1, out, 3, 1, OutputScale{});
   EXPECT_EQ(out[0], 0.1f);
   EXPECT_EQ(out[1], float(double(0.1f) * 2.0));
   EXPECT_EQ(out[2], 1.0f);
@@ -85,12 +85,12 @@ TEST(ShaperKernel, TheRingModulatorMatchesTheReference) {
   for (const RingRow& r : kRing) {
     WSRingModulatorKernel k;
     k.setAmount(r.amount);
-    const SyOutputScale scale{r.level, r.offset};
+    const OutputScale scale{r.level, r.offset};
     EXPECT_EQ(scale(k.process(r.smp, r.smp2)), r.expected) << r.amount;
     const float s[4] = {r.smp, r.smp, r.smp, r.smp};
     const float s2[4] = {r.smp2, r.smp2, r.smp2, r.smp2};
     float out[4] = {};
-    k.process(s, s2, out, 4, scale);
+    k.processBlock(s, s2, out, 4, scale);
     for (float y : out) EXPECT_EQ(y, r.expected) << r.amount;
   }
 }

@@ -1,4 +1,4 @@
-// The modules' own block computes against the frame-by-frame one: two modules alike, one forced
+// The filters' and effects' own block computes against the frame-by-frame one: two modules alike, one forced
 // to the frame-by-frame compute, render the same blocks, then per-sample steps. Their outputs,
 // and the values every port holds after each block, must agree to the bit, mono and stereo,
 // with parameters per block and fed frame by frame. The jittered filters run at zero cutoff and
@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "ShaperTest.h"
+#include "support/ModuleFixture.h"
 
 namespace {
 
@@ -39,6 +39,12 @@ const std::vector<BlockCase> kCases = {
     {"SyModuleFltPhaser6St", {{"depth", 0.8f}}, "feedback"},
     {"SyModuleEQ3", {{"gainlo", 1.5f}, {"gainmid", 0.5f}, {"gainhi", 2.0f}}, nullptr},
     {"SyModuleEQ3", {{"freqhi", 3000.0f}}, "gainhi"},
+    {"SyModuleDlySimple", {{"millisec", 1.0f}, {"feedback", 0.5f}, {"speed", 0.75f}, {"dampen", 0.3f}}, nullptr},
+    {"SyModuleDlySimple", {{"millisec", 1.0f}, {"feedback", 0.5f}}, "timeshift"},
+    {"SyModuleDlyModulate", {{"millisec", 2.0f}, {"depth", 0.5f}, {"speed", 300.0f}, {"modamount", 0.7f}}, nullptr},
+    {"SyModuleDlyModulate", {{"millisec", 2.0f}, {"depth", 0.5f}}, "modfbkamount"},
+    {"SyModuleDRCCompressor", {{"threshold", 0.2f}, {"amount", 0.75f}}, "smpctl"},
+    {"SyModuleDRCCompressor", {{"threshold", 0.2f}}, "ratio"},
 };
 
 const std::vector<TestFeed::Frame> kFrames = {
@@ -57,10 +63,10 @@ uint32_t bits(float x) {
   return b;
 }
 
-class BlockPathTest : public ShaperTest {
+class BlockPathTest : public ModuleFixture {
  protected:
   SyModule* build(const BlockCase& c, uint32_t channels) {
-    SyModule* m = shaper(c.cls);
+    SyModule* m = make(c.cls);
     for (const auto& [name, value] : c.settings) set(m, name, value);
     feed(m, "smp", kFrames, channels);
     if (c.fed != nullptr) feed(m, c.fed, kParameterFrames, std::string(c.fed) == "smp2" ? channels : 1);
@@ -77,13 +83,15 @@ class BlockPathTest : public ShaperTest {
       for (uint32_t ch = 0; ch < 2; ++ch)
         EXPECT_EQ(bits(a->inputs[i]->value[ch]), bits(b->inputs[i]->value[ch]))
             << what << " input " << i << " channel " << ch;
-    for (uint32_t ch = 0; ch < 2; ++ch)
-      EXPECT_EQ(bits(a->outputs[0]->value[ch]), bits(b->outputs[0]->value[ch]))
-          << what << " output channel " << ch;
+    for (uint32_t o = 0; o < a->numOutputs; ++o)
+      for (uint32_t ch = 0; ch < 2; ++ch)
+        EXPECT_EQ(bits(a->outputs[o]->value[ch]), bits(b->outputs[o]->value[ch]))
+            << what << " output " << o << " channel " << ch;
   }
 };
 
 TEST_F(BlockPathTest, OwnBlockComputesAgreeWithTheFrameByFrameOne) {
+  testing::internal::CaptureStdout();  // the compressor's attack lines
   for (const BlockCase& c : kCases) {
     for (uint32_t channels : {1u, 2u}) {
       const std::string what = std::string(c.cls) + (c.fed ? std::string(" fed ") + c.fed : "") +
@@ -94,9 +102,10 @@ TEST_F(BlockPathTest, OwnBlockComputesAgreeWithTheFrameByFrameOne) {
       for (int32_t n : {5, 16, 1, 7}) {
         own->calcBlock(tick++, n);
         frames->calcBlock(tick++, n);
-        for (uint32_t k = 0; k < uint32_t(n) * channels; ++k)
-          EXPECT_EQ(bits(own->outputs[0]->buffer[k]), bits(frames->outputs[0]->buffer[k]))
-              << what << " block " << n << " sample " << k;
+        for (uint32_t o = 0; o < own->numOutputs; ++o)
+          for (uint32_t k = 0; k < uint32_t(n) * own->outputs[o]->numChannels; ++k)
+            EXPECT_EQ(bits(own->outputs[o]->buffer[k]), bits(frames->outputs[o]->buffer[k]))
+                << what << " block " << n << " output " << o << " sample " << k;
         expectSamePorts(own, frames, what + " after block " + std::to_string(n));
         own->calc(tick++, 1);
         frames->calc(tick++, 1);
@@ -104,6 +113,7 @@ TEST_F(BlockPathTest, OwnBlockComputesAgreeWithTheFrameByFrameOne) {
       }
     }
   }
+  testing::internal::GetCapturedStdout();
 }
 
 }  // namespace
