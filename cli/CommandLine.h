@@ -11,7 +11,7 @@
 
 namespace plexa::cli {
 
-enum class Command { Help, Version, Run, Render, Classes, Describe, Play, Devices };
+enum class Command { Help, Version, Run, Render, Classes, Describe, Graph, Plot, Play, Devices };
 
 struct CommandLine {
   Command command = Command::Help;
@@ -24,6 +24,8 @@ struct CommandLine {
   bool verbose = false;               // --verbose: the plugin's debugging lines are shown too
   lua::RenderRequest render;
   lua::PlayRequest play;
+  std::string picture;  // graph, plot: the picture to write
+  std::vector<std::pair<std::string, std::string>> settings;  // plot: --set port=value, in order
 };
 
 // Splits "name=value" when name is a Lua name (letters, digits, _; not starting with a digit).
@@ -33,7 +35,7 @@ bool splitPair(const std::string& text, std::pair<std::string, std::string>* out
 bool parseCommandLine(int argc, char** argv, CommandLine* out, std::string* error);
 
 // The default output file of a render: the patch's name with .wav, in the current folder.
-std::string defaultOutputFor(const std::string& patch);
+std::string defaultOutputFor(const std::string& patch, const std::string& extension = ".wav");
 
 extern const char kHelpText[];
 

@@ -32,6 +32,11 @@ packages=(
   jackd2
   libjack-jackd2-dev
   python3-mido
+  libcairo2-dev
+  libpng-dev
+  libfftw3-dev
+  graphviz
+  fonts-dejavu-core
 )
 missing=()
 for p in "${packages[@]}"; do

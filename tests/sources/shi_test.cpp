@@ -1,15 +1,17 @@
 // The smoothed sample-and-hold: its glides between random targets, the limits in either order,
 // stepped values at tiny durations, the glide lengths at 8000 Hz and lengths beyond 32 bits.
 //
-// Expected values come from tests/sources/shi_model.py, a python3 model written from the
-// module's description (the shared source from state 1, 32-bit rounding where the description
-// rounds); each test runs in its own process, so the shared source starts at its first draw.
+// Expected values come from shi_model.py beside this file (in ShiReference.inc), a python3
+// model written from the module's description (the shared source from state 1, 32-bit rounding
+// where the description rounds); each test runs in its own process, so the shared source starts
+// at its first draw.
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "SourceFixture.h"
 #include "sources/SyModuleOscSHI.h"
+#include "ShiReference.inc"
 
 namespace {
 
@@ -39,18 +41,12 @@ TEST_F(ShiTest, EqualLimitsGiveTheirValueFromTheFirstStep) {
 // 11478, 26962).
 TEST_F(ShiTest, TinyDurationsGiveSteppedValuesOneStepLate) {
   SHI* m = shi(-1.0f, 1.0f, 0.000001f, 0.000001f);
-  const float expected[] = {0.0f,
-                            -0.9974974989891052f,
-                            -0.6133915185928345f,
-                            0.17001867294311523f,
-                            -0.29941707849502563f,
-                            0.6456800699234009f};
   float drawn = 0.0f;
-  for (size_t k = 0; k < std::size(expected); ++k) {
-    EXPECT_EQ(step(m), expected[k]) << k;
-    EXPECT_EQ(m->t, 0.0f);
-    EXPECT_EQ(m->prev, drawn);
-    drawn = m->next;
+  for (size_t k = 0; k < std::size(kShiStepped); ++k) {
+    EXPECT_EQ(step(m), kShiStepped[k]) << k;
+    EXPECT_EQ(m->kernel.t, 0.0f);
+    EXPECT_EQ(m->kernel.prev, drawn);
+    drawn = m->kernel.next;
   }
 }
 
@@ -67,27 +63,14 @@ class ShiOrderTest : public ShiTest, public ::testing::WithParamInterface<Limits
 TEST_P(ShiOrderTest, LimitsMayComeInEitherOrder) {
   const Limits l = GetParam();
   SHI* m = shi(l.minamp, l.maxamp, l.minspd, l.maxspd);
-  const std::pair<int, float> expected[] = {
-      {0, 0.0f},
-      {1, -1.4497167285298929e-05f},
-      {2, -5.790338764199987e-05f},
-      {3, -0.00013009074609726667f},
-      {100, -0.12386566400527954f},
-      {452, -0.997439444065094f},
-      {453, -0.99748295545578f},
-      {454, -0.9974974989891052f},
-      {455, -0.9974974989891052f},
-      {456, -0.9974947571754456f},
-      {1000, -0.6394184827804565f},
-  };
   std::vector<float> out;
   std::vector<int> starts;  // t is 0 right after a glide starts
   for (int k = 0; k < 3000; ++k) {
     out.push_back(step(m));
-    if (m->t == 0.0f) starts.push_back(k);
+    if (m->kernel.t == 0.0f) starts.push_back(k);
   }
-  for (const auto& [k, y] : expected) EXPECT_EQ(out[size_t(k)], y) << k;
-  EXPECT_EQ(starts, (std::vector<int>{0, 455, 1103, 1492, 2210, 2809}));
+  for (const ShiPick& p : kShiGlidePicks) EXPECT_EQ(out[size_t(p.step)], p.value) << p.step;
+  EXPECT_EQ(starts, std::vector<int>(std::begin(kShiGlideStarts), std::end(kShiGlideStarts)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -98,6 +81,14 @@ INSTANTIATE_TEST_SUITE_P(
                       Limits{"DurationsDescending", -1.0f, 1.0f, 100.0f, 1.0f}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Block evaluation holds the four limits for each block and steps the glide frame by frame: the
+// same samples, whatever the block sizes.
+TEST_F(ShiTest, BlockEvaluationPlaysTheSameGlides) {
+  SHI* m = shi(-1.0f, 1.0f, 1.0f, 100.0f);
+  const std::vector<float> out = renderBlocks(m, 1001, 333);
+  for (const ShiPick& p : kShiGlidePicks) EXPECT_EQ(out[size_t(p.step)], p.value) << p.step;
+}
+
 // At 8000 Hz, 1 ... 100 ms are N = 8 ... 800 steps; the float sum of dt may need one step more.
 // Over 300 uniform durations the shortest falls below 40 steps and the longest above 760 unless
 // 300 draws all miss a band of 1/25 of the range: about e^-12.
@@ -106,7 +97,7 @@ TEST_F(ShiTest, GlidesLastEightToEightHundredStepsAt8000Hz) {
   std::vector<int> starts;
   for (int k = 0; starts.size() < 301; ++k) {
     step(m);
-    if (m->t == 0.0f) starts.push_back(k);
+    if (m->kernel.t == 0.0f) starts.push_back(k);
   }
   std::vector<int> lengths;
   for (size_t g = 1; g < starts.size(); ++g) lengths.push_back(starts[g] - starts[g - 1]);
@@ -132,9 +123,9 @@ TEST_P(ShiDurationTest, GlideLengthsBeyond32BitsSaturate) {
   const DurationCase c = GetParam();
   SHI* m = shi(-1.0f, 1.0f, c.duration, c.duration);
   step(m);
-  EXPECT_EQ(m->dt, c.dt);
+  EXPECT_EQ(m->kernel.dt, c.dt);
   step(m);
-  EXPECT_EQ(m->t, c.dt == 1.0f ? 0.0f : c.dt);
+  EXPECT_EQ(m->kernel.t, c.dt == 1.0f ? 0.0f : c.dt);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -148,11 +139,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ShiTest, TheStepCountScalesTheGlideSpeed) {
   SHI* m = shi(-1.0f, 1.0f, 1.0f, 1.0f);  // N = 8
   step(m, 4);
-  EXPECT_EQ(m->dt, 0.5f);
+  EXPECT_EQ(m->kernel.dt, 0.5f);
   step(m, 4);
-  EXPECT_EQ(m->t, 0.5f);
+  EXPECT_EQ(m->kernel.t, 0.5f);
   step(m, 4);
-  EXPECT_EQ(m->t, 0.0f);  // 1.0 reached: the next glide
+  EXPECT_EQ(m->kernel.t, 0.0f);  // 1.0 reached: the next glide
 }
 
 }  // namespace
