@@ -1,6 +1,6 @@
 // A JACK client for the live tests: two input ports ("in_1", "in_2") that record everything
 // they receive, from activation until SIGTERM or SIGINT, then write it as raw interleaved
-// float32 stereo. Usage: jack_capture CLIENT_NAME OUT.raw MAX_SECONDS
+// float32 stereo, and says on stderr how many server xruns happened meanwhile. Usage: jack_capture CLIENT_NAME OUT.raw MAX_SECONDS
 // The server is the one JACK_DEFAULT_SERVER names, so tests running at once cannot collide.
 #include <jack/jack.h>
 
@@ -17,6 +17,8 @@ std::atomic<bool> gDone{false};
 jack_port_t* gPorts[2] = {nullptr, nullptr};
 std::vector<float> gFrames;         // interleaved, allocated before activation
 std::atomic<size_t> gCount{0};      // frames recorded
+std::atomic<bool> gHeard{false};    // a frame other than silence has arrived
+std::atomic<int> gXruns{0};         // the server's xruns since then
 
 int process(jack_nframes_t frames, void*) {
   const auto* l = static_cast<const float*>(jack_port_get_buffer(gPorts[0], frames));
@@ -25,8 +27,16 @@ int process(jack_nframes_t frames, void*) {
   for (jack_nframes_t k = 0; k < frames && 2 * at + 1 < gFrames.size(); ++k, ++at) {
     gFrames[2 * at] = l[k];
     gFrames[2 * at + 1] = r[k];
+    if (l[k] != 0.0f || r[k] != 0.0f) gHeard.store(true, std::memory_order_relaxed);
   }
   gCount.store(at, std::memory_order_release);
+  return 0;
+}
+
+// A cycle the server could not finish in time drops or repeats audio of every client: what
+// was captured then says nothing about the clients.
+int xrun(void*) {
+  if (gHeard.load(std::memory_order_relaxed)) gXruns.fetch_add(1);
   return 0;
 }
 
@@ -52,6 +62,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   jack_set_process_callback(client, process, nullptr);
+  jack_set_xrun_callback(client, xrun, nullptr);
   std::signal(SIGTERM, [](int) { gDone.store(true); });
   std::signal(SIGINT, [](int) { gDone.store(true); });
   if (jack_activate(client) != 0) {
@@ -66,6 +77,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "jack_capture: cannot write %s\n", argv[2]);
     return 1;
   }
+  std::fprintf(stderr, "jack_capture: %d server xruns while sound arrived\n", gXruns.load());
   const size_t n = gCount.load();
   const bool ok = std::fwrite(gFrames.data(), sizeof(float), 2 * n, f) == 2 * n;
   return std::fclose(f) == 0 && ok ? 0 : 1;

@@ -24,7 +24,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-jackd -n "$JACK_DEFAULT_SERVER" -r -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
+# Synchronous (-S) with a long client timeout: a client the busy machine schedules late delays
+# the dummy driver instead of making the cycle an xrun that drops audio.
+jackd -n "$JACK_DEFAULT_SERVER" -S -t 5000 -r -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
 jackpid=$!
 for _ in $(seq 100); do
   jack_lsp >/dev/null 2>&1 && break
@@ -32,26 +34,30 @@ for _ in $(seq 100); do
 done
 jack_lsp >/dev/null 2>&1 || { echo "FAIL: the JACK server did not start:"; cat "$work/jackd.log"; exit 1; }
 
-"$capture" plexacap "$work/captured.raw" $((seconds + 10)) &
+export VOICES=16
+"$plexa" render "$src/bench/b4_poly.lua" --seconds "$seconds" -o - >"$work/rendered.raw"
+
+"$capture" plexacap "$work/captured.raw" $((seconds + 10)) 2>"$work/capture.err" &
 cappid=$!
 for _ in $(seq 100); do
   jack_lsp 2>/dev/null | grep -q '^plexacap:in_2$' && break
   sleep 0.1
 done
-
-export VOICES=16
+# 32 buffers (171 ms) of lead: a shared CI machine may leave the render thread unscheduled for
+# far longer than 4 buffers, which says nothing about how fast it renders.
 status=0
-"$plexa" play "$src/bench/b4_poly.lua" --seconds "$seconds" --device plexacap --buffer 256 2>"$work/play.err" || status=$?
+"$plexa" play "$src/bench/b4_poly.lua" --seconds "$seconds" --device plexacap --buffer 256 --latency 32 \
+  2>"$work/play.err" || status=$?
 cat "$work/play.err" >&2
 [ "$status" -eq 0 ] || { echo "FAIL: plexa play exited with $status"; exit 1; }
 grep -q "on plexacap (Jack, 256-frame buffers); 0 underruns" "$work/play.err" \
   || { echo "FAIL: plexa play did not play on plexacap without underruns"; exit 1; }
 sleep 0.3
-kill "$cappid"; wait "$cappid" || { echo "FAIL: the capture client failed"; exit 1; }
+kill "$cappid"; wait "$cappid" || { cat "$work/capture.err"; echo "FAIL: the capture client failed"; exit 1; }
 cappid=""
-
-"$plexa" render "$src/bench/b4_poly.lua" --seconds "$seconds" -o - >"$work/rendered.raw"
-"$python" "$src/tests/live/compare_capture.py" "$work/captured.raw" "$work/rendered.raw" $((seconds * 48000))
+cat "$work/capture.err" >&2
+xruns=$(sed -n 's/^jack_capture: \([0-9]*\) server xruns.*/\1/p' "$work/capture.err")
+"$python" "$src/tests/live/compare_capture.py" "$work/captured.raw" "$work/rendered.raw" $((seconds * 48000)) "${xruns:-0}"
 
 # Ctrl-C ends a patch that would play for ever: a clean stop, status 0, the device released.
 "$plexa" play "$src/bench/b4_poly.lua" --device system 2>"$work/stop.err" &
