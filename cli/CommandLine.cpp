@@ -32,6 +32,8 @@ const char kHelpText[] =
     "                                       4096): smaller blocks read control inputs more often\n"
     "      --format float|pcm16|pcm24       sample encoding of the file\n"
     "      --rate HZ                        the file's sample rate (default the mix rate)\n"
+    "      --midi FILE.mid                  play a Standard MIDI File through the patch's MIDI\n"
+    "                                       bindings (plexa.midi.on, inst:midi), at its tempo map\n"
     "      --save FILE.lua                  also write the patch as a script that rebuilds it\n"
     "      --plot FILE.png|FILE.svg         also draw the render: waveform of each channel,\n"
     "                                       spectrogram, peak and RMS\n"
@@ -158,6 +160,9 @@ bool parseRender(int argc, char** argv, int i, CommandLine* out, std::string* er
     } else if (a == "--save") {
       if (!value("--save", &v)) return false;
       r.save = v;
+    } else if (a == "--midi") {
+      if (!value("--midi", &v)) return false;
+      r.midi = v;
     } else if (a == "--verbose" || a == "-v") {
       out->verbose = true;
     } else if (a == "--") {

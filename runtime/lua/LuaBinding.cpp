@@ -276,6 +276,10 @@ LuaBinding::Status LuaBinding::renderPatch(const std::string& path, const std::v
     lua_pushboolean(L, 1);
     lua_setfield(L, -2, "force");
   }
+  if (!request.midi.empty()) {
+    lua_pushstring(L, request.midi.c_str());
+    lua_setfield(L, -2, "midi");
+  }
   if (!request.plot.empty()) {
     lua_pushstring(L, request.plot.c_str());
     lua_setfield(L, -2, "plot");

@@ -42,6 +42,7 @@ struct RenderRequest {
   std::optional<double> rate;
   std::string save;              // if not empty: the patch is also saved as a script there
   bool force = false;            // more than 24 hours of audio
+  std::string midi;              // if not empty: a MIDI file played through the patch's bindings
   std::string plot;              // if not empty: a picture of the render there (.png or .svg)
 };
 

@@ -2,6 +2,7 @@
 // the frames go to the sound card through LiveOutput. plexa.render's loop on the script side is
 // the render thread; the device's callback never reaches Lua.
 #include <new>
+#include <vector>
 #include <string>
 
 extern "C" {
@@ -12,6 +13,7 @@ extern "C" {
 #include "ReferenceHost.h"
 #include "builtins/HostScalarArray.h"
 #include "live/LiveOutput.h"
+#include "live/MidiFile.h"
 #include "lua/LuaBinding.h"
 #include "lua/LuaSupport.h"
 
@@ -127,6 +129,37 @@ int liveClose(lua_State* L) {
   return 1;
 }
 
+// plexa._midifile(path) -> {{seconds, kind, channel, a, b}, ...} in time order
+int midiFile(lua_State* L) {
+  const char* path = luaL_checkstring(L, 1);
+  std::vector<live::MidiMessage> messages;
+  bool ok = true;
+  {
+    std::string error;
+    ok = live::readMidiFile(path, &messages, &error);
+    if (!ok) lua_pushstring(L, error.c_str());
+  }
+  if (!ok) raise(L, "--midi: %s", lua_tostring(L, -1));
+  static const char* const kKinds[] = {"note", "noteoff", "cc", "pitchbend"};
+  lua_createtable(L, int(messages.size()), 0);
+  lua_Integer k = 1;
+  for (const live::MidiMessage& m : messages) {
+    lua_createtable(L, 5, 0);
+    lua_pushnumber(L, m.seconds);
+    lua_rawseti(L, -2, 1);
+    lua_pushstring(L, kKinds[int(m.kind)]);
+    lua_rawseti(L, -2, 2);
+    lua_pushinteger(L, m.channel);
+    lua_rawseti(L, -2, 3);
+    lua_pushinteger(L, m.a);
+    lua_rawseti(L, -2, 4);
+    lua_pushinteger(L, m.b);
+    lua_rawseti(L, -2, 5);
+    lua_rawseti(L, -2, k++);
+  }
+  return 1;
+}
+
 int liveGc(lua_State* L) {
   LiveBox* box = testLiveBox(L, 1);
   if (box == nullptr) return 0;
@@ -151,7 +184,7 @@ void installLive(lua_State* L, LuaBinding* binding) {
   lua_setfield(L, -2, "__metatable");
   lua_pop(L, 1);
 
-  static const luaL_Reg kFunctions[] = {{"_livesink", liveOpen}, {nullptr, nullptr}};
+  static const luaL_Reg kFunctions[] = {{"_livesink", liveOpen}, {"_midifile", midiFile}, {nullptr, nullptr}};
   lua_pushlightuserdata(L, binding);
   luaL_setfuncs(L, kFunctions, 1);
   lua_pushstring(L, kStopped);

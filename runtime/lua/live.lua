@@ -31,3 +31,40 @@ function plexa._playcommand(patch, out, opts)
     s.device, s.api, s.buffer, s.stopped and ", stopped" or "", s.underruns, s.underruns == 1 and "" or "s",
     100 * s.loadmean, 100 * s.loadpeak))
 end
+
+-- --- MIDI -----------------------------------------------------------------------------------------
+
+-- plexa.midi stays the function from note names to numbers (plexa.midi("A4") = 69) and also
+-- holds the MIDI bindings: plexa.midi.on("note" | "noteoff" | "cc" | "pitchbend", fn).
+local noteNumber = plexa.midi
+local handlers = {note = {}, noteoff = {}, cc = {}, pitchbend = {}}
+local midi = setmetatable({}, {__call = function(_, name) return noteNumber(name) end})
+plexa.midi = midi
+
+-- fn(channel, note, velocity) for "note" and "noteoff" (velocity 0 ... 127), fn(channel,
+-- controller, value) for "cc", fn(channel, bend) for "pitchbend" (-8192 ... 8191); channels 1 ... 16.
+function midi.on(kind, fn)
+  if handlers[kind] == nil then
+    raise("plexa.midi.on: the kind is \"note\", \"noteoff\", \"cc\" or \"pitchbend\", got " .. tostring(kind))
+  end
+  if type(fn) ~= "function" then raise("plexa.midi.on: expected a function to call, got " .. tostring(fn)) end
+  local list = handlers[kind]
+  list[#list + 1] = fn
+end
+
+-- Runs the bindings of one message, at the frame the render has reached.
+function plexa._midievent(kind, channel, a, b)
+  for _, fn in ipairs(handlers[kind]) do
+    if kind == "pitchbend" then fn(channel, a) else fn(channel, a, b) end
+  end
+end
+
+
+-- `plexa render --midi FILE`: every message of the file an event at its time, offline; the
+-- render's default length then runs to the last message and the tail.
+function plexa._schedulemidi(path)
+  for _, m in ipairs(plexa._midifile(path)) do
+    local kind, channel, a, b = m[2], m[3], m[4], m[5]
+    plexa.at(m[1], function() plexa._midievent(kind, channel, a, b) end)
+  end
+end

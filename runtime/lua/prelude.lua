@@ -290,6 +290,7 @@ function plexa._rendercommand(patch, out, opts)
     raise(string.format("%s must return its SyModuleOutFloatArray (it returned %s)", patch, describe(out)))
   end
   checkLength(out, opts)
+  if opts.midi ~= nil then plexa._schedulemidi(opts.midi) end
   if opts.save ~= nil then plexa.save(out, opts.save) end
   local s = plexa.render(out, opts)
   local where = s.file == "-" and "standard output" or s.file == "null" and "nowhere (null)" or s.file
