@@ -21,7 +21,7 @@ constexpr OutputSpec kOutputs[] = {
 };
 
 void write(SyOutput* out, float y) {
-  const float v = float(double(y) * double(out->level) + double(out->offset));
+  const float v = syScale(out)(y);
   for (uint32_t ch = 0; ch < out->numChannels; ++ch) out->value[ch] = v;
 }
 
@@ -64,18 +64,17 @@ void SyModuleEnvADSR::doCalcBlock(uint32_t numFrames) {
   // are mono; anything else frame by frame.
   bool direct = syAllPortsHaveChannels(*this) && outputs[kOutSmp]->numChannels == 1 &&
                 outputs[kOutEoc]->numChannels == 1;
-  for (uint32_t i = kAttack; i <= kCurve; ++i) direct = direct && !syPerFrame(inputs[i]);
+  for (uint32_t i = kAttack; i <= kCurve; ++i) direct = direct && !syReadsFrames(inputs[i]);
   if (!direct) {
     defaultBlockCompute(numFrames);
     return;
   }
   setControls(true);
   const SyFrameRead gate = syFrames(inputs[kGate], 0);
-  const SyOutput* smp = outputs[kOutSmp];
-  const SyOutput* eoc = outputs[kOutEoc];
-  kernel.process(gate.p, gate.stride, outputs[kOutSmp]->buffer, outputs[kOutEoc]->buffer, numFrames,
-                 smp->level, smp->offset, eoc->level, eoc->offset);
-  syLeaveLastFrame(*this, numFrames);
+  SyOutput* smp = outputs[kOutSmp];
+  SyOutput* eoc = outputs[kOutEoc];
+  kernel.process(gate.p, gate.stride, smp->buffer, eoc->buffer, numFrames, syScale(smp), syScale(eoc));
+  syKeepLastFrame(*this, numFrames);
 }
 
 int32_t SyModuleEnvADSR::saveStream(KRO_Object* stream) {

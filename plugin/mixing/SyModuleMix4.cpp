@@ -46,13 +46,13 @@ void SyModuleMix4::doCalc(uint32_t) {
   for (uint32_t ch = 0; ch < out->numChannels; ++ch) {
     const float x[Mix4Kernel::kInputs] = {syValue(inputs[kSmp1], ch), syValue(inputs[kSmp2], ch),
                                           syValue(inputs[kSmp3], ch), syValue(inputs[kSmp4], ch)};
-    out->value[ch] = float(kernel.process(x) * double(out->level) + double(out->offset));
+    out->value[ch] = syScale(out)(kernel.process(x));
   }
 }
 
 void SyModuleMix4::doCalcBlock(uint32_t numFrames) {
   bool direct = syAllPortsHaveChannels(*this);
-  for (uint32_t i = kLevel1; i <= kMaster; ++i) direct = direct && !syPerFrame(inputs[i]);
+  for (uint32_t i = kLevel1; i <= kMaster; ++i) direct = direct && !syReadsFrames(inputs[i]);
   if (!direct) {
     defaultBlockCompute(numFrames);
     return;
@@ -68,9 +68,9 @@ void SyModuleMix4::doCalcBlock(uint32_t numFrames) {
       in[i] = r.p;
       stride[i] = r.stride;
     }
-    kernel.process(in, stride, out->buffer + ch, channels, numFrames, out->level, out->offset);
+    kernel.process(in, stride, out->buffer + ch, channels, numFrames, syScale(out));
   }
-  syLeaveLastFrame(*this, numFrames);
+  syKeepLastFrame(*this, numFrames);
 }
 
 int32_t SyModuleMix4::saveStream(KRO_Object* stream) {

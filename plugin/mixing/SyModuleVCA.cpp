@@ -32,14 +32,13 @@ void SyModuleVCA::doCalc(uint32_t) {
   SyOutput* out = outputs[kOut];
   kernel.setGain(inputs[kGain]->value[0]);
   for (uint32_t ch = 0; ch < out->numChannels; ++ch)
-    out->value[ch] =
-        float(kernel.process(syValue(smp, ch), syValue(cv, ch)) * double(out->level) + double(out->offset));
+    out->value[ch] = syScale(out)(kernel.process(syValue(smp, ch), syValue(cv, ch)));
 }
 
 void SyModuleVCA::doCalcBlock(uint32_t numFrames) {
   const SyInput* gain = inputs[kGain];
   SyOutput* out = outputs[kOut];
-  if (!syAllPortsHaveChannels(*this) || syPerFrame(gain)) {
+  if (!syAllPortsHaveChannels(*this) || syReadsFrames(gain)) {
     defaultBlockCompute(numFrames);
     return;
   }
@@ -48,10 +47,9 @@ void SyModuleVCA::doCalcBlock(uint32_t numFrames) {
   for (uint32_t ch = 0; ch < channels; ++ch) {
     const SyFrameRead smp = syFrames(inputs[kSmp], ch);
     const SyFrameRead cv = syFrames(inputs[kCv], ch);
-    kernel.process(smp.p, smp.stride, cv.p, cv.stride, out->buffer + ch, channels, numFrames, out->level,
-                   out->offset);
+    kernel.process(smp.p, smp.stride, cv.p, cv.stride, out->buffer + ch, channels, numFrames, syScale(out));
   }
-  syLeaveLastFrame(*this, numFrames);
+  syKeepLastFrame(*this, numFrames);
 }
 
 int32_t SyModuleVCA::saveStream(KRO_Object* stream) {

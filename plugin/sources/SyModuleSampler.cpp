@@ -19,10 +19,6 @@ constexpr OutputSpec kOutputs[] = {
     {"pos", SYPORT_MODE_SE, 1},
 };
 
-float scaled(const SyOutput* out, float y) {
-  return float(double(y) * double(out->level) + double(out->offset));
-}
-
 }  // namespace
 
 void SyModuleSampler::init() {
@@ -61,28 +57,29 @@ void SyModuleSampler::doCalc(uint32_t steps) {
   SyOutput* smp = outputs[kOutSmp];
   SyOutput* pos = outputs[kOutPos];
   const float lr[2] = {y.left, y.right};
-  for (uint32_t ch = 0; ch < smp->numChannels; ++ch) smp->value[ch] = scaled(smp, lr[ch]);
-  for (uint32_t ch = 0; ch < pos->numChannels; ++ch) pos->value[ch] = scaled(pos, y.position);
+  for (uint32_t ch = 0; ch < smp->numChannels; ++ch) smp->value[ch] = syScale(smp)(lr[ch]);
+  for (uint32_t ch = 0; ch < pos->numChannels; ++ch) pos->value[ch] = syScale(pos)(y.position);
 }
 
 void SyModuleSampler::doCalcBlock(uint32_t numFrames) {
   SyOutput* smp = outputs[kOutSmp];
   SyOutput* pos = outputs[kOutPos];
   bool direct = syAllPortsHaveChannels(*this) && smp->numChannels == 2 && pos->numChannels == 1;
-  for (uint32_t i = kSpeed; i <= kEnd; ++i) direct = direct && !syPerFrame(inputs[i]);
+  for (uint32_t i = kSpeed; i <= kEnd; ++i) direct = direct && !syReadsFrames(inputs[i]);
   if (!direct) {
     defaultBlockCompute(numFrames);
     return;
   }
   setControls(true);
   const SyFrameRead trigger = syFrames(inputs[kTrigger], 0);
+  const OutputScale smpScale = syScale(smp), posScale = syScale(pos);
   for (uint32_t f = 0; f < numFrames; ++f) {
     const SamplerKernel::Frame y = kernel.process(trigger[f], 1);
-    smp->buffer[2 * size_t(f)] = scaled(smp, y.left);
-    smp->buffer[2 * size_t(f) + 1] = scaled(smp, y.right);
-    pos->buffer[f] = scaled(pos, y.position);
+    smp->buffer[2 * size_t(f)] = smpScale(y.left);
+    smp->buffer[2 * size_t(f) + 1] = smpScale(y.right);
+    pos->buffer[f] = posScale(y.position);
   }
-  syLeaveLastFrame(*this, numFrames);
+  syKeepLastFrame(*this, numFrames);
 }
 
 int32_t SyModuleSampler::saveStream(KRO_Object* stream) {
