@@ -1,12 +1,16 @@
 // The plugin's two entry points and the one ordered list of its script classes.
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <span>
 #include <string_view>
 
 #include "script/Registry.h"
 
-// Every class of the plugin, one line each, byte-wise ascending by name: the order the host
-// registers them in, checked below. A class needs nothing else here: its source defines its
+// Every class of the plugin, one line each, in the order the host registers them (and so numbers
+// them): first the 35 classes every host knows, byte-wise ascending by name, then the classes
+// added since, each at the end in the order it was added, so that no class ever changes its id.
+// Both rules are checked below. A class needs nothing else here: its source defines its
 // registration entry with PLEXA_CLASS_INFO.
 //
 //     class                           flag
@@ -45,7 +49,9 @@
   X(SyModuleWSTanh,                 kFlagModule)    \
   X(SyModuleWSTanhAsym,             kFlagModule)    \
   X(SyOutput,                       kFlagBase)      \
-  X(SyPort,                         kFlagBase)
+  X(SyPort,                         kFlagBase)      \
+  X(SyModuleEnvADSR,                kFlagModule)    \
+  X(SyModuleVCA,                    kFlagModule)
 
 // Each class and its registration entry, declared; both are defined with the class.
 #define PLEXA_DECLARE_CLASS(Class, flag) \
@@ -60,14 +66,26 @@ namespace {
 constexpr std::string_view kClassNames[] = {PLEXA_CLASSES(PLEXA_CLASS_NAME)};
 #undef PLEXA_CLASS_NAME
 
+// The classes every host knows, before any added one.
+constexpr size_t kFirstClasses = 35;
+static_assert(std::size(kClassNames) >= kFirstClasses, "the first 35 classes stay in the list");
+
 // Byte-wise, as the host compares names: std::string_view compares its chars as unsigned.
 constexpr bool strictlyAscending(std::span<const std::string_view> names) {
   for (size_t k = 1; k < names.size(); ++k)
     if (!(names[k - 1] < names[k])) return false;
   return true;
 }
-static_assert(strictlyAscending(kClassNames),
-              "the class list is byte-wise ascending by name, each name once");
+static_assert(strictlyAscending(std::span(kClassNames).first(kFirstClasses)),
+              "the first 35 classes are byte-wise ascending by name, each name once");
+
+constexpr bool eachNameOnce(std::span<const std::string_view> names) {
+  for (size_t k = 0; k < names.size(); ++k)
+    for (size_t j = 0; j < k; ++j)
+      if (names[j] == names[k]) return false;
+  return true;
+}
+static_assert(eachNameOnce(kClassNames), "each class is in the list once");
 
 }  // namespace
 

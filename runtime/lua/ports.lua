@@ -313,6 +313,40 @@ do
   })
 end
 
+-- --- envelope, amplifier, mixer, panner, sequencer, sampler -------------------------------------
+
+class("SyModuleEnvADSR", {
+  summary = "ADSR envelope: a gate rising above 0.5 starts the attack from the current level, falling below 0.5 "
+    .. "the release; each stage takes its whole time",
+  inputs = {
+    {"gate", SE, 0, 1, 0, "high (above 0.5) holds the note: attack, decay, then sustain; low (below 0.5) releases",
+      unit = "gate"},
+    {"attack", BE, 0, 10, 0.01, "time from the current level up to 1 (0: a jump)", unit = "s"},
+    {"decay", BE, 0, 10, 0.1, "time from 1 down to the sustain level", unit = "s"},
+    {"sustain", BE, 0, 1, 0.5, "the level held while the gate stays high", unit = "0 .. 1"},
+    {"release", BE, 0, 10, 0.2, "time from the current level down to 0 once the gate falls", unit = "s"},
+    {"curve", BE, 0, 1, 0, "stage shape: 0 straight lines, 1 exponential (fast at first, then settling)",
+      unit = "0 .. 1"},
+  },
+  outputs = {
+    {"smp", SE, "the envelope, 0 .. 1", unit = "level"},
+    {"eoc", SE, "1 in the frame where a release reaches 0, otherwise 0", unit = "trigger"},
+  },
+  settings = {},
+})
+
+class("SyModuleVCA", {
+  summary = "amplifier: smp x gain x cv; set the output (and smp) to 2 channels for stereo, a mono smp feeds both",
+  inputs = {
+    {"smp", SE, -1, 1, 0, "the signal", unit = kSignal},
+    {"cv", SE, 0, 1, 1, "the control, limited to 0 .. 1: with setLinear(1) a factor, with setLinear(0) "
+      .. "-60 dB at 0+ up to 0 dB at 1 (0 is silent)", unit = "0 .. 1"},
+    {"gain", BE, 0, 2, 1, "a fixed factor on top (at most 16 either way)", unit = "factor"},
+  },
+  outputs = {kSmpOut},
+  settings = {Linear = 1},
+})
+
 -- Settings of the base classes, after init, for every module.
 class("SyModule", {settings = {UiInstanceId = -1, UiPositionX = 0, UiPositionY = 0, UiLayoutStyle = 0,
   EnableForceSampleExactMode = 0}})

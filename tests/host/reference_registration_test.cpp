@@ -23,10 +23,11 @@ TEST(ReferenceRegistration, PluginAndTestClassesThroughTheReferenceHost) {
   ASSERT_NE(plexa::registerClass(plexa::entry<TestGadget>(plexa::kFlagModule)), nullptr);
   ASSERT_NE(plexa::registerClass(plexa::entry<TestGadgetChild>(plexa::kFlagModule)), nullptr);
 
-  // Registration order as the host recorded it: the plugin's classes ascending, then the tests'.
+  // Registration order as the host recorded it: the plugin's 35 classes ascending (its added
+  // ones after them), then the tests'.
   const auto classes = host.registeredClasses();
-  ASSERT_GE(classes.size(), 2u);
-  for (size_t k = 1; k + 2 < classes.size(); ++k)
+  ASSERT_GE(classes.size(), 37u);
+  for (size_t k = 1; k < 35; ++k)
     EXPECT_LT(classes[k - 1]->name, classes[k]->name);
   EXPECT_EQ(classes[classes.size() - 2]->name, "TestGadget");
   EXPECT_EQ(classes.back()->name, "TestGadgetChild");

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "support/TestClasses.h"
@@ -12,6 +13,9 @@ extern "C" void KRO_Init(KRO_Host* host);
 extern "C" void KRO_Exit(KRO_Host* host);
 
 namespace {
+
+// The classes added after the 35, in the order they were added: their ids follow the 35's.
+const char* const kAddedClasses[] = {"SyModuleEnvADSR", "SyModuleVCA"};
 
 // Records what the plugin has left alive when the end handshake comes.
 struct HandshakeHost : StandInHost {
@@ -78,10 +82,15 @@ TEST(Registration, ATemplateThatCannotBeCreatedIsSkippedWithOneLine) {
   plexa::exitLibrary();
 }
 
+// The 35 classes every host knows, byte-wise ascending, then the added ones in the order they were
+// added, so that none of the 35 changes its id.
 TEST(Registration, PluginClassesRegisterInByteWiseAscendingOrder) {
   StandInHost host;
   KRO_Init(&host);
-  for (size_t k = 1; k < host.registered.size(); ++k)
+  ASSERT_EQ(host.registered.size(), 35u + std::size(kAddedClasses));
+  for (size_t k = 0; k < std::size(kAddedClasses); ++k)
+    EXPECT_STREQ(host.registered[35 + k].templ->kroClassName(), kAddedClasses[k]);
+  for (size_t k = 1; k < 35; ++k)
     EXPECT_LT(std::strcmp(host.registered[k - 1].templ->kroClassName(),
                           host.registered[k].templ->kroClassName()),
               0)
@@ -108,24 +117,27 @@ TEST(Registration, ATestClassRegistersBesideThePlugins) {
 
 namespace {
 
-// The whole plugin: 35 classes, SyConnection first and SyPort last, 29 modules and 6 others,
-// and exactly 42 ancestry entries, none on the diagonal and none in the rows of the roots.
+// The whole plugin: the 35 classes, SyConnection first and SyPort last, 29 modules and 6 others,
+// with 42 ancestry entries, none on the diagonal and none in the rows of the roots; then the
+// added modules, each one ancestry entry more (SyModule).
 TEST(Registration, ThePluginRegistersItsThirtyFiveClassesWithFortyTwoAncestries) {
   StandInHost host;
   KRO_Init(&host);
-  ASSERT_EQ(host.registered.size(), 35u);
+  const size_t added = std::size(kAddedClasses);
+  ASSERT_EQ(host.registered.size(), 35u + added);
   EXPECT_STREQ(host.registered.front().templ->kroClassName(), "SyConnection");
-  EXPECT_STREQ(host.registered.back().templ->kroClassName(), "SyPort");
+  EXPECT_STREQ(host.registered[34].templ->kroClassName(), "SyPort");
   int modules = 0;
   for (const auto& r : host.registered) modules += r.flag == plexa::kFlagModule ? 1 : 0;
-  EXPECT_EQ(modules, 29);
+  EXPECT_EQ(modules, 29 + int(added));
 
   auto id = [&](const char* name) { return plexa::findTemplate(name)->classId; };
   int entries = 0;
   for (const auto& row : host.registered)
     for (const auto& column : host.registered)
       if (row.templ != column.templ && host.isa[row.templ->classId][column.templ->classId] != 0) ++entries;
-  EXPECT_EQ(entries, 42);
+  EXPECT_EQ(entries, 42 + int(added));
+  for (const char* name : kAddedClasses) EXPECT_EQ(host.isa[id(name)][id("SyModule")], 1) << name;
   EXPECT_EQ(host.isa[id("SyModuleOscSawDSFBLIT")][id("SyModuleOsc")], 1);
   EXPECT_EQ(host.isa[id("SyModuleOscSawDSFBLIT")][id("SyModule")], 1);
   EXPECT_EQ(host.isa[id("SyInput")][id("SyPort")], 1);

@@ -1,0 +1,93 @@
+#include "control/SyModuleEnvADSR.h"
+
+#include "graph/SyFrameReads.h"
+
+namespace {
+
+// name       mode            min   max    reset
+constexpr PortSpec kInputs[] = {
+    {"gate",    SYPORT_MODE_SE, 0.0f, 1.0f,  0.0f},
+    {"attack",  SYPORT_MODE_BE, 0.0f, 10.0f, 0.01f},
+    {"decay",   SYPORT_MODE_BE, 0.0f, 10.0f, 0.1f},
+    {"sustain", SYPORT_MODE_BE, 0.0f, 1.0f,  0.5f},
+    {"release", SYPORT_MODE_BE, 0.0f, 10.0f, 0.2f},
+    {"curve",   SYPORT_MODE_BE, 0.0f, 1.0f,  0.0f},
+};
+
+// name   mode
+constexpr OutputSpec kOutputs[] = {
+    {"smp", SYPORT_MODE_SE},
+    {"eoc", SYPORT_MODE_SE},
+};
+
+void write(SyOutput* out, float y) {
+  const float v = float(double(y) * double(out->level) + double(out->offset));
+  for (uint32_t ch = 0; ch < out->numChannels; ++ch) out->value[ch] = v;
+}
+
+}  // namespace
+
+void SyModuleEnvADSR::init() {
+  SyModule::init();
+  static_assert(syPortsAre(kInputs, {{kGate, "gate"}, {kAttack, "attack"}, {kDecay, "decay"},
+                                     {kSustain, "sustain"}, {kRelease, "release"}, {kCurve, "curve"}}));
+  static_assert(syPortsAre(kOutputs, {{kOutSmp, "smp"}, {kOutEoc, "eoc"}}));
+  declareInputs(kInputs);
+  declareOutputs(kOutputs);
+}
+
+void SyModuleEnvADSR::reset() {
+  SyModule::reset();
+  kernel.init(mixRate);
+}
+
+void SyModuleEnvADSR::setControls(bool fromBuffers) {
+  auto at = [&](uint32_t i) { return fromBuffers ? inputs[i]->buffer[0] : inputs[i]->value[0]; };
+  kernel.setRate(mixRate);
+  kernel.setAttack(at(kAttack));
+  kernel.setDecay(at(kDecay));
+  kernel.setSustain(at(kSustain));
+  kernel.setRelease(at(kRelease));
+  kernel.setCurve(at(kCurve));
+}
+
+void SyModuleEnvADSR::doCalc(uint32_t steps) {
+  setControls(false);
+  float eoc = 0.0f;
+  const float y = kernel.process(inputs[kGate]->value[0], steps, eoc);
+  write(outputs[kOutSmp], y);
+  write(outputs[kOutEoc], eoc);
+}
+
+void SyModuleEnvADSR::doCalcBlock(uint32_t numFrames) {
+  // Straight over the buffers where the settings hold one value for the block and both outputs
+  // are mono; anything else frame by frame.
+  bool direct = syAllPortsHaveChannels(*this) && outputs[kOutSmp]->numChannels == 1 &&
+                outputs[kOutEoc]->numChannels == 1;
+  for (uint32_t i = kAttack; i <= kCurve; ++i) direct = direct && !syPerFrame(inputs[i]);
+  if (!direct) {
+    defaultBlockCompute(numFrames);
+    return;
+  }
+  setControls(true);
+  const SyFrameRead gate = syFrames(inputs[kGate], 0);
+  const SyOutput* smp = outputs[kOutSmp];
+  const SyOutput* eoc = outputs[kOutEoc];
+  kernel.process(gate.p, gate.stride, outputs[kOutSmp]->buffer, outputs[kOutEoc]->buffer, numFrames,
+                 smp->level, smp->offset, eoc->level, eoc->offset);
+  syLeaveLastFrame(*this, numFrames);
+}
+
+int32_t SyModuleEnvADSR::saveStream(KRO_Object* stream) {
+  if (stream == nullptr) return 1;
+  stream->kroStreamWriteI16(kStreamVersion);
+  return 1;
+}
+
+// Version 0 is the default record of another class: refused. Later versions' fields are left.
+int32_t SyModuleEnvADSR::readStream(KRO_Object* stream) {
+  if (stream == nullptr) return 0;
+  return stream->kroStreamReadI16() >= 1 ? 1 : 0;
+}
+
+PLEXA_CLASS_INFO(SyModuleEnvADSR, plexa::methodTable(), plexa::constantTable())

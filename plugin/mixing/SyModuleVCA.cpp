@@ -1,0 +1,75 @@
+#include "mixing/SyModuleVCA.h"
+
+#include "graph/SyFrameReads.h"
+
+namespace {
+
+// name    mode            min    max   reset
+constexpr PortSpec kInputs[] = {
+    {"smp",  SYPORT_MODE_SE, -1.0f, 1.0f, 0.0f},
+    {"cv",   SYPORT_MODE_SE, 0.0f,  1.0f, 1.0f},
+    {"gain", SYPORT_MODE_BE, 0.0f,  2.0f, 1.0f},
+};
+
+// name   mode
+constexpr OutputSpec kOutputs[] = {
+    {"smp", SYPORT_MODE_SE},
+};
+
+}  // namespace
+
+void SyModuleVCA::init() {
+  SyModule::init();
+  static_assert(syPortsAre(kInputs, {{kSmp, "smp"}, {kCv, "cv"}, {kGain, "gain"}}));
+  static_assert(syPortsAre(kOutputs, {{kOut, "smp"}}));
+  declareInputs(kInputs);
+  declareOutputs(kOutputs);
+}
+
+void SyModuleVCA::doCalc(uint32_t) {
+  const SyInput* smp = inputs[kSmp];
+  const SyInput* cv = inputs[kCv];
+  SyOutput* out = outputs[kOut];
+  kernel.setGain(inputs[kGain]->value[0]);
+  for (uint32_t ch = 0; ch < out->numChannels; ++ch)
+    out->value[ch] =
+        float(kernel.process(syValue(smp, ch), syValue(cv, ch)) * double(out->level) + double(out->offset));
+}
+
+void SyModuleVCA::doCalcBlock(uint32_t numFrames) {
+  const SyInput* gain = inputs[kGain];
+  SyOutput* out = outputs[kOut];
+  if (!syAllPortsHaveChannels(*this) || syPerFrame(gain)) {
+    defaultBlockCompute(numFrames);
+    return;
+  }
+  kernel.setGain(gain->buffer[0]);
+  const uint32_t channels = out->numChannels;
+  for (uint32_t ch = 0; ch < channels; ++ch) {
+    const SyFrameRead smp = syFrames(inputs[kSmp], ch);
+    const SyFrameRead cv = syFrames(inputs[kCv], ch);
+    kernel.process(smp.p, smp.stride, cv.p, cv.stride, out->buffer + ch, channels, numFrames, out->level,
+                   out->offset);
+  }
+  syLeaveLastFrame(*this, numFrames);
+}
+
+int32_t SyModuleVCA::saveStream(KRO_Object* stream) {
+  if (stream == nullptr) return 1;
+  stream->kroStreamWriteI16(kStreamVersion);
+  stream->kroStreamWriteI8(uint8_t(getLinear()));
+  return 1;
+}
+
+// Version 0 is the default record of another class: refused. Later versions' fields are left.
+int32_t SyModuleVCA::readStream(KRO_Object* stream) {
+  if (stream == nullptr) return 0;
+  if (stream->kroStreamReadI16() < 1) return 0;
+  setLinear(stream->kroStreamReadI8());
+  return 1;
+}
+
+PLEXA_CLASS_INFO(SyModuleVCA,
+                 plexa::methodTable(plexa::method<&SyModuleVCA::setLinear>("setLinear"),
+                                    plexa::method<&SyModuleVCA::getLinear>("getLinear")),
+                 plexa::constantTable())
