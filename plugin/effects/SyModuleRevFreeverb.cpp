@@ -100,7 +100,7 @@ void SyModuleRevFreeverb::doCalcBlock(uint32_t numFrames) {
     const double level = out->level, offset = out->offset;
     for (uint32_t k = 0; k < 2 * numFrames; ++k) y[k] = float(double(y[k]) * level + offset);
   }
-  syKeepLastFrame(*this, numFrames);
+  syLeaveLastFrame(*this, numFrames);
 }
 
 PLEXA_CLASS_INFO(SyModuleRevFreeverb, plexa::methodTable(), plexa::constantTable())
