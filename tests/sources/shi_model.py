@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 # Independent model of the smoothed sample-and-hold, written from its description: float32
-# rounding where it says so, the shared generator starting from state 1. Prints the values that
-# shi_test.cpp expects: python3 tests/sources/shi_model.py
+# rounding where it says so, the shared generator starting from state 1. Writes the values that
+# shi_test.cpp expects as C++ constants; a test checks that they are what this script writes now:
+#     python3 shi_model.py > ShiReference.inc
 import struct
 def f32(x): return struct.unpack('f', struct.pack('f', x))[0]
 class Rand:
@@ -36,10 +37,16 @@ def run(minamp, maxamp, minspd, maxspd, n, R=8000.0, steps=1):
         s = f32((3 - 2*u) * (u*u))
         out.append(f32(prev + s * (nxt - prev)))
     return out, starts
-out, starts = run(-1, 1, 1, 100, 4000)
-idx = [0, 1, 2, 3, 100, 452, 453, 454, 455, 456, 1000]
-for i in idx: print(i, repr(out[i]))
-print("starts", starts[:8])
-print("lengths", [b - a for a, b in zip(starts, starts[1:])][:7])
+out, starts = run(-1, 1, 1, 100, 3000)
+print('// Written by shi_model.py (beside this file); do not edit.')
+print('// Limits -1 ... 1 and 1 ... 100 ms at 8000 Hz: outputs at some steps, and the steps at')
+print('// which the glides of the first 3000 start.')
+print('struct ShiPick {\n  int step;\n  float value;\n};')
+print('constexpr ShiPick kShiGlidePicks[] = {')
+for i in [0, 1, 2, 3, 100, 452, 453, 454, 455, 456, 1000]:
+    print('    {%d, %rf},' % (i, out[i]))
+print('};')
+print('constexpr int kShiGlideStarts[] = {%s};' % ', '.join(str(k) for k in starts))
 o2, s2 = run(-1, 1, 0.000001, 0.000001, 6)
-print("stepped", [repr(x) for x in o2], s2)
+print('// Durations of 0.000001 ms: the first six outputs.')
+print('constexpr float kShiStepped[] = {\n    %s};' % ',\n    '.join('%rf' % x for x in o2))

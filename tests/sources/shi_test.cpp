@@ -1,15 +1,17 @@
 // The smoothed sample-and-hold: its glides between random targets, the limits in either order,
 // stepped values at tiny durations, the glide lengths at 8000 Hz and lengths beyond 32 bits.
 //
-// Expected values come from tests/sources/shi_model.py, a python3 model written from the
-// module's description (the shared source from state 1, 32-bit rounding where the description
-// rounds); each test runs in its own process, so the shared source starts at its first draw.
+// Expected values come from shi_model.py beside this file (in ShiReference.inc), a python3
+// model written from the module's description (the shared source from state 1, 32-bit rounding
+// where the description rounds); each test runs in its own process, so the shared source starts
+// at its first draw.
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "SourceFixture.h"
 #include "sources/SyModuleOscSHI.h"
+#include "ShiReference.inc"
 
 namespace {
 
@@ -39,15 +41,9 @@ TEST_F(ShiTest, EqualLimitsGiveTheirValueFromTheFirstStep) {
 // 11478, 26962).
 TEST_F(ShiTest, TinyDurationsGiveSteppedValuesOneStepLate) {
   SHI* m = shi(-1.0f, 1.0f, 0.000001f, 0.000001f);
-  const float expected[] = {0.0f,
-                            -0.9974974989891052f,
-                            -0.6133915185928345f,
-                            0.17001867294311523f,
-                            -0.29941707849502563f,
-                            0.6456800699234009f};
   float drawn = 0.0f;
-  for (size_t k = 0; k < std::size(expected); ++k) {
-    EXPECT_EQ(step(m), expected[k]) << k;
+  for (size_t k = 0; k < std::size(kShiStepped); ++k) {
+    EXPECT_EQ(step(m), kShiStepped[k]) << k;
     EXPECT_EQ(m->t, 0.0f);
     EXPECT_EQ(m->prev, drawn);
     drawn = m->next;
@@ -67,27 +63,14 @@ class ShiOrderTest : public ShiTest, public ::testing::WithParamInterface<Limits
 TEST_P(ShiOrderTest, LimitsMayComeInEitherOrder) {
   const Limits l = GetParam();
   SHI* m = shi(l.minamp, l.maxamp, l.minspd, l.maxspd);
-  const std::pair<int, float> expected[] = {
-      {0, 0.0f},
-      {1, -1.4497167285298929e-05f},
-      {2, -5.790338764199987e-05f},
-      {3, -0.00013009074609726667f},
-      {100, -0.12386566400527954f},
-      {452, -0.997439444065094f},
-      {453, -0.99748295545578f},
-      {454, -0.9974974989891052f},
-      {455, -0.9974974989891052f},
-      {456, -0.9974947571754456f},
-      {1000, -0.6394184827804565f},
-  };
   std::vector<float> out;
   std::vector<int> starts;  // t is 0 right after a glide starts
   for (int k = 0; k < 3000; ++k) {
     out.push_back(step(m));
     if (m->t == 0.0f) starts.push_back(k);
   }
-  for (const auto& [k, y] : expected) EXPECT_EQ(out[size_t(k)], y) << k;
-  EXPECT_EQ(starts, (std::vector<int>{0, 455, 1103, 1492, 2210, 2809}));
+  for (const ShiPick& p : kShiGlidePicks) EXPECT_EQ(out[size_t(p.step)], p.value) << p.step;
+  EXPECT_EQ(starts, std::vector<int>(std::begin(kShiGlideStarts), std::end(kShiGlideStarts)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
