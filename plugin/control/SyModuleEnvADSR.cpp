@@ -1,6 +1,6 @@
 #include "control/SyModuleEnvADSR.h"
 
-#include "graph/SyFrameReads.h"
+#include "graph/SyBlockPath.h"
 
 namespace {
 
@@ -64,7 +64,7 @@ void SyModuleEnvADSR::doCalcBlock(uint32_t numFrames) {
   // are mono; anything else frame by frame.
   bool direct = syAllPortsHaveChannels(*this) && outputs[kOutSmp]->numChannels == 1 &&
                 outputs[kOutEoc]->numChannels == 1;
-  for (uint32_t i = kAttack; i <= kCurve; ++i) direct = direct && !syReadsFrames(inputs[i]);
+  for (uint32_t i = kAttack; i <= kCurve; ++i) direct = direct && !syPerFrame(inputs[i]);
   if (!direct) {
     defaultBlockCompute(numFrames);
     return;
@@ -74,7 +74,7 @@ void SyModuleEnvADSR::doCalcBlock(uint32_t numFrames) {
   SyOutput* smp = outputs[kOutSmp];
   SyOutput* eoc = outputs[kOutEoc];
   kernel.process(gate.p, gate.stride, smp->buffer, eoc->buffer, numFrames, syScale(smp), syScale(eoc));
-  syKeepLastFrame(*this, numFrames);
+  syLeaveLastFrame(*this, numFrames);
 }
 
 int32_t SyModuleEnvADSR::saveStream(KRO_Object* stream) {

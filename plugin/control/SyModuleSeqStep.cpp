@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "graph/SyFrameReads.h"
+#include "graph/SyBlockPath.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ void SyModuleSeqStep::doCalc(uint32_t steps) {
 }
 
 void SyModuleSeqStep::doCalcBlock(uint32_t numFrames) {
-  bool direct = syAllPortsHaveChannels(*this) && !syReadsFrames(inputs[kRate]) && !syReadsFrames(inputs[kGateLen]);
+  bool direct = syAllPortsHaveChannels(*this) && !syPerFrame(inputs[kRate]) && !syPerFrame(inputs[kGateLen]);
   for (uint32_t o = 0; o < 3; ++o) direct = direct && outputs[o]->numChannels == 1;
   if (!direct) {
     defaultBlockCompute(numFrames);
@@ -78,7 +78,7 @@ void SyModuleSeqStep::doCalcBlock(uint32_t numFrames) {
     gate->buffer[f] = gateScale(y.gate);
     step->buffer[f] = stepScale(y.index);
   }
-  syKeepLastFrame(*this, numFrames);
+  syLeaveLastFrame(*this, numFrames);
 }
 
 int32_t SyModuleSeqStep::saveStream(KRO_Object* stream) {

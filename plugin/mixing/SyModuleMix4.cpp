@@ -1,6 +1,6 @@
 #include "mixing/SyModuleMix4.h"
 
-#include "graph/SyFrameReads.h"
+#include "graph/SyBlockPath.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ void SyModuleMix4::doCalc(uint32_t) {
 
 void SyModuleMix4::doCalcBlock(uint32_t numFrames) {
   bool direct = syAllPortsHaveChannels(*this);
-  for (uint32_t i = kLevel1; i <= kMaster; ++i) direct = direct && !syReadsFrames(inputs[i]);
+  for (uint32_t i = kLevel1; i <= kMaster; ++i) direct = direct && !syPerFrame(inputs[i]);
   if (!direct) {
     defaultBlockCompute(numFrames);
     return;
@@ -70,7 +70,7 @@ void SyModuleMix4::doCalcBlock(uint32_t numFrames) {
     }
     kernel.process(in, stride, out->buffer + ch, channels, numFrames, syScale(out));
   }
-  syKeepLastFrame(*this, numFrames);
+  syLeaveLastFrame(*this, numFrames);
 }
 
 int32_t SyModuleMix4::saveStream(KRO_Object* stream) {

@@ -1,6 +1,6 @@
 #include "mixing/SyModulePan.h"
 
-#include "graph/SyFrameReads.h"
+#include "graph/SyBlockPath.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ void SyModulePan::doCalcBlock(uint32_t numFrames) {
     PanKernel::process(smp.p, smp.stride, pan.p, pan.stride, ch, out->buffer + ch, channels, numFrames,
                        syScale(out));
   }
-  syKeepLastFrame(*this, numFrames);
+  syLeaveLastFrame(*this, numFrames);
 }
 
 int32_t SyModulePan::saveStream(KRO_Object* stream) {

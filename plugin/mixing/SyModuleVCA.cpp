@@ -1,6 +1,6 @@
 #include "mixing/SyModuleVCA.h"
 
-#include "graph/SyFrameReads.h"
+#include "graph/SyBlockPath.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ void SyModuleVCA::doCalc(uint32_t) {
 void SyModuleVCA::doCalcBlock(uint32_t numFrames) {
   const SyInput* gain = inputs[kGain];
   SyOutput* out = outputs[kOut];
-  if (!syAllPortsHaveChannels(*this) || syReadsFrames(gain)) {
+  if (!syAllPortsHaveChannels(*this) || syPerFrame(gain)) {
     defaultBlockCompute(numFrames);
     return;
   }
@@ -49,7 +49,7 @@ void SyModuleVCA::doCalcBlock(uint32_t numFrames) {
     const SyFrameRead cv = syFrames(inputs[kCv], ch);
     kernel.process(smp.p, smp.stride, cv.p, cv.stride, out->buffer + ch, channels, numFrames, syScale(out));
   }
-  syKeepLastFrame(*this, numFrames);
+  syLeaveLastFrame(*this, numFrames);
 }
 
 int32_t SyModuleVCA::saveStream(KRO_Object* stream) {

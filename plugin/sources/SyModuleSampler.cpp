@@ -1,7 +1,7 @@
 #include "sources/SyModuleSampler.h"
 
 #include "abi/KRO_Helpers.h"
-#include "graph/SyFrameReads.h"
+#include "graph/SyBlockPath.h"
 
 namespace {
 
@@ -65,7 +65,7 @@ void SyModuleSampler::doCalcBlock(uint32_t numFrames) {
   SyOutput* smp = outputs[kOutSmp];
   SyOutput* pos = outputs[kOutPos];
   bool direct = syAllPortsHaveChannels(*this) && smp->numChannels == 2 && pos->numChannels == 1;
-  for (uint32_t i = kSpeed; i <= kEnd; ++i) direct = direct && !syReadsFrames(inputs[i]);
+  for (uint32_t i = kSpeed; i <= kEnd; ++i) direct = direct && !syPerFrame(inputs[i]);
   if (!direct) {
     defaultBlockCompute(numFrames);
     return;
@@ -79,7 +79,7 @@ void SyModuleSampler::doCalcBlock(uint32_t numFrames) {
     smp->buffer[2 * size_t(f) + 1] = smpScale(y.right);
     pos->buffer[f] = posScale(y.position);
   }
-  syKeepLastFrame(*this, numFrames);
+  syLeaveLastFrame(*this, numFrames);
 }
 
 int32_t SyModuleSampler::saveStream(KRO_Object* stream) {
