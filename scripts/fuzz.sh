@@ -12,7 +12,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 plugin_seconds=${1:-60}
 lua_seconds=${2:-30}
-jobs=$(( $(nproc) < 4 ? $(nproc) : 4 ))
+jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))  # up to 8: enough cores to matter, memory to spare
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLEXA_FUZZ=ON \
   -DPLEXA_TESTS=OFF -DPLEXA_PYTHON=OFF >/dev/null
