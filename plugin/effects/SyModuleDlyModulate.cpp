@@ -39,7 +39,7 @@ void SyModuleDlyModulate::reset() {
   kernel.clear();
 }
 
-void SyModuleDlyModulate::setParameters(bool block) {
+inline void SyModuleDlyModulate::setParameters(bool block) {
   auto read = [&](uint32_t i) { return block ? inputs[i]->buffer[0] : inputs[i]->value[0]; };
   kernel.setRate(mixRate);
   kernel.setAmount(read(kAmount));
@@ -69,7 +69,7 @@ void SyModuleDlyModulate::doCalcBlock(uint32_t numFrames) {
   }
   setParameters(true);
   kernel.processBlock(smp->buffer, out->buffer, numFrames, smp->numChannels, syScale(out));
-  syKeepLastFrame(*this, numFrames);
+  syLeaveLastFrame(*this, numFrames);
 }
 
 PLEXA_CLASS_INFO(SyModuleDlyModulate, plexa::methodTable(), plexa::constantTable())

@@ -38,7 +38,7 @@ void SyModuleEQ3::reset() {
   kernel.clearInputHistory();
 }
 
-void SyModuleEQ3::setParameters(bool block) {
+inline void SyModuleEQ3::setParameters(bool block) {
   auto read = [&](uint32_t i) { return block ? inputs[i]->buffer[0] : inputs[i]->value[0]; };
   kernel.setRate(mixRate);
   kernel.setFreqLo(read(kFreqLo));
@@ -65,7 +65,7 @@ void SyModuleEQ3::doCalcBlock(uint32_t numFrames) {
   // Each parameter once per block, from the start of its buffer whatever its mode.
   setParameters(true);
   kernel.processBlock(smp->buffer, out->buffer, numFrames, smp->numChannels, syScale(out));
-  syKeepLastFrame(*this, numFrames);
+  syLeaveLastFrame(*this, numFrames);
 }
 
 PLEXA_CLASS_INFO(SyModuleEQ3, plexa::methodTable(), plexa::constantTable())

@@ -34,7 +34,7 @@ void SyModuleFltBiquadRBJ::reset() {
   kernel.reset();
 }
 
-void SyModuleFltBiquadRBJ::setParameters(bool block) {
+inline void SyModuleFltBiquadRBJ::setParameters(bool block) {
   auto read = [&](uint32_t i) { return block ? inputs[i]->buffer[0] : inputs[i]->value[0]; };
   kernel.setRate(mixRate);
   kernel.setType(read(kType));
@@ -58,7 +58,7 @@ void SyModuleFltBiquadRBJ::doCalcBlock(uint32_t numFrames) {
   }
   setParameters(true);
   kernel.processBlock(smp->buffer, out->buffer, numFrames, smp->numChannels, syScale(out));
-  syKeepLastFrame(*this, numFrames);
+  syLeaveLastFrame(*this, numFrames);
 }
 
 PLEXA_CLASS_INFO(SyModuleFltBiquadRBJ, plexa::methodTable(), plexa::constantTable())
