@@ -43,8 +43,6 @@ void SyModuleOscSHI::doCalc(uint32_t steps) {
 }
 
 // The four limits are block-rate inputs: the loop holds them for the block. Where a script made
-// one of them sample-exact, or gave a port a second channel, frame-by-frame compute runs instead.
-// The four limits are block-rate inputs: the loop holds them for the block. Where a script made
 // one of them sample-exact, or changed the output's channels, frame-by-frame compute runs instead.
 void SyModuleOscSHI::doCalcBlock(uint32_t numFrames) {
   const bool ready = numInputs == 4 && getNumInputs() == 4 && numOutputs == 1 &&
