@@ -26,6 +26,11 @@ packages=(
   python3-distributed
   clang
   libclang-rt-dev
+  libcairo2-dev
+  libpng-dev
+  libfftw3-dev
+  graphviz
+  fonts-dejavu-core
 )
 missing=()
 for p in "${packages[@]}"; do
