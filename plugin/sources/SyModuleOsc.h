@@ -145,12 +145,12 @@ class SyModuleOsc : public plexa::ScriptClass<SyModuleOsc, SyModule> {
     for (uint32_t i = 0; i < ports.sync; ++i) inputs[i]->value[0] = inputs[i]->buffer[0];
     loadPhaseOscControls(kernel, ports);
     const SyInput* sync = inputs[ports.sync];
-    const uint32_t syncStride = syReadsFrames(sync) ? sync->numChannels : 0;
+    const uint32_t syncStride = syPerFrame(sync) ? sync->numChannels : 0;
     SyOutput* smp = outputs[kOutSmp];
     SyOutput* syncOut = outputs[kOutSync];
     kernel.processBlock(sync->buffer, syncStride, syncTest(sync), smp->buffer, syScale(smp),
                         syncOut->buffer, syScale(syncOut), numFrames);
-    syKeepLastFrame(*this, numFrames);
+    syLeaveLastFrame(*this, numFrames);
   }
 
   // The block loop holds the controls for the block, reads one sync value per frame and writes

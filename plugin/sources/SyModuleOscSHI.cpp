@@ -57,7 +57,7 @@ void SyModuleOscSHI::doCalcBlock(uint32_t numFrames) {
   loadControls();
   SyOutput* out = outputs[kOutSmp];
   kernel.processBlock(out->buffer, syScale(out), numFrames);
-  syKeepLastFrame(*this, numFrames);
+  syLeaveLastFrame(*this, numFrames);
 }
 
 PLEXA_CLASS_INFO(SyModuleOscSHI, plexa::methodTable(), plexa::constantTable())
