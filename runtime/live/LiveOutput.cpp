@@ -207,9 +207,10 @@ void LiveOutput::finish() {
   if (audio_ == nullptr) return;
   if (!stopRequested()) {
     if (!started_ && ring_->available() > 0) start();
+    // Nothing more comes: the last buffer may be short of frames without any fault.
+    playing_.store(false);
     // The tail plays out; then one more buffer, so the device has taken the last frames.
     while (!stopRequested() && ring_->available() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    playing_.store(false);
     std::this_thread::sleep_for(std::chrono::microseconds(int64_t(settings_.buffer) * 2000000 / settings_.rate));
   }
   playing_.store(false);

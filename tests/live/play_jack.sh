@@ -78,7 +78,8 @@ sleep 0.5
 status=0
 "$plexa" play "$src/tests/live/midi_keys.lua" --seconds 3 --midi-in seq 2>"$work/midi.err" || status=$?
 kill "$seqpid"
-[ "$status" -eq 0 ] && grep -q "MIDI in from seq:out" "$work/midi.err" \
+# 3 s is 562.5 buffers: the last one is short, which is the end of the play, not an underrun.
+[ "$status" -eq 0 ] && grep -q "MIDI in from seq:out" "$work/midi.err" && grep -q "; 0 underruns;" "$work/midi.err" \
   || { cat "$work/midi.err"; echo "FAIL: plexa play with MIDI in gave status $status"; exit 1; }
 "$python" - "$work/midi.err" <<'PY' || { cat "$work/midi.err"; exit 1; }
 import sys
