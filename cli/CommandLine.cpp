@@ -33,6 +33,17 @@ const char kHelpText[] =
     "      --format float|pcm16|pcm24       sample encoding of the file\n"
     "      --rate HZ                        the file's sample rate (default the mix rate)\n"
     "      --save FILE.lua                  also write the patch as a script that rebuilds it\n"
+    "      --plot FILE.png|FILE.svg         also draw the render: waveform of each channel,\n"
+    "                                       spectrogram, peak and RMS\n"
+    "  plexa graph PATCH.lua [-o FILE] [-- name=value ...]\n"
+    "                                       draw the patch: modules with their ports, wires with\n"
+    "                                       their levels (FILE .svg, .png or .dot; default the\n"
+    "                                       patch's name with .svg)\n"
+    "  plexa plot CLASS [--set PORT=VALUE ...] [-o FILE]\n"
+    "                                       measure a module at these settings and draw it:\n"
+    "                                       filters, EQ and phaser as magnitude and phase, shapers\n"
+    "                                       and the compressor as a transfer curve, oscillators as\n"
+    "                                       one period (FILE .png or .svg; default CLASS.png)\n"
     "  plexa classes                       list the classes, each with its base\n"
     "  plexa describe CLASS                the reference page of a class: methods, constants, and\n"
     "                                       for a module its ports with their meaning and units\n"
@@ -116,6 +127,9 @@ bool parseRender(int argc, char** argv, int i, CommandLine* out, std::string* er
         return false;
       }
       r.frames = n;
+    } else if (a == "--plot") {
+      if (!value("--plot", &v)) return false;
+      r.plot = v;
     } else if (a == "--block") {
       r.block = true;
     } else if (a == "--force") {
@@ -184,6 +198,59 @@ bool parseRender(int argc, char** argv, int i, CommandLine* out, std::string* er
   return true;
 }
 
+// graph PATCH.lua [-o FILE] and plot CLASS [--set port=value ...] [-o FILE]
+bool parsePicture(int argc, char** argv, int i, CommandLine* out, std::string* error) {
+  const bool plot = out->command == Command::Plot;
+  const char* name = plot ? "plot" : "graph";
+  for (; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "-o" || a == "--output") {
+      if (i + 1 >= argc) {
+        *error = "-o needs a file name";
+        return false;
+      }
+      out->picture = argv[++i];
+    } else if (plot && a == "--set") {
+      const std::string v = i + 1 < argc ? argv[++i] : "";
+      const size_t eq = v.find('=');
+      double number = 0;
+      if (eq == std::string::npos || eq == 0 || !parseNumber(v.substr(eq + 1), &number)) {
+        *error = "--set needs PORT=VALUE with a number, such as --set freq=0.25, not '" + v + "'";
+        return false;
+      }
+      out->settings.emplace_back(v.substr(0, eq), v.substr(eq + 1));
+    } else if (!plot && a == "--") {
+      // As for render: name=value pairs for the patch, in plexa.args.
+      for (++i; i < argc; ++i) {
+        std::pair<std::string, std::string> pair;
+        if (!splitPair(argv[i], &pair)) {
+          *error = std::string("after --, arguments are name=value pairs (a Lua name, '=', a value), not '") +
+                   argv[i] + "'";
+          return false;
+        }
+        out->pairs.push_back(pair);
+        out->args.emplace_back(argv[i]);
+      }
+      break;
+    } else if (a.size() > 1 && a[0] == '-') {
+      *error = "unknown option '" + a + "' for " + name;
+      return false;
+    } else if (out->script.empty()) {
+      out->script = a;
+    } else {
+      *error = std::string(name) + " takes one " + (plot ? "class" : "patch") + ", got a second one: '" + a + "'";
+      return false;
+    }
+  }
+  if (out->script.empty()) {
+    *error = plot ? "plot needs a class: plexa plot CLASS [--set PORT=VALUE ...] [-o FILE.png]"
+                  : "graph needs a patch script: plexa graph PATCH.lua [-o FILE.svg]";
+    return false;
+  }
+  if (out->picture.empty()) out->picture = plot ? out->script + ".png" : defaultOutputFor(out->script, ".svg");
+  return true;
+}
+
 }  // namespace
 
 bool splitPair(const std::string& text, std::pair<std::string, std::string>* out) {
@@ -198,13 +265,13 @@ bool splitPair(const std::string& text, std::pair<std::string, std::string>* out
   return true;
 }
 
-std::string defaultOutputFor(const std::string& patch) {
+std::string defaultOutputFor(const std::string& patch, const std::string& extension) {
   std::string name = patch;
   const size_t slash = name.find_last_of('/');
   if (slash != std::string::npos) name = name.substr(slash + 1);
   if (name.size() > 4 && name.compare(name.size() - 4, 4, ".lua") == 0) name.resize(name.size() - 4);
   if (name.empty()) name = "out";
-  return name + ".wav";
+  return name + extension;
 }
 
 bool parseCommandLine(int argc, char** argv, CommandLine* out, std::string* error) {
@@ -269,6 +336,10 @@ bool parseCommandLine(int argc, char** argv, CommandLine* out, std::string* erro
   if (command == "render") {
     out->command = Command::Render;
     return parseRender(argc, argv, i, out, error);
+  }
+  if (command == "graph" || command == "plot") {
+    out->command = command == "graph" ? Command::Graph : Command::Plot;
+    return parsePicture(argc, argv, i, out, error);
   }
   if (command == "classes") {
     out->command = Command::Classes;

@@ -11,7 +11,7 @@
 
 namespace plexa::cli {
 
-enum class Command { Help, Version, Run, Render, Classes, Describe };
+enum class Command { Help, Version, Run, Render, Classes, Describe, Graph, Plot };
 
 struct CommandLine {
   Command command = Command::Help;
@@ -23,6 +23,8 @@ struct CommandLine {
   std::vector<std::pair<std::string, std::string>> pairs;
   bool verbose = false;               // --verbose: the plugin's debugging lines are shown too
   lua::RenderRequest render;
+  std::string picture;  // graph, plot: the picture to write
+  std::vector<std::pair<std::string, std::string>> settings;  // plot: --set port=value, in order
 };
 
 // Splits "name=value" when name is a Lua name (letters, digits, _; not starting with a digit).
@@ -32,7 +34,7 @@ bool splitPair(const std::string& text, std::pair<std::string, std::string>* out
 bool parseCommandLine(int argc, char** argv, CommandLine* out, std::string* error);
 
 // The default output file of a render: the patch's name with .wav, in the current folder.
-std::string defaultOutputFor(const std::string& patch);
+std::string defaultOutputFor(const std::string& patch, const std::string& extension = ".wav");
 
 extern const char kHelpText[];
 

@@ -18,6 +18,7 @@
 #include "PluginLoader.h"
 #include "ReferenceHost.h"
 #include "lua/LuaBinding.h"
+#include "pictures/StaticData.h"
 
 namespace {
 
@@ -51,6 +52,14 @@ int usage(const std::string& message) {
   return kExitUsage;
 }
 
+// describe and plot name a class (and plot its ports) on the command line: naming a wrong one is
+// bad usage, not a script error.
+bool usageError(const CommandLine& cl, const std::string& error) {
+  if (cl.command != Command::Describe && cl.command != Command::Plot) return false;
+  return error.find("unknown class") != std::string::npos || error.find("has no input") != std::string::npos ||
+         error.find("cannot plot") != std::string::npos;
+}
+
 int exitFor(Status s, const std::string& error, const CommandLine& cl, plexa::cli::PluginOutput& plugin) {
   plugin.sync();  // the plugin's lines before the message they may explain
   switch (s) {
@@ -60,8 +69,7 @@ int exitFor(Status s, const std::string& error, const CommandLine& cl, plexa::cl
       return kExitUsage;
     case Status::ScriptError:
       std::fprintf(stderr, "plexa: %s\n", error.c_str());
-      return cl.command == Command::Describe && error.find("unknown class") != std::string::npos ? kExitUsage
-                                                                                                 : kExitScript;
+      return usageError(cl, error) ? kExitUsage : kExitScript;
   }
   return kExitScript;
 }
@@ -94,11 +102,14 @@ int runCommand(const CommandLine& cl, FILE* scriptOut, int audioFd, plexa::cli::
       case Command::Render: s = binding.renderPatch(cl.script, cl.args, cl.render, &error); break;
       case Command::Classes: s = binding.listClasses(&error); break;
       case Command::Describe: s = binding.describe(cl.script, &error); break;
+      case Command::Graph: s = binding.graphPatch(cl.script, cl.args, cl.picture, &error); break;
+      case Command::Plot: s = binding.plotClass(cl.script, cl.settings, cl.picture, &error); break;
       default: break;
     }
     code = exitFor(s, error, cl, plugin);
     binding.finish();
   }
+  plexa::pictures::releaseStaticData();
   std::fflush(scriptOut);
   std::fflush(stdout);
 

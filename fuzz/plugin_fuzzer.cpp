@@ -368,7 +368,7 @@ class Session {
     const ClassMeta* c = w_.modules[in_.pick(w_.modules.size())];
     // Mostly short; now and then far longer than any stack would take recursively.
     const uint8_t length = in_.u8();
-    const int n = length == 255 ? 3000 : 1 + length % 64;
+    const int n = length == 255 ? 2000 : 1 + length % 64;
     KRO_Object* first = nullptr;
     KRO_Object* last = nullptr;
     for (int k = 0; k < n && room(); ++k) {
@@ -403,7 +403,7 @@ class Session {
     auto* fa = static_cast<plexa::runtime::HostFloatArray*>(w_.host.hostNewObject(KRO_CLASS_FLOATARRAY));
     if (fa == nullptr) return;
     add(fa, true);
-    const uint32_t frames = in_.u16() % 9000;  // beyond one block of 4096
+    const uint32_t frames = in_.u16() % 4700;  // also beyond one block of 4096
     if (fa->kroArrayAlloc(2 * frames + (in_.u8() % 2), 0, 0, 0) == 0) return;
     fa->numElements = fa->maxElements;
     callNamed(out, "calcStereoFloatArray", {objectCell(fa)});

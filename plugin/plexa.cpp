@@ -51,7 +51,11 @@
   X(SyOutput,                       kFlagBase)      \
   X(SyPort,                         kFlagBase)      \
   X(SyModuleEnvADSR,                kFlagModule)    \
-  X(SyModuleVCA,                    kFlagModule)
+  X(SyModuleVCA,                    kFlagModule)    \
+  X(SyModuleMix4,                   kFlagModule)    \
+  X(SyModulePan,                    kFlagModule)    \
+  X(SyModuleSeqStep,                kFlagModule)    \
+  X(SyModuleSampler,                kFlagModule)
 
 // Each class and its registration entry, declared; both are defined with the class.
 #define PLEXA_DECLARE_CLASS(Class, flag) \

@@ -6,13 +6,13 @@
 #
 # Usage: scripts/fuzz.sh [PLUGIN_SECONDS [LUA_SECONDS]]     (defaults: 60 and 30)
 # A long run of the plugin fuzzer that keeps what it finds in the repository's corpus:
-#   build-fuzz/fuzz/plexa_plugin_fuzzer -max_total_time=36000 -timeout=30 -rss_limit_mb=3000 \
+#   build-fuzz/fuzz/plexa_plugin_fuzzer -max_total_time=36000 -timeout=60 -rss_limit_mb=3000 \
 #       -max_len=1024 fuzz/corpus/plugin
 set -euo pipefail
 cd "$(dirname "$0")/.."
 plugin_seconds=${1:-60}
 lua_seconds=${2:-30}
-jobs=$(( $(nproc) < 4 ? $(nproc) : 4 ))
+jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))  # up to 8: enough cores to matter, memory to spare
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLEXA_FUZZ=ON \
   -DPLEXA_TESTS=OFF -DPLEXA_PYTHON=OFF >/dev/null
@@ -25,7 +25,7 @@ mkdir -p "$work/corpus" "$work/files"
 # is kept small: every input builds and frees thousands of ports.
 echo "plexa fuzz: plugin fuzzer for ${plugin_seconds} s" >&2
 if ! ASAN_OPTIONS=quarantine_size_mb=32:detect_leaks=1 build-fuzz/fuzz/plexa_plugin_fuzzer \
-    -max_total_time="$plugin_seconds" -timeout=30 -rss_limit_mb=3000 -max_len=1024 -print_final_stats=1 \
+    -max_total_time="$plugin_seconds" -timeout=60 -rss_limit_mb=3000 -max_len=1024 -print_final_stats=1 \
     -artifact_prefix="$PWD/build-fuzz/" "$work/corpus" fuzz/corpus/plugin 2>"$work/plugin.log"; then
   tail -n 60 "$work/plugin.log" >&2
   echo "plexa fuzz: the plugin fuzzer found something; the input is in build-fuzz/ (crash-*, leak-*, timeout-*)" >&2

@@ -26,6 +26,11 @@ packages=(
   python3-distributed
   clang
   libclang-rt-dev
+  libcairo2-dev
+  libpng-dev
+  libfftw3-dev
+  graphviz
+  fonts-dejavu-core
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -50,6 +55,6 @@ if [ ${#missing[@]} -gt 0 ]; then
   apt install -y -qq "${missing[@]}"
 fi
 
-jobs=$(( $(nproc) < 4 ? $(nproc) : 4 ))
+jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))  # up to 8: enough cores to matter, memory to spare
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
 cmake --build build -j "$jobs"

@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh -DPLEXA_BENCH=ON
-jobs=$(( $(nproc) < 4 ? $(nproc) : 4 ))
+jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))  # up to 8: enough cores to matter, memory to spare
 (cd build && ctest --output-on-failure -j "$jobs")
 
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLEXA_SANITIZE=ON >/dev/null

@@ -69,7 +69,7 @@ void SyModuleDRCCompressor::doCalcBlock(uint32_t numFrames) {
   SyOutput* env = outputs[kOutEnv];
   SyOutput* gain = outputs[kOutGain];
   // The level and the gain are written to channel 0 alone: the direct path needs them mono.
-  if (!sySameFrames(smp, out) || !syReadsFrames(ctl) || env->numChannels != 1 ||
+  if (!sySameFrames(smp, out) || !syPerFrame(ctl) || env->numChannels != 1 ||
       gain->numChannels != 1 || !syOneValuePerBlock(*this, kThreshold, kAmount)) {
     defaultBlockCompute(numFrames);
     return;
@@ -77,7 +77,7 @@ void SyModuleDRCCompressor::doCalcBlock(uint32_t numFrames) {
   setParameters(true);
   kernel.processBlock(smp->buffer, smp->numChannels, ctl->buffer, ctl->numChannels, out->buffer,
                  env->buffer, gain->buffer, numFrames, syScale(out), syScale(env), syScale(gain));
-  syKeepLastFrame(*this, numFrames);
+  syLeaveLastFrame(*this, numFrames);
 }
 
 PLEXA_CLASS_INFO(SyModuleDRCCompressor, plexa::methodTable(), plexa::constantTable())

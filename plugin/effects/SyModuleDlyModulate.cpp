@@ -69,7 +69,7 @@ void SyModuleDlyModulate::doCalcBlock(uint32_t numFrames) {
   }
   setParameters(true);
   kernel.processBlock(smp->buffer, out->buffer, numFrames, smp->numChannels, syScale(out));
-  syKeepLastFrame(*this, numFrames);
+  syLeaveLastFrame(*this, numFrames);
 }
 
 PLEXA_CLASS_INFO(SyModuleDlyModulate, plexa::methodTable(), plexa::constantTable())

@@ -68,7 +68,7 @@ void SyModuleDlySimple::doCalcBlock(uint32_t numFrames) {
   }
   setParameters(true);
   kernel.processBlock(smp->buffer, out->buffer, numFrames, smp->numChannels, syScale(out));
-  syKeepLastFrame(*this, numFrames);
+  syLeaveLastFrame(*this, numFrames);
 }
 
 PLEXA_CLASS_INFO(SyModuleDlySimple, plexa::methodTable(), plexa::constantTable())

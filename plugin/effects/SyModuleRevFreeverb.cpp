@@ -4,6 +4,7 @@
 #include <new>
 
 #include "dsp/SyUnity.h"
+#include "graph/SyBlockPath.h"
 
 namespace {
 
@@ -95,9 +96,11 @@ void SyModuleRevFreeverb::doCalcBlock(uint32_t numFrames) {
   float* y = out->buffer;
   model->processReplacing(in, in + 1, y, y + 1, int32_t(numFrames), 2);
 
-  if (syIsUnityGain(out->level) && syIsZeroOffset(out->offset)) return;
-  const double level = out->level, offset = out->offset;
-  for (uint32_t k = 0; k < 2 * numFrames; ++k) y[k] = float(double(y[k]) * level + offset);
+  if (!syIsUnityGain(out->level) || !syIsZeroOffset(out->offset)) {
+    const double level = out->level, offset = out->offset;
+    for (uint32_t k = 0; k < 2 * numFrames; ++k) y[k] = float(double(y[k]) * level + offset);
+  }
+  syLeaveLastFrame(*this, numFrames);
 }
 
 PLEXA_CLASS_INFO(SyModuleRevFreeverb, plexa::methodTable(), plexa::constantTable())

@@ -65,7 +65,7 @@ void SyModuleEQ3::doCalcBlock(uint32_t numFrames) {
   // Each parameter once per block, from the start of its buffer whatever its mode.
   setParameters(true);
   kernel.processBlock(smp->buffer, out->buffer, numFrames, smp->numChannels, syScale(out));
-  syKeepLastFrame(*this, numFrames);
+  syLeaveLastFrame(*this, numFrames);
 }
 
 PLEXA_CLASS_INFO(SyModuleEQ3, plexa::methodTable(), plexa::constantTable())

@@ -60,7 +60,7 @@ void SyModuleFlt303::doCalcBlock(uint32_t numFrames) {
   }
   setParameters(true);
   kernel.processBlock(smp->buffer, out->buffer, numFrames, smp->numChannels, syScale(out));
-  syKeepLastFrame(*this, numFrames);
+  syLeaveLastFrame(*this, numFrames);
 }
 
 PLEXA_CLASS_INFO(SyModuleFlt303, plexa::methodTable(), plexa::constantTable())

@@ -58,7 +58,7 @@ void SyModuleFltBiquadRBJ::doCalcBlock(uint32_t numFrames) {
   }
   setParameters(true);
   kernel.processBlock(smp->buffer, out->buffer, numFrames, smp->numChannels, syScale(out));
-  syKeepLastFrame(*this, numFrames);
+  syLeaveLastFrame(*this, numFrames);
 }
 
 PLEXA_CLASS_INFO(SyModuleFltBiquadRBJ, plexa::methodTable(), plexa::constantTable())

@@ -53,7 +53,7 @@ void SyModuleFltMoog1::doCalcBlock(uint32_t numFrames) {
   }
   setParameters(true);
   kernel.processBlock(smp->buffer, out->buffer, numFrames, smp->numChannels, syScale(out));
-  syKeepLastFrame(*this, numFrames);
+  syLeaveLastFrame(*this, numFrames);
 }
 
 PLEXA_CLASS_INFO(SyModuleFltMoog1, plexa::methodTable(), plexa::constantTable())

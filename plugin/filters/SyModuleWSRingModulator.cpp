@@ -43,7 +43,7 @@ void SyModuleWSRingModulator::doCalcBlock(uint32_t numFrames) {
   kernel.setAmount(amount->buffer[0]);
   kernel.processBlock(smp->buffer, smp2->buffer, out->buffer, numFrames * smp->numChannels,
                  syScale(out));
-  syKeepLastFrame(*this, numFrames);
+  syLeaveLastFrame(*this, numFrames);
 }
 
 PLEXA_CLASS_INFO(SyModuleWSRingModulator, plexa::methodTable(), plexa::constantTable())

@@ -42,10 +42,10 @@ void shapeBlock(SyModule& m, const Kernel& kernel, uint32_t driveInput, uint32_t
     m.defaultBlockCompute(numFrames);
     return;
   }
-  const uint32_t driveStride = syReadsFrames(drive) ? drive->numChannels : 0;
+  const uint32_t driveStride = syPerFrame(drive) ? drive->numChannels : 0;
   kernel.processBlock(smp->buffer, drive->buffer, driveStride, out->buffer, numFrames, smp->numChannels,
                  syScale(out));
-  syKeepLastFrame(m, numFrames);
+  syLeaveLastFrame(m, numFrames);
 }
 
 }  // namespace syshaper

@@ -2,30 +2,6 @@
 
 #include "abi/KRO_Helpers.h"
 #include "abi/KRO_Host.h"
-#include "dsp/Numeric.h"
-
-namespace {
-
-// Above the last interval a pitch holds that interval's end, or nearly: the index stays at 126
-// and the fraction just below 1, so entry 127 is read and nothing beyond it.
-constexpr float kMaxNote = 126.9999f;
-
-float lookupNonNegative(const float* table, float x) {
-  if (x >= 127.0f) x = kMaxNote;
-  // NaN truncates to 0 and stays within the table.
-  const int32_t i = kroTruncate(x);
-  const float f = float(double(x) - double(i));
-  return float(double(table[i]) * (1.0 - double(f)) + double(f) * double(table[i + 1]));
-}
-
-}  // namespace
-
-float SyModuleOsc::freqTableLookup(const float* table, float x) {
-  if (x >= 0.0f) return lookupNonNegative(table, x);
-  // Negative notes (and NaN) mirror the positive ones: a negative frequency runs backwards.
-  const float y = float(-double(x));
-  return -lookupNonNegative(table, y);
-}
 
 void SyModuleOsc::setFreqTable(KRO_Object* array) {
   if (!kroIsA(array, KRO_CLASS_FLOATARRAY)) {
@@ -46,15 +22,16 @@ float SyModuleOsc::frequency(float pitch) const {
   return (enableLinear != 0 && freqTable != nullptr) ? freqTableLookup(freqTable, pitch) : pitch;
 }
 
-double SyModuleOsc::increment(float pitch) const {
-  return double(frequency(pitch)) / double(mixRate);
-}
-
-bool SyModuleOsc::syncRestarts(const SyInput* sync) const {
-  const float s = sync->value[0];
-  if (enableSyncZeroX == 0) return s > 0.0f;
-  // Sign bits, not comparisons: a change between +0 and -0 counts too.
-  return std::signbit(s) != std::signbit(sync->prevValue[0]);
+bool SyModuleOsc::phaseOscBlockReady(PhaseOscInputs ports) {
+  const uint32_t declared = ports.sync + 1;
+  if (numInputs != declared || getNumInputs() != declared) return false;
+  if (numOutputs != 2 || getNumOutputs() != 2) return false;
+  for (uint32_t i = 0; i < numInputs; ++i) {
+    const SyInput* in = inputs[i];
+    if (in->numChannels != 1) return false;
+    if (i != ports.sync && isSampleExact(in)) return false;
+  }
+  return outputs[kOutSmp]->numChannels == 1 && outputs[kOutSync]->numChannels == 1;
 }
 
 // The record: version 2, then the low bytes of the two switches. A null stream is treated like an

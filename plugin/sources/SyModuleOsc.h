@@ -8,17 +8,17 @@
 #include <cstdint>
 #include <span>
 
+#include "dsp/OutputScale.h"
 #include "graph/SyModule.h"
+#include "sources/OscKernel.h"
 
 class SyModuleOsc : public plexa::ScriptClass<SyModuleOsc, SyModule> {
  public:
   static const plexa::ClassInfo& classInfo(plexa::ClassTag<SyModuleOsc>);
 
-  // A table holds at least this many entries: notes 0 ... 127.
-  static constexpr uint32_t kFreqTableSize = 128;
+  static constexpr uint32_t kFreqTableSize = OscKernel::kFreqTableSize;
   static constexpr uint16_t kStreamVersion = 2;
-  // 2 pi as the sine's phase unit.
-  static constexpr double kTwoPi = 6.283185307179586;
+  static constexpr double kTwoPi = OscKernel::kTwoPi;
 
   SyModuleOsc() = default;
 
@@ -33,7 +33,9 @@ class SyModuleOsc : public plexa::ScriptClass<SyModuleOsc, SyModule> {
   int32_t getEnableSyncZeroX() { return enableSyncZeroX; }
 
   // The piecewise-linear note-to-frequency lookup; odd in x: lookup(-x) = -lookup(x).
-  static float freqTableLookup(const float* table, float x);
+  static float freqTableLookup(const float* table, float x) {
+    return OscKernel::freqTableLookup(table, x);
+  }
 
   // --- fields ------------------------------------------------------------------------------------
   const float* freqTable = nullptr;  // a float array's elements, borrowed
@@ -77,48 +79,15 @@ class SyModuleOsc : public plexa::ScriptClass<SyModuleOsc, SyModule> {
     declareOutputs(kPhaseOscOutputs);
   }
 
-  // The phase increment per sample period, in cycles, for a pitch input's value.
-  double increment(float pitch) const;
+  // The sync test of the `sync` input as it stands: the switch and the value the input held
+  // before this sample.
+  OscKernel::SyncTest syncTest(const SyInput* sync) const {
+    return OscKernel::SyncTest{enableSyncZeroX != 0, sync->prevValue[0]};
+  }
 
   // The sync test that opens every step: a positive sync value, or with zero-crossing sync a sign
   // bit that differs from the one the input held before this sample.
-  bool syncRestarts(const SyInput* sync) const;
-
-  // phase += increment x steps, then the wrap into [0, period). Returns whether it wrapped.
-  template <class Phase>
-  static bool advance(Phase& phase, double increment, uint32_t steps, Phase period) {
-    phase = Phase(double(phase) + increment * double(steps));
-    return wrapState(phase, period);
-  }
-
-  // While phase >= period subtract it, then while phase < 0 add it, each step at the phase's own
-  // width; returns whether either loop ran. Beyond kMaxWrapPeriods periods the whole periods go
-  // in one exact fmod first (for a phase in cycles the same result as subtracting 1 that often,
-  // since each such subtraction is exact), and an infinite phase, which no loop brings back,
-  // becomes 0: a runaway value never stalls the library. NaN runs neither loop and stays.
-  template <class Phase>
-  static bool wrap(Phase& phase, Phase period) {
-    if (!(phase >= period || phase < Phase(0))) return false;
-    if (std::isinf(phase)) {
-      phase = Phase(0);
-      return true;
-    }
-    if (std::fabs(double(phase)) >= kMaxWrapPeriods * double(period))
-      phase = Phase(std::fmod(double(phase), double(period)));
-    while (phase >= period) phase = Phase(double(phase) - double(period));
-    while (phase < Phase(0)) phase = Phase(double(phase) + double(period));
-    return true;
-  }
-
-  // The wrap of a phase that is kept from step to step. A NaN there (left by a NaN pitch or mix
-  // rate) restarts at 0, so the oscillator recovers once its inputs do instead of staying NaN
-  // until a reset.
-  template <class Phase>
-  static bool wrapState(Phase& phase, Phase period) {
-    const bool wrapped = wrap(phase, period);
-    if (std::isnan(phase)) phase = Phase(0);
-    return wrapped;
-  }
+  bool syncRestarts(const SyInput* sync) const { return syncTest(sync).restarts(sync->value[0]); }
 
   // Output value of a port: y x level + offset.
   void writeOutput(uint32_t index, double y) {
@@ -131,6 +100,73 @@ class SyModuleOsc : public plexa::ScriptClass<SyModuleOsc, SyModule> {
     writeOutput(kOutSync, wrapped ? 1.0 : double(sync));
   }
 
- private:
-  static constexpr double kMaxWrapPeriods = 1024.0;
+  static OutputScale scaleOf(const SyOutput* out) {
+    return OutputScale{double(out->level), double(out->offset)};
+  }
+
+  // A phase oscillator's ports: volume, pitch and phase first, then the pulse width where the
+  // class has one (its kernel then has setPulseWidth), then sync.
+  static constexpr uint32_t kNoInput = UINT32_MAX;
+  struct PhaseOscInputs {
+    uint32_t pulseWidth;
+    uint32_t sync;
+  };
+
+  // The kernel's controls from the inputs' current values.
+  template <class Kernel>
+  void loadPhaseOscControls(Kernel& kernel, PhaseOscInputs ports) const {
+    kernel.setVolume(inputs[0]->value[0]);
+    kernel.setFrequency(frequency(inputs[1]->value[0]), mixRate);
+    kernel.setPhaseOffset(inputs[2]->value[0]);
+    if constexpr (requires { kernel.setPulseWidth(0.0f); })
+      kernel.setPulseWidth(inputs[ports.pulseWidth]->value[0]);
+  }
+
+  // The per-sample step of a phase oscillator through its kernel.
+  template <class Kernel>
+  void stepPhaseOsc(Kernel& kernel, uint32_t steps, PhaseOscInputs ports) {
+    const SyInput* sync = inputs[ports.sync];
+    const float s = sync->value[0];
+    loadPhaseOscControls(kernel, ports);
+    bool wrapped = false;
+    const double y = kernel.process(syncRestarts(sync), steps, wrapped);
+    writeOutput(kOutSmp, y);
+    writeSyncOutput(wrapped, s);
+  }
+
+  // The block compute of a phase oscillator: the kernel's block loop over the ports' buffers,
+  // leaving values, buffers and kernel exactly as the frame-by-frame default would. Where the
+  // ports are not as the loop reads them (see phaseOscBlockReady), the default runs instead.
+  template <class Kernel>
+  void blockPhaseOsc(Kernel& kernel, uint32_t numFrames, PhaseOscInputs ports) {
+    if (!phaseOscBlockReady(ports)) {
+      defaultBlockCompute(numFrames);
+      return;
+    }
+    if (numFrames == 0) return;
+    SyInput* sync = inputs[ports.sync];
+    const uint32_t syncStride = isSampleExact(sync) ? 1 : 0;
+    // The values the frame-by-frame path loads: the block's single value of each control, and
+    // the sync input's last frame.
+    for (uint32_t i = 0; i < numInputs; ++i) inputs[i]->value[0] = inputs[i]->buffer[0];
+    sync->value[0] = sync->buffer[(numFrames - 1) * syncStride];
+    loadPhaseOscControls(kernel, ports);
+    SyOutput* smp = outputs[kOutSmp];
+    SyOutput* syncOut = outputs[kOutSync];
+    kernel.processBlock(sync->buffer, syncStride, syncTest(sync), smp->buffer, scaleOf(smp),
+                        syncOut->buffer, scaleOf(syncOut), numFrames);
+    smp->value[0] = smp->buffer[numFrames - 1];
+    syncOut->value[0] = syncOut->buffer[numFrames - 1];
+  }
+
+  // Whether an input is read frame by frame in block evaluation.
+  static bool isSampleExact(const SyInput* in) {
+    return in->mode == SYPORT_MODE_SE || in->enableForceSampleExactMode != 0;
+  }
+
+  // The block loop holds the controls for the block and reads one sync value per frame: every
+  // port has one channel, the inputs apart from sync are read once per block, and the ports are
+  // the ones init declared.
+  bool phaseOscBlockReady(PhaseOscInputs ports);
+
 };

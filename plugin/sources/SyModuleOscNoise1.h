@@ -2,6 +2,7 @@
 // independent generator per output channel, seeded from the shared random source at init.
 #pragma once
 
+#include "sources/OscNoise1Kernel.h"
 #include "sources/SyModuleOsc.h"
 
 class SyModuleOscNoise1 : public plexa::ScriptClass<SyModuleOscNoise1, SyModuleOsc> {
@@ -15,10 +16,6 @@ class SyModuleOscNoise1 : public plexa::ScriptClass<SyModuleOscNoise1, SyModuleO
   void doCalc(uint32_t steps) override;
   void doCalcBlock(uint32_t numFrames) override;
 
-  // Generator state of channel 0 and channel 1.
-  int32_t seed[2] = {0, 0};
-
- private:
-  // Advances the channel's generator; its new state scaled to [-1, 1).
-  float next(uint32_t ch);
+  // The two generators, seeded at init.
+  OscNoise1Kernel kernel;
 };

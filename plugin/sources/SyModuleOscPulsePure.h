@@ -2,6 +2,7 @@
 // cycle, low for the rest. The phase is a 32-bit float in cycles, rounded at every step.
 #pragma once
 
+#include "sources/OscPulsePureKernel.h"
 #include "sources/SyModuleOsc.h"
 
 class SyModuleOscPulsePure : public plexa::ScriptClass<SyModuleOscPulsePure, SyModuleOsc> {
@@ -15,6 +16,7 @@ class SyModuleOscPulsePure : public plexa::ScriptClass<SyModuleOscPulsePure, SyM
   void init() override;
   void reset() override;
   void doCalc(uint32_t steps) override;
+  void doCalcBlock(uint32_t numFrames) override;
 
-  float phase = 0.0f;  // cycles, [0, 1) after each step
+  OscPulsePureKernel kernel;
 };

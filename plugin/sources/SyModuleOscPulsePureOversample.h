@@ -2,6 +2,7 @@
 // period gives the fraction of the sub-steps on either side instead of a full jump.
 #pragma once
 
+#include "sources/OscPulsePureOversampleKernel.h"
 #include "sources/SyModuleOsc.h"
 
 class SyModuleOscPulsePureOversample
@@ -10,13 +11,14 @@ class SyModuleOscPulsePureOversample
   static const plexa::ClassInfo& classInfo(plexa::ClassTag<SyModuleOscPulsePureOversample>);
 
   enum : uint32_t { kVolume, kPitch, kPhase, kPulseWidth, kSync };
-  static constexpr int kSubSteps = 16;
+  static constexpr int kSubSteps = OscPulsePureOversampleKernel::kSubSteps;
 
   SyModuleOscPulsePureOversample() = default;
 
   void init() override;
   void reset() override;
   void doCalc(uint32_t steps) override;
+  void doCalcBlock(uint32_t numFrames) override;
 
-  float phase = 0.0f;  // cycles, [0, 1) after each step
+  OscPulsePureOversampleKernel kernel;
 };

@@ -1,8 +1,5 @@
 #include "sources/SyModuleOscSHI.h"
 
-#include "dsp/Numeric.h"
-#include "dsp/Rand15.h"
-
 namespace {
 
 // name       mode            min          max       reset
@@ -18,14 +15,6 @@ constexpr OutputSpec kOutputs[] = {
     {"smp", SYPORT_MODE_SE},
 };
 
-constexpr double kInvRandMax = 3.0518509447574615e-05;  // 1 / 32767: both ends can be drawn
-
-// A value drawn uniformly from [lo, hi]: the scaled draw is rounded, then the sum.
-float draw(float lo, float hi) {
-  const float scaled = float(double(rand15()) * kInvRandMax * (double(hi) - double(lo)));
-  return float(double(lo) + double(scaled));
-}
-
 }  // namespace
 
 void SyModuleOscSHI::init() {
@@ -37,48 +26,39 @@ void SyModuleOscSHI::init() {
   declareOutputs(kOutputs);
 }
 
-// The first step after a reset starts a glide from 0, clamped into the limits.
 void SyModuleOscSHI::reset() {
   SyModuleOsc::reset();
-  t = 1.0f;
-  dt = 1.0f;
-  prev = 0.0f;
-  next = 0.0f;
+  kernel.reset();
 }
 
-void SyModuleOscSHI::startGlide(uint32_t steps) {
-  t = 0.0f;
-
-  // Either limit may be the larger one.
-  const float a = inputs[kMinAmp]->value[0];
-  const float b = inputs[kMaxAmp]->value[0];
-  const float lo = b < a ? b : a;
-  const float hi = b < a ? a : b;
-  // From the previous target, kept inside limits that may have changed since.
-  prev = next < lo ? lo : (next > hi ? hi : next);
-  next = draw(lo, hi);
-
-  const float sa = inputs[kMinSpd]->value[0];
-  const float sb = inputs[kMaxSpd]->value[0];
-  const float duration = draw(sb < sa ? sb : sa, sb < sa ? sa : sb);  // milliseconds
-
-  // A duration whose length lies beyond 32 bits saturates there (NaN gives 0); a glide lasts at
-  // least one step.
-  int32_t n = kroTruncate(double(duration) * double(mixRate) / 1000.0);
-  if (n <= 0) n = 1;
-  dt = float(double(steps) / double(n));
+void SyModuleOscSHI::loadControls() {
+  kernel.setAmplitudeLimits(inputs[kMinAmp]->value[0], inputs[kMaxAmp]->value[0]);
+  kernel.setDurationLimits(inputs[kMinSpd]->value[0], inputs[kMaxSpd]->value[0]);
+  kernel.setMixRate(mixRate);
 }
 
 void SyModuleOscSHI::doCalc(uint32_t steps) {
-  t = float(double(t) + double(dt));
-  if (t >= 1.0f) startGlide(steps);
+  loadControls();
+  writeOutput(kOutSmp, kernel.process(steps));
+}
 
-  // Smoothstep: the glide leaves prev and arrives at next with zero slope.
-  const double u = t;
-  const float s = float((3.0 - 2.0 * u) * (u * u));
-  const float y = float(double(prev) + double(s) * (double(next) - double(prev)));
+// The four limits are block-rate inputs: the loop holds them for the block. Where a script made
+// one of them sample-exact, or gave a port a second channel, frame-by-frame compute runs instead.
+void SyModuleOscSHI::doCalcBlock(uint32_t numFrames) {
+  bool ready = numInputs == 4 && getNumInputs() == 4 && numOutputs == 1 && getNumOutputs() == 1 &&
+               outputs[kOutSmp]->numChannels == 1;
+  for (uint32_t i = 0; ready && i < numInputs; ++i)
+    ready = inputs[i]->numChannels == 1 && !isSampleExact(inputs[i]);
+  if (!ready) {
+    defaultBlockCompute(numFrames);
+    return;
+  }
+  if (numFrames == 0) return;
+  for (uint32_t i = 0; i < numInputs; ++i) inputs[i]->value[0] = inputs[i]->buffer[0];
+  loadControls();
   SyOutput* out = outputs[kOutSmp];
-  out->value[0] = float(double(y) * double(out->level) + double(out->offset));
+  kernel.processBlock(out->buffer, scaleOf(out), numFrames);
+  out->value[0] = out->buffer[numFrames - 1];
 }
 
 PLEXA_CLASS_INFO(SyModuleOscSHI, plexa::methodTable(), plexa::constantTable())

@@ -3,6 +3,7 @@
 // script-set limits. A slow random modulation source.
 #pragma once
 
+#include "sources/OscSHIKernel.h"
 #include "sources/SyModuleOsc.h"
 
 class SyModuleOscSHI : public plexa::ScriptClass<SyModuleOscSHI, SyModuleOsc> {
@@ -17,13 +18,12 @@ class SyModuleOscSHI : public plexa::ScriptClass<SyModuleOscSHI, SyModuleOsc> {
   void init() override;
   void reset() override;
   void doCalc(uint32_t steps) override;
+  void doCalcBlock(uint32_t numFrames) override;
 
-  // --- current glide -----------------------------------------------------------------------------
-  float t = 1.0f;     // position in the glide, 0 ... 1
-  float dt = 1.0f;    // increase of t per step
-  float prev = 0.0f;  // value at the start of the glide
-  float next = 0.0f;  // value at its end
+  // The glide and the limits it was drawn from.
+  OscSHIKernel kernel;
 
  private:
-  void startGlide(uint32_t steps);
+  // The limits and the mix rate from the inputs' current values.
+  void loadControls();
 };

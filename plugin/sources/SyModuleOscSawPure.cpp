@@ -20,23 +20,13 @@ void SyModuleOscSawPure::init() {
 
 void SyModuleOscSawPure::reset() {
   SyModuleOsc::reset();
-  phase = 0.0;
+  kernel.reset();
 }
 
-void SyModuleOscSawPure::doCalc(uint32_t steps) {
-  const float v = inputs[kVolume]->value[0];
-  const float p = inputs[kPitch]->value[0];
-  const float d = inputs[kPhase]->value[0];
-  const float s = inputs[kSync]->value[0];
+void SyModuleOscSawPure::doCalc(uint32_t steps) { stepPhaseOsc(kernel, steps, {kNoInput, kSync}); }
 
-  if (syncRestarts(inputs[kSync])) phase = 0.0;
-
-  double x = double(d) + phase;
-  wrap(x, 1.0);
-  writeOutput(kOutSmp, (2.0 * x - 1.0) * double(v));
-
-  const bool wrapped = advance(phase, increment(p), steps, 1.0);
-  writeSyncOutput(wrapped, s);
+void SyModuleOscSawPure::doCalcBlock(uint32_t numFrames) {
+  blockPhaseOsc(kernel, numFrames, {kNoInput, kSync});
 }
 
 PLEXA_CLASS_INFO(SyModuleOscSawPure, plexa::methodTable(), plexa::constantTable())

@@ -1,6 +1,7 @@
 // A rising sawtooth read from a phase in cycles: -1 at the cycle start rising to +1.
 #pragma once
 
+#include "sources/OscSawPureKernel.h"
 #include "sources/SyModuleOsc.h"
 
 class SyModuleOscSawPure : public plexa::ScriptClass<SyModuleOscSawPure, SyModuleOsc> {
@@ -14,6 +15,7 @@ class SyModuleOscSawPure : public plexa::ScriptClass<SyModuleOscSawPure, SyModul
   void init() override;
   void reset() override;
   void doCalc(uint32_t steps) override;
+  void doCalcBlock(uint32_t numFrames) override;
 
-  double phase = 0.0;  // cycles, [0, 1) after each step
+  OscSawPureKernel kernel;
 };

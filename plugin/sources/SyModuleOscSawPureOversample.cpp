@@ -8,31 +8,13 @@ void SyModuleOscSawPureOversample::init() {
 
 void SyModuleOscSawPureOversample::reset() {
   SyModuleOsc::reset();
-  phase = 0.0;
+  kernel.reset();
 }
 
-void SyModuleOscSawPureOversample::doCalc(uint32_t steps) {
-  const float v = inputs[kVolume]->value[0];
-  const float p = inputs[kPitch]->value[0];
-  const float d = inputs[kPhase]->value[0];
-  const float s = inputs[kSync]->value[0];
+void SyModuleOscSawPureOversample::doCalc(uint32_t steps) { stepPhaseOsc(kernel, steps, {kNoInput, kSync}); }
 
-  if (syncRestarts(inputs[kSync])) phase = 0.0;
-
-  const double inc = increment(p);
-  // The sub-steps span one sample's increment, whatever the step count.
-  const double subInc = inc * 0.0625;
-  double x = double(d) + phase;
-  double sum = 0.0;
-  for (int j = 0; j < kSubSteps; ++j) {
-    wrap(x, 1.0);
-    sum += (2.0 * x - 1.0) / 16.0;
-    x += subInc;
-  }
-  writeOutput(kOutSmp, sum * double(v));
-
-  const bool wrapped = advance(phase, inc, steps, 1.0);
-  writeSyncOutput(wrapped, s);
+void SyModuleOscSawPureOversample::doCalcBlock(uint32_t numFrames) {
+  blockPhaseOsc(kernel, numFrames, {kNoInput, kSync});
 }
 
 PLEXA_CLASS_INFO(SyModuleOscSawPureOversample, plexa::methodTable(), plexa::constantTable())

@@ -2,6 +2,7 @@
 // control inputs once per block and runs one sine per frame; that path has no hard sync.
 #pragma once
 
+#include "sources/OscSinePureKernel.h"
 #include "sources/SyModuleOsc.h"
 
 class SyModuleOscSinePure : public plexa::ScriptClass<SyModuleOscSinePure, SyModuleOsc> {
@@ -17,5 +18,5 @@ class SyModuleOscSinePure : public plexa::ScriptClass<SyModuleOscSinePure, SyMod
   void doCalc(uint32_t steps) override;
   void doCalcBlock(uint32_t numFrames) override;
 
-  double phase = 0.0;  // radians, [0, 2 pi) after each step
+  OscSinePureKernel kernel;
 };

@@ -2,6 +2,7 @@
 // towards -1. The phase is kept in 64 bits; the waveform is computed from its 32-bit rounding.
 #pragma once
 
+#include "sources/OscTriPureKernel.h"
 #include "sources/SyModuleOsc.h"
 
 class SyModuleOscTriPure : public plexa::ScriptClass<SyModuleOscTriPure, SyModuleOsc> {
@@ -15,6 +16,7 @@ class SyModuleOscTriPure : public plexa::ScriptClass<SyModuleOscTriPure, SyModul
   void init() override;
   void reset() override;
   void doCalc(uint32_t steps) override;
+  void doCalcBlock(uint32_t numFrames) override;
 
-  double phase = 0.0;  // cycles, [0, 1) after each step
+  OscTriPureKernel kernel;
 };

@@ -56,6 +56,8 @@ bool RenderSink::open(const std::string& target, const std::string& format, int 
     integer_ = encoding != Encoding::Float;
   }
   progress_ = std::make_unique<Progress>(totalFrames, mixRate, true);
+  totalFrames_ = totalFrames;
+  mixRate_ = mixRate;
   return true;
 }
 
@@ -69,6 +71,7 @@ bool RenderSink::write(const float* interleaved, size_t frames, std::string* err
       if (integer_ && !(x >= -1.0 && x <= 1.0)) ++clipped_;
     }
   frames_ += frames;
+  if (picture_ != nullptr) picture_->add(interleaved, frames);
   bool ok = true;
   if (kind_ == Kind::File) ok = writer_.write(interleaved, frames, error);
   else if (kind_ == Kind::Raw) ok = writeAll(rawFd_, interleaved, frames * kChannels * sizeof(float), error);
@@ -79,9 +82,20 @@ bool RenderSink::write(const float* interleaved, size_t frames, std::string* err
 bool RenderSink::close(std::string* error) {
   if (progress_ != nullptr) progress_->finish();
   progress_.reset();
-  const bool ok = kind_ == Kind::File ? writer_.close(error) : true;
+  bool ok = kind_ == Kind::File ? writer_.close(error) : true;
   kind_ = Kind::None;
+  if (ok && picture_ != nullptr) {
+    const pictures::RenderPicture::ChannelStats stats[kChannels] = {{this->stats(0).peak, this->stats(0).rms},
+                                                                    {this->stats(1).peak, this->stats(1).rms}};
+    ok = picture_->draw(picturePath_, pictureTitle_, stats, error);
+  }
   return ok;
+}
+
+void RenderSink::plotTo(const std::string& path, const std::string& title) {
+  picture_ = std::make_unique<pictures::RenderPicture>(totalFrames_, mixRate_);
+  picturePath_ = path;
+  pictureTitle_ = title;
 }
 
 RenderSink::ChannelStats RenderSink::stats(int channel) const {

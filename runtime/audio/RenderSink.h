@@ -11,6 +11,7 @@
 
 #include "audio/AudioFile.h"
 #include "audio/Progress.h"
+#include "pictures/RenderPicture.h"
 
 namespace plexa::audio {
 
@@ -35,6 +36,15 @@ class RenderSink {
   bool write(const float* interleaved, size_t frames, std::string* error);
   bool close(std::string* error);
 
+  // Also draws the picture of the render into `path` (.png or .svg) once close() has written the
+  // audio; call after open(). The picture is built chunk by chunk as write() passes them on.
+  void plotTo(const std::string& path, const std::string& title);
+  const pictures::RenderPicture* picture() const { return picture_.get(); }
+  // Events ran before this frame (shown in the picture, if there is one).
+  void markEvent(uint64_t frame) {
+    if (picture_ != nullptr) picture_->markEvent(frame);
+  }
+
   uint64_t frames() const { return frames_; }
   ChannelStats stats(int channel) const;
   // Samples beyond -1 ... 1 (or not a number) written into an integer format, which holds only
@@ -56,6 +66,10 @@ class RenderSink {
   bool heard_ = false;
   double peak_[kChannels] = {0.0, 0.0};
   double sumSquares_[kChannels] = {0.0, 0.0};
+  uint64_t totalFrames_ = 0;
+  double mixRate_ = 0;
+  std::unique_ptr<pictures::RenderPicture> picture_;
+  std::string picturePath_, pictureTitle_;
 };
 
 }  // namespace plexa::audio

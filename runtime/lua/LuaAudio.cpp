@@ -49,7 +49,7 @@ audio::RenderSink* checkSink(lua_State* L) {
   return box->sink;
 }
 
-// plexa._sink(target, format, sampleRate, totalFrames, mixRate)
+// plexa._sink(target, format, sampleRate, totalFrames, mixRate [, picture, title])
 int sinkOpen(lua_State* L) {
   LuaBinding* b = binding(L);
   const char* target = luaL_checkstring(L, 1);
@@ -57,10 +57,13 @@ int sinkOpen(lua_State* L) {
   const lua_Integer rate = luaL_checkinteger(L, 3);
   const lua_Integer total = luaL_checkinteger(L, 4);
   const double mixRate = luaL_checknumber(L, 5);
+  const char* picture = luaL_optstring(L, 6, nullptr);
+  const char* title = luaL_optstring(L, 7, "");
   // The file's header holds the rate as a 32-bit number: a larger one would be written wrapped.
   if (rate < 1 || rate > lua_Integer(INT32_MAX))
     raise(L, "plexa.render: opts.rate must be a sample rate in Hz from 1 to %d, got %I", int(INT32_MAX), rate);
   if (total < 0) raise(L, "plexa.render: cannot render %I frames", total);
+  if (picture != nullptr) checkPicturePath(L, "plexa.render", picture, false);
   auto* box = static_cast<SinkBox*>(lua_newuserdatauv(L, sizeof(SinkBox), 0));
   box->kind = SinkBox::kKind;
   box->sink = nullptr;
@@ -73,6 +76,7 @@ int sinkOpen(lua_State* L) {
     std::string error;
     ok = sink->open(target, format, int(rate), b->options().audioFd, uint64_t(total), mixRate, &error);
     if (!ok) lua_pushstring(L, error.c_str());
+    else if (picture != nullptr) sink->plotTo(picture, title);
   }
   if (!ok) raise(L, "plexa.render: %s", lua_tostring(L, -1));
   return 1;
@@ -95,6 +99,14 @@ int sinkWrite(lua_State* L) {
     if (!ok) lua_pushstring(L, error.c_str());
   }
   if (!ok) raise(L, "plexa.render: %s", lua_tostring(L, -1));
+  return 0;
+}
+
+// sink:mark(frame): events ran before this frame of the render.
+int sinkMark(lua_State* L) {
+  audio::RenderSink* sink = checkSink(L);
+  const lua_Integer frame = luaL_checkinteger(L, 2);
+  if (frame >= 0) sink->markEvent(uint64_t(frame));
   return 0;
 }
 
@@ -127,6 +139,10 @@ int sinkClose(lua_State* L) {
   lua_setfield(L, -2, "clipped");
   lua_pushboolean(L, sink->silent() ? 1 : 0);
   lua_setfield(L, -2, "silent");
+  if (sink->picture() != nullptr) {
+    pushRenderLayout(L, sink->picture()->layout());
+    lua_setfield(L, -2, "plot");
+  }
   return 1;
 }
 
@@ -221,7 +237,8 @@ int loadSamples(lua_State* L) {
 
 void installAudio(lua_State* L, LuaBinding* binding) {
   luaL_newmetatable(L, kSinkMeta);
-  static const luaL_Reg kSinkMethods[] = {{"write", sinkWrite}, {"close", sinkClose}, {nullptr, nullptr}};
+  static const luaL_Reg kSinkMethods[] = {
+      {"write", sinkWrite}, {"close", sinkClose}, {"mark", sinkMark}, {nullptr, nullptr}};
   lua_newtable(L);
   lua_pushlightuserdata(L, binding);
   luaL_setfuncs(L, kSinkMethods, 1);

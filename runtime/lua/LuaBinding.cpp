@@ -1,5 +1,6 @@
 #include "lua/LuaBinding.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -125,6 +126,7 @@ void LuaBinding::install() {
   lua_newtable(L);
   installPlexaTable(L, this);
   installAudio(L, this);
+  installPictures(L, this);
   static const luaL_Reg kMessageFunctions[] = {{"_message", plexaMessage}, {nullptr, nullptr}};
   setFunctions(L, this, kMessageFunctions);
   lua_newtable(L);
@@ -273,7 +275,46 @@ LuaBinding::Status LuaBinding::renderPatch(const std::string& path, const std::v
     lua_pushboolean(L, 1);
     lua_setfield(L, -2, "force");
   }
+  if (!request.plot.empty()) {
+    lua_pushstring(L, request.plot.c_str());
+    lua_setfield(L, -2, "plot");
+  }
   const Status r = callPlexa("_rendercommand", 3, error);
+  lua_settop(L, 0);
+  return r;
+}
+
+LuaBinding::Status LuaBinding::graphPatch(const std::string& path, const std::vector<std::string>& args,
+                                          const std::string& picture, std::string* error) {
+  const Status s = loadAndRun(path, args, 1, error);
+  if (s != Status::Ok) return s;
+  lua_State* L = L_;
+  lua_pushstring(L, path.c_str());
+  lua_insert(L, -2);  // (patch, its output module, picture)
+  lua_pushstring(L, picture.c_str());
+  const Status r = callPlexa("_graphcommand", 3, error);
+  lua_settop(L, 0);
+  return r;
+}
+
+LuaBinding::Status LuaBinding::plotClass(const std::string& className,
+                                         const std::vector<std::pair<std::string, std::string>>& settings,
+                                         const std::string& picture, std::string* error) {
+  lua_State* L = L_;
+  lua_settop(L, 0);
+  lua_pushstring(L, className.c_str());
+  lua_createtable(L, int(settings.size()), 0);
+  lua_Integer k = 1;
+  for (const auto& [port, value] : settings) {
+    lua_createtable(L, 2, 0);
+    lua_pushstring(L, port.c_str());
+    lua_rawseti(L, -2, 1);
+    lua_pushnumber(L, std::strtod(value.c_str(), nullptr));
+    lua_rawseti(L, -2, 2);
+    lua_rawseti(L, -2, k++);
+  }
+  lua_pushstring(L, picture.c_str());
+  const Status r = callPlexa("_plotcommand", 3, error);
   lua_settop(L, 0);
   return r;
 }

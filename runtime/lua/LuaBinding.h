@@ -42,6 +42,7 @@ struct RenderRequest {
   std::optional<double> rate;
   std::string save;              // if not empty: the patch is also saved as a script there
   bool force = false;            // more than 24 hours of audio
+  std::string plot;              // if not empty: a picture of the render there (.png or .svg)
 };
 
 class LuaBinding {
@@ -68,6 +69,12 @@ class LuaBinding {
   // Runs a patch script, which returns its output module, and renders it as plexa.render does.
   Status renderPatch(const std::string& path, const std::vector<std::string>& args, const RenderRequest& request,
                      std::string* error);
+  // Runs a patch script and draws the patch it returns into `picture` (.svg, .png or .dot).
+  Status graphPatch(const std::string& path, const std::vector<std::string>& args, const std::string& picture,
+                    std::string* error);
+  // Measures a module of the class at these port settings and draws what it does into `picture`.
+  Status plotClass(const std::string& className, const std::vector<std::pair<std::string, std::string>>& settings,
+                   const std::string& picture, std::string* error);
   // The reference page of a class, and the list of classes with their bases, on scriptOut.
   Status describe(const std::string& className, std::string* error);
   Status listClasses(std::string* error);

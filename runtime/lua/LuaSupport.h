@@ -6,6 +6,7 @@
 //   LuaCalls.cpp       a published method called from Lua: argument conversion and dispatch
 //   LuaPlexaTable.cpp  the functions of the plexa table and plexa.const
 //   LuaAudio.cpp       the render sink and plexa.loadsamples
+//   LuaPictures.cpp    the drawing primitives the prelude's pictures build on
 //   LuaBinding.cpp     the Lua state, the prelude, running scripts and the commands
 #pragma once
 
@@ -22,6 +23,7 @@ extern "C" {
 
 #include "lua/LuaBinding.h"
 #include "lua/ScriptMessages.h"
+#include "pictures/RenderPicture.h"
 
 class KRO_Object;
 class KRO_String;
@@ -121,5 +123,15 @@ bool pushResolvedMethod(lua_State* L, LuaBinding* b, const ClassMeta& c, const c
 void installPlexaTable(lua_State* L, LuaBinding* b);
 // Adds plexa._sink and plexa.loadsamples to the table on top of the stack.
 void installAudio(lua_State* L, LuaBinding* binding);
+
+// --- pictures (LuaPictures.cpp) ---------------------------------------------------------------------
+
+// Raises an error naming `context` unless a picture can be written to `path`.
+void checkPicturePath(lua_State* L, const char* context, const char* path, bool allowDot);
+// The layout of a render's picture as a table (see RenderPicture.h for what it means).
+void pushRenderLayout(lua_State* L, const pictures::RenderPicture::Layout& layout);
+// Adds the drawing primitives (plexa._chart, plexa._drawgraph, plexa._spectrum) to the table on
+// top of the stack.
+void installPictures(lua_State* L, LuaBinding* binding);
 
 }  // namespace plexa::lua

@@ -103,13 +103,17 @@ function plexa.loadsamples(path, opts)
   return array, got
 end
 
-if known.SyModuleExtSample then
-  plexa._hook("SyModuleExtSample", "setSamples", function(setSamples)
-    return function(module, array, ...)
-      if plexa.classname(array) ~= nil then warnRate(array, module) end
-      local result = setSamples(module, array, ...)
-      if plexa._attached then plexa._attached(module, array) end
-      return result
-    end
-  end)
+-- The sample players: the external sample (one frame a sample) and the triggered player (one
+-- frame a sample at speed 1).
+for _, player in ipairs({"SyModuleExtSample", "SyModuleSampler"}) do
+  if known[player] then
+    plexa._hook(player, "setSamples", function(setSamples)
+      return function(module, array, ...)
+        if plexa.classname(array) ~= nil then warnRate(array, module) end
+        local result = setSamples(module, array, ...)
+        if plexa._attached then plexa._attached(module, array) end
+        return result
+      end
+    end)
+  end
 end

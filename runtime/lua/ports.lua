@@ -347,6 +347,70 @@ class("SyModuleVCA", {
   settings = {Linear = 1},
 })
 
+class("SyModuleMix4", {
+  summary = "mixer: four signals, each with its level, and a master level, into one stereo output (a mono input "
+    .. "goes to both channels)",
+  inputs = {
+    {"smp1", SE, -1, 1, 0, "signal 1, mono or stereo", unit = kSignal},
+    {"smp2", SE, -1, 1, 0, "signal 2, mono or stereo", unit = kSignal},
+    {"smp3", SE, -1, 1, 0, "signal 3, mono or stereo", unit = kSignal},
+    {"smp4", SE, -1, 1, 0, "signal 4, mono or stereo", unit = kSignal},
+    {"level1", BE, 0, 2, 1, "level of signal 1 (at most 16 either way)", unit = "factor"},
+    {"level2", BE, 0, 2, 1, "level of signal 2", unit = "factor"},
+    {"level3", BE, 0, 2, 1, "level of signal 3", unit = "factor"},
+    {"level4", BE, 0, 2, 1, "level of signal 4", unit = "factor"},
+    {"master", BE, 0, 2, 1, "level of the sum", unit = "factor"},
+  },
+  outputs = {{"smp", SE, "the mix, left and right", unit = kSignal, channels = 2}},
+  settings = {},
+})
+
+class("SyModulePan", {
+  summary = "equal-power panner: a mono or stereo signal between the two channels of its output",
+  inputs = {
+    {"smp", SE, -1, 1, 0, "the signal; a stereo one keeps its sides (its left takes the left gain)", unit = kSignal},
+    {"pan", SE, -1, 1, 0, "position: -1 left, 0 centre (each side -3 dB), 1 right; left gain sin((1 - pan) pi/4), "
+      .. "right sin((1 + pan) pi/4)", unit = "-1 .. 1"},
+  },
+  outputs = {{"smp", SE, "left and right", unit = kSignal, channels = 2}},
+  settings = {},
+})
+
+class("SyModuleSeqStep", {
+  summary = "step sequencer: up to 32 steps (setNumSteps, setStep(i, value), setGate(i, 0|1)), clocked by the clock "
+    .. "input's rising edges or by its own rate; the steps are in its stream record",
+  inputs = {
+    {"clock", SE, 0, 1, 0, "a rise above 0.5 starts step 0 after a reset, then moves to the next step", unit = "trigger"},
+    {"rate", BE, 0, 100, 0, "the internal clock (0: off): step k starts at the first frame at or after k x mix rate / rate",
+      unit = "steps/s"},
+    {"reset", SE, 0, 1, 0, "a rise above 0.5 goes back to step 0 (the next clock starts it; the internal clock at once)",
+      unit = "trigger"},
+    {"gatelen", BE, 0, 1, 0.5, "how much of each step the gate is high (1: gated steps tie together)", unit = "0 .. 1"},
+  },
+  outputs = {
+    {"smp", SE, "the step's value (a frequency, a note number, any control)", unit = "value"},
+    {"gate", SE, "1 for gatelen of a step whose gate is on, otherwise 0", unit = "gate"},
+    {"step", SE, "the step's index, 0 .. number of steps - 1", unit = "index"},
+  },
+})
+
+class("SyModuleSampler", {
+  summary = "sample player: plays a float array of stereo frames (setSamples, as plexa.loadsamples reads them) "
+    .. "from a trigger, once or in a loop (setLoop(1)), interpolating between frames",
+  inputs = {
+    {"trigger", SE, 0, 1, 0, "a rise above 0.5 (re)starts playback at start", unit = "trigger"},
+    {"speed", BE, 0, 4, 1, "frames of the array per frame: 1 its own rate, 0.5 an octave down (at most 16)",
+      unit = "factor"},
+    {"start", BE, 0, 1, 0, "where playback (and the loop) starts, as a fraction of the array", unit = "0 .. 1"},
+    {"end", BE, 0, 1, 1, "where a one-shot stops and a loop turns back, as a fraction of the array", unit = "0 .. 1"},
+  },
+  outputs = {
+    {"smp", SE, "the sample, left and right", unit = kSignal, channels = 2},
+    {"pos", SE, "the position as a fraction of the array, 0 while nothing plays", unit = "0 .. 1"},
+  },
+  settings = {Loop = 0},
+})
+
 -- Settings of the base classes, after init, for every module.
 class("SyModule", {settings = {UiInstanceId = -1, UiPositionX = 0, UiPositionY = 0, UiLayoutStyle = 0,
   EnableForceSampleExactMode = 0}})

@@ -177,7 +177,9 @@ end
 -- absent: as the script left it); opts.blocksize (block mode in blocks of that many frames,
 -- 1 ... 4096); opts.format ("float", "pcm16", "pcm24"); opts.rate (the file's sample rate only;
 -- default the module's mix rate). With events scheduled (time.lua), the default length runs to
--- the last of them plus plexa.tail(), and blocks also end at the events' frames.
+-- the last of them plus plexa.tail(), and blocks also end at the events' frames. opts.plot (a
+-- .png or .svg): the picture of the whole render, built while it renders; its layout comes back
+-- as the answer's plot; opts.title is its title line.
 function plexa.render(out, opts)
   if not isOutput(out) then raise("plexa.render: expected a SyModuleOutFloatArray, got " .. describe(out)) end
   if out:getNumInputs() == 0 then raise("plexa.render: the SyModuleOutFloatArray has no input yet: call its init() first") end
@@ -186,6 +188,9 @@ function plexa.render(out, opts)
   local file = opts.file
   if type(file) ~= "string" or file == "" then
     raise("plexa.render: opts.file must name the output (a path, \"-\" or \"null\"), got " .. describe(file))
+  end
+  if opts.plot ~= nil and (type(opts.plot) ~= "string" or opts.plot == "") then
+    raise("plexa.render: opts.plot must name a picture file (.png or .svg), got " .. describe(opts.plot))
   end
   if opts.format ~= nil and type(opts.format) ~= "string" then
     raise("plexa.render: opts.format is \"float\", \"pcm16\" or \"pcm24\", got " .. describe(opts.format))
@@ -235,7 +240,7 @@ function plexa.render(out, opts)
   end
   if plexa._beforerender then plexa._beforerender(out) end
 
-  local sink = plexa._sink(file, opts.format, rate, frames, mix)
+  local sink = plexa._sink(file, opts.format, rate, frames, mix, opts.plot, tostring(opts.title or file))
   local chunk = math.min(blocksize or kChunkFrames, frames)
   local buffer = plexa.floatarray(2 * chunk)
   if not plexa._renderevents(out, sink, buffer, chunk, frames) then
@@ -279,6 +284,7 @@ local function checkLength(out, opts)
 end
 
 function plexa._rendercommand(patch, out, opts)
+  opts.title = patch
   if not isOutput(out) then
     raise(string.format("%s must return its SyModuleOutFloatArray (it returned %s)", patch, describe(out)))
   end
@@ -292,6 +298,7 @@ function plexa._rendercommand(patch, out, opts)
     lines[#lines + 1] = string.format("  %s  peak %.6f (%s dBFS)  rms %.6f (%s dBFS)\n", name, s.peak[ch],
       decibels(s.peak[ch]), s.rms[ch], decibels(s.rms[ch]))
   end
+  if opts.plot then lines[#lines + 1] = string.format("  picture: %s\n", opts.plot) end
   plexa._message(table.concat(lines))
 end
 

@@ -123,7 +123,8 @@ end
 -- During a render only: fn at a frame (not before the current one).
 local function scheduleFrame(frame, fn, where)
   serial = serial + 1
-  push(active.heap, {frame = frame, time = frame / active.rate, serial = serial, fn = fn, where = where})
+  -- A follow-up of an event (a ramp's next step, a trigger's release), not one the script made.
+  push(active.heap, {frame = frame, time = frame / active.rate, serial = serial, fn = fn, where = where, followup = true})
 end
 
 -- plexa.now(): seconds from the render's start of the frame being reached; 0 outside a render.
@@ -211,15 +212,18 @@ local kMaxEventsPerFrame = 100000
 local function renderFrames(out, sink, buffer, chunk, frames, heap)
   local done, size = 0, chunk
   while done < frames do
-    local count = 0
+    local count, made = 0, false
     while heap.n > 0 and heap[1].frame <= done do
       count = count + 1
       if count > kMaxEventsPerFrame then
         error(string.format("plexa.render: more than %d events at frame %d (%s s): does an event schedule "
           .. "itself at its own time?", kMaxEventsPerFrame, done, fmt(done / active.rate)), 0)
       end
-      run(pop(heap))
+      local e = pop(heap)
+      made = made or not e.followup
+      run(e)
     end
+    if made then sink:mark(done) end  -- the render's picture, if any, shows when events ran
     local n = frames - done
     if heap.n > 0 and heap[1].frame - done < n then n = heap[1].frame - done end
     if n > chunk then n = chunk end

@@ -96,6 +96,15 @@ print(m:getMixRate())
      "false\tscript.lua:15: debug.setupvalue: the upvalues of a C function cannot be changed\n"
      "8000.0\n"},
 
+    {"LongNamesAreEchoedByTheirStart", R"(
+local out = plexa.new("SyModuleOutFloatArray"); out:init()
+local name = string.rep("x", 1 << 24)
+local function said(f, ...) local _, e = pcall(f, ...) return #e < 400 and e:match("%.%.%.[\"']? %(") ~= nil end
+print(said(function() return out[name] end), said(plexa.new, name), said(function() return plexa.const[name] end))
+print(said(out.setLevel, out, name), said(plexa.input, out, name))
+)",
+     "true\ttrue\ttrue\ntrue\ttrue\n"},
+
     {"RendersFreeTheirBuffersAndCheckTheRate", R"(
 local out = plexa.new("SyModuleOutFloatArray"); out:init()
 local before = plexa._liveobjects()
@@ -200,6 +209,20 @@ plexa.render(out, {file = arg[1] .. "/out.wav", seconds = 60})
   EXPECT_TRUE(content == "an older file") << content.size() << " bytes";
   for (const auto& e : std::filesystem::directory_iterator(dir_))
     EXPECT_EQ(e.path().filename().string().find(".partial"), std::string::npos) << e.path();
+}
+
+// More than 24 hours of audio only with --force: said before anything is rendered.
+TEST_F(CliTest, RenderingMoreThanADayNeedsForce) {
+  write("patch.lua", "local out = plexa.new('SyModuleOutFloatArray'); out:init(); out:setMixRate(8000); return out\n");
+  const CliResult r = runPlexa({"render", path("patch.lua"), "-o", "null", "--seconds", "1e7"}, {{"PLEXA_PLUGIN", ""}});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("80000000000 frames at 8000 Hz are 115 days 17.8 hours of audio (640.0 GB as float stereo), "
+                       "more than 24 hours; add --force to render that much"),
+            std::string::npos)
+      << r.err;
+  const CliResult forced =
+      runPlexa({"render", path("patch.lua"), "-o", "null", "--frames", "1000", "--force"}, {{"PLEXA_PLUGIN", ""}});
+  EXPECT_EQ(forced.status, 0) << forced.err;
 }
 
 }  // namespace

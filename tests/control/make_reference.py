@@ -117,3 +117,54 @@ for name, rate, a, d, s, r, c, runs in CASES:
     print('     {%s},' % ', '.join(str(p) for p in picks))
     print('     {%s}},' % ', '.join(fmt(levels[p]) for p in picks))
 print('};')
+
+
+# --- the sequencer's internal clock ------------------------------------------------------------
+# Step k (counted from the frame the clock starts, frame 0) starts in the first frame f with
+# f >= k x N, N = R / r exactly (R and r the 32-bit values); the steps wrap after the last one.
+# Its gate is high in the frames f of the step with f < (k + gatelen) x N. Computed in exact
+# rational arithmetic.
+from fractions import Fraction
+
+
+def internal_clock(rate, steps_per_second, gatelen, num_steps, frames):
+    n = Fraction(f32(rate)) / Fraction(f32(steps_per_second))
+    g = Fraction(f32(gatelen))
+    changes, gates, k, high = [(0, 0)], [], 0, None
+    for f in range(frames):
+        if f >= (k + 1) * n:
+            k += 1
+            changes.append((f, k % num_steps))
+        on = f < (k + g) * n
+        if on != high:
+            gates.append((f, 1 if on else 0))
+            high = on
+    return changes, gates
+
+
+SEQ_CASES = [
+    ('FourPerSecondAt8000', 8000, 4.0, 0.5, 3, 8000),
+    ('ThreePerSecondAt8000', 8000, 3.0, 0.25, 4, 8001),
+    ('ThreePerSecondAt48000', 48000, 3.0, 0.5, 2, 48000),
+    ('SevenPerSecondAt44100', 44100, 7.0, 0.75, 5, 44100),
+]
+print('struct SeqEdge {')
+print('  int frame;')
+print('  int value;')
+print('};')
+print('struct SeqCase {')
+print('  const char* name;')
+print('  float rate, stepsPerSecond, gatelen;')
+print('  int numSteps, frames;')
+print('  SeqEdge steps[12];  // the frames where a step starts, and its index; frame -1 ends the list')
+print('  SeqEdge gates[12];  // the frames where the gate changes, and its new value')
+print('};')
+print('constexpr SeqCase kSeqCases[] = {')
+for name, rate, sps, gl, num, frames in SEQ_CASES:
+    changes, gates = internal_clock(rate, sps, gl, num, frames)
+    changes, gates = changes[:11], gates[:11]
+    pad = lambda lst: lst + [(-1, 0)] * (12 - len(lst))
+    print('    {"%s", %d.0f, %sf, %sf, %d, %d,' % (name, rate, sps, gl, num, frames))
+    print('     {%s},' % ', '.join('{%d, %d}' % e for e in pad(changes)))
+    print('     {%s}},' % ', '.join('{%d, %d}' % e for e in pad(gates)))
+print('};')

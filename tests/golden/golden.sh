@@ -30,6 +30,10 @@ cases=(
   "acid-line   -          examples/acid_line.lua             2"
   "pad         -          examples/pad.lua                   2"
   "drums       -          examples/drums.lua                 2"
+  "drum-hit    -          examples/drum_hit.lua              2"
+  "seq-bass    -          examples/seq_bass.lua              2"
+  "stereo-mix  -          examples/stereo_mix.lua            2"
+  "sampler     -          examples/sampler_hits.lua          2"
 )
 
 cd "$root"

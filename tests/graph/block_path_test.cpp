@@ -45,6 +45,8 @@ const std::vector<BlockCase> kCases = {
     {"SyModuleDlyModulate", {{"millisec", 2.0f}, {"depth", 0.5f}}, "modfbkamount"},
     {"SyModuleDRCCompressor", {{"threshold", 0.2f}, {"amount", 0.75f}}, "smpctl"},
     {"SyModuleDRCCompressor", {{"threshold", 0.2f}}, "ratio"},
+    {"SyModuleRevFreeverb", {{"wet", 0.5f}, {"roomsize", 0.7f}}, nullptr},
+    {"SyModuleRevFreeverb", {{"wet", 0.5f}}, "damp"},
 };
 
 const std::vector<TestFeed::Frame> kFrames = {
@@ -91,7 +93,6 @@ class BlockPathTest : public ModuleFixture {
 };
 
 TEST_F(BlockPathTest, OwnBlockComputesAgreeWithTheFrameByFrameOne) {
-  testing::internal::CaptureStdout();  // the compressor's attack lines
   for (const BlockCase& c : kCases) {
     for (uint32_t channels : {1u, 2u}) {
       const std::string what = std::string(c.cls) + (c.fed ? std::string(" fed ") + c.fed : "") +
@@ -113,7 +114,6 @@ TEST_F(BlockPathTest, OwnBlockComputesAgreeWithTheFrameByFrameOne) {
       }
     }
   }
-  testing::internal::GetCapturedStdout();
 }
 
 }  // namespace

@@ -15,7 +15,8 @@ extern "C" void KRO_Exit(KRO_Host* host);
 namespace {
 
 // The classes added after the 35, in the order they were added: their ids follow the 35's.
-const char* const kAddedClasses[] = {"SyModuleEnvADSR", "SyModuleVCA"};
+const char* const kAddedClasses[] = {"SyModuleEnvADSR", "SyModuleVCA",     "SyModuleMix4",
+                                     "SyModulePan",     "SyModuleSeqStep", "SyModuleSampler"};
 
 // Records what the plugin has left alive when the end handshake comes.
 struct HandshakeHost : StandInHost {

@@ -1,11 +1,16 @@
 #!/usr/bin/env python3
-"""Writes MixingReference.inc: the amplifier's outputs at a few control values, computed here from
-its description (Python floats are binary64; float32 rounding through struct).
-Run: python3 make_reference.py > MixingReference.inc
+"""Writes MixingReference.inc: the amplifier's outputs at a few control values, the panner's
+gains, and a mixer's sums, computed here from their descriptions (Python floats are binary64;
+float32 rounding through struct). Run: python3 make_reference.py > MixingReference.inc
 
 The amplifier: out = smp x gain x a(cv), cv limited to 0 ... 1; linear a(cv) = cv, exponential
 a(cv) = 10^(3 (cv - 1)) (-60 dB at 0 up to 0 dB at 1) with a(0) = 0.
+The panner: the cos/sin law, left = cos(theta), right = sin(theta), theta = (pan + 1) pi / 4; at
+the ends and the centre the gains are 1, 0 and sqrt(1/2) exactly (here written as the exact
+values, so that the law's own rounding at cos(pi/2) shows if it creeps in).
+The mixer: out = master x sum of level_i x in_i, a mono input on both channels.
 """
+import math
 import struct
 
 
@@ -31,4 +36,48 @@ for linear in (1, 0):
         c = min(max(f32(cv), 0.0), 1.0)
         a = c if linear else (10.0 ** (3.0 * (c - 1.0)) if c > 0 else 0.0)
         print('    {%d, %s, %s},' % (linear, fmt(cv), fmt(f32(SMP) * f32(GAIN) * a)))
+print('};')
+
+PAN_SMP = 0.6
+EXACT = {-1.0: (1.0, 0.0), 0.0: (math.sqrt(0.5), math.sqrt(0.5)), 1.0: (0.0, 1.0)}
+print('constexpr float kPanSmp = %s;' % fmt(PAN_SMP))
+print('struct PanCase {')
+print('  float pan;')
+print('  float left, right;  // the outputs for kPanSmp')
+print('  float leftDb;       // the left gain in dB')
+print('};')
+print('constexpr PanCase kPanCases[] = {')
+for pan in (-2.0, -1.0, -0.5, 0.0, 0.25, 1.0, 3.0):
+    p = min(max(f32(pan), -1.0), 1.0)
+    theta = (p + 1.0) * math.pi / 4.0
+    gl, gr = EXACT.get(p, (math.cos(theta), math.sin(theta)))
+    db = 20.0 * math.log10(gl) if gl > 0 else -1000.0
+    print('    {%s, %s, %s, %s},' % (fmt(pan), fmt(f32(PAN_SMP) * gl), fmt(f32(PAN_SMP) * gr), fmt(db)))
+print('};')
+
+# Four inputs: a mono ramp, a stereo pair, a mono constant, a stereo pair; levels and a master.
+INS = [[(0.5, None), (-0.25, None), (1.0, None)],
+       [(0.1, -0.1), (0.2, -0.2), (0.3, -0.3)],
+       [(0.75, None), (0.75, None), (0.75, None)],
+       [(-1.0, 1.0), (0.0, 0.5), (1.0, -0.5)]]
+LEVELS, MASTER = [0.5, 1.0, 0.25, 2.0], 0.8
+print('constexpr float kMixLevels[4] = {%s};' % ', '.join(fmt(x) for x in LEVELS))
+print('constexpr float kMixMaster = %s;' % fmt(MASTER))
+print('// Input i, frame f: left and right (a mono input has right = left and is marked).')
+print('constexpr bool kMixStereo[4] = {%s};' % ', '.join('true' if i[0][1] is not None else 'false' for i in INS))
+print('constexpr float kMixIn[4][3][2] = {')
+for inp in INS:
+    print('    {%s},' % ', '.join('{%s, %s}' % (fmt(l), fmt(l if r is None else r)) for l, r in inp))
+print('};')
+print('constexpr float kMixOut[3][2] = {')
+for f in range(3):
+    row = []
+    for ch in range(2):
+        total = 0.0
+        for i, inp in enumerate(INS):
+            l, r = inp[f]
+            x = l if (ch == 0 or r is None) else r
+            total += f32(LEVELS[i]) * f32(x)
+        row.append(fmt(total * f32(MASTER)))
+    print('    {%s},' % ', '.join(row))
 print('};')

@@ -38,7 +38,7 @@ TEST_P(DsfClampTest, PlaysAtTheClampedFrequency) {
   Saw* b = saw(c.playsAs);
   const std::vector<float> ra = renderSamples(a, 1000);
   const std::vector<float> rb = renderSamples(b, 1000);
-  EXPECT_EQ(a->inc, c.frequency / 8000.0);
+  EXPECT_EQ(a->kernel.inc, c.frequency / 8000.0);
   for (size_t k = 0; k < ra.size(); ++k) ASSERT_EQ(ra[k], rb[k]) << k;
 }
 
@@ -60,17 +60,17 @@ TEST_F(DsfTest, ANoteIsLookedUpBeforeTheClamp) {
     m->setFreqTable(&table);
     m->setEnableLinear(1);
     step(m);
-    EXPECT_EQ(m->inc, frequency / 8000.0) << note;
+    EXPECT_EQ(m->kernel.inc, frequency / 8000.0) << note;
   }
 }
 
 TEST_F(DsfTest, At440And8000TheTrainHasTenTerms) {
   Saw* m = saw(440.0f);
   step(m);
-  EXPECT_NEAR(m->period, 200.0 / 11.0, 1e-12);  // 18.1818...
-  EXPECT_EQ(m->numTerms, 10.0);                 // the constant term and harmonics 1 ... 9
-  EXPECT_NEAR(m->ratio, std::pow(0.5, 0.11), 1e-15);
-  EXPECT_NEAR(m->ratioPow, std::pow(0.5, 1.1), 1e-15);
+  EXPECT_NEAR(m->kernel.period, 200.0 / 11.0, 1e-12);  // 18.1818...
+  EXPECT_EQ(m->kernel.numTerms, 10.0);                 // the constant term and harmonics 1 ... 9
+  EXPECT_NEAR(m->kernel.ratio, std::pow(0.5, 0.11), 1e-15);
+  EXPECT_NEAR(m->kernel.ratioPow, std::pow(0.5, 1.1), 1e-15);
 }
 
 // At half the mix rate N = 2 and M = 2: the train is its one harmonic, 0.25 cos(2 pi x) (rho = 0.5
@@ -81,12 +81,12 @@ TEST_F(DsfTest, AtHalfTheMixRateTheTrainIsASingleCosine) {
     set(m, "phase", d);
     for (int k = 0; k < 8; ++k) {
       step(m);
-      EXPECT_EQ(m->period, 2.0);
-      EXPECT_EQ(m->numTerms, 2.0);
+      EXPECT_EQ(m->kernel.period, 2.0);
+      EXPECT_EQ(m->kernel.numTerms, 2.0);
       const double x = double(d) + 0.5 * (k % 2);
-      EXPECT_NEAR(m->v, 0.25 * std::cos(6.283185307179586 * x), 1e-12) << d << " " << k;
+      EXPECT_NEAR(m->kernel.v, 0.25 * std::cos(6.283185307179586 * x), 1e-12) << d << " " << k;
     }
-    EXPECT_EQ(m->phase, 0.0);  // the phase input leaves the kept phase alone
+    EXPECT_EQ(m->kernel.phase, 0.0);  // the phase input leaves the kept phase alone
   }
 }
 

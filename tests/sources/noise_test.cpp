@@ -14,10 +14,10 @@ using NoiseTest = SourceFixture;
 TEST_F(NoiseTest, ModulesInitialisedOneAfterTheOtherGetTheNextTwoDraws) {
   Noise* a = make<Noise>();
   Noise* b = make<Noise>();
-  EXPECT_EQ(a->seed[0], 41);
-  EXPECT_EQ(a->seed[1], 18467);
-  EXPECT_EQ(b->seed[0], 6334);
-  EXPECT_EQ(b->seed[1], 26500);
+  EXPECT_EQ(a->kernel.seed[0], 41);
+  EXPECT_EQ(a->kernel.seed[1], 18467);
+  EXPECT_EQ(b->kernel.seed[0], 6334);
+  EXPECT_EQ(b->kernel.seed[1], 26500);
   EXPECT_NE(step(a), step(b));
 }
 
@@ -50,11 +50,11 @@ TEST_F(NoiseTest, ResetContinuesTheSequenceUnderLevelAndOffset) {
 // Without an additive term 0 x 16807 stays 0.
 TEST_F(NoiseTest, AZeroSeedStaysSilent) {
   Noise* m = make<Noise>();
-  m->seed[0] = 0;
+  m->kernel.seed[0] = 0;
   for (int k = 0; k < 100; ++k) ASSERT_EQ(step(m), 0.0f) << k;
   m->outputs[0]->setOffset(0.125f);
   EXPECT_EQ(step(m), 0.125f);
-  EXPECT_EQ(m->seed[0], 0);
+  EXPECT_EQ(m->kernel.seed[0], 0);
 }
 
 class NoiseBlockTest : public NoiseTest, public ::testing::WithParamInterface<int32_t> {};
@@ -62,8 +62,8 @@ class NoiseBlockTest : public NoiseTest, public ::testing::WithParamInterface<in
 TEST_P(NoiseBlockTest, BlockAndPerSampleRendersAreIdentical) {
   Noise* perSample = make<Noise>();
   Noise* block = make<Noise>();
-  block->seed[0] = perSample->seed[0];
-  block->seed[1] = perSample->seed[1];
+  block->kernel.seed[0] = perSample->kernel.seed[0];
+  block->kernel.seed[1] = perSample->kernel.seed[1];
   for (Noise* m : {perSample, block}) {
     m->outputs[0]->setNumChannels(GetParam());
     m->outputs[0]->setLevel(0.75f);
@@ -75,8 +75,8 @@ TEST_P(NoiseBlockTest, BlockAndPerSampleRendersAreIdentical) {
     ASSERT_EQ(a.size(), b.size());
     for (size_t k = 0; k < a.size(); ++k) ASSERT_EQ(a[k], b[k]) << round << " " << k;
   }
-  EXPECT_EQ(block->seed[0], perSample->seed[0]);
-  EXPECT_EQ(block->seed[1], perSample->seed[1]);
+  EXPECT_EQ(block->kernel.seed[0], perSample->kernel.seed[0]);
+  EXPECT_EQ(block->kernel.seed[1], perSample->kernel.seed[1]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Channels, NoiseBlockTest, ::testing::Values(1, 2));

@@ -218,6 +218,86 @@ TEST_F(PureOscTest, BlockEvaluationOfTheSixPerSampleClassesEqualsPerSample) {
   }
 }
 
+// The six per-sample classes and the band-limited saw have a block loop of their own; the module's
+// force flag makes block evaluation run doCalc frame by frame instead. Both must leave the same buffers, port values and
+// phase, block after block, whatever the sync input does and whatever the ports are set to; where
+// the ports rule the loop out (a control read per frame, a second channel) the module falls back.
+TEST_F(PureOscTest, TheBlockLoopsLeaveWhatFrameByFrameComputeLeaves) {
+  struct Setting {
+    const char* what;
+    int32_t zeroCrossing;
+    float pitch;
+    int32_t syncMode;          // SE, or BE: one sync value per block
+    bool volumeFrameByFrame;  // the volume made sample-exact and driven by a sequence
+    uint32_t smpChannels;
+  };
+  const Setting settings[] = {
+      {"pulses", 0, 440.0f, SYPORT_MODE_SE, false, 1},
+      {"zero crossings", 1, 440.0f, SYPORT_MODE_SE, false, 1},
+      {"backwards", 0, -1330.0f, SYPORT_MODE_SE, false, 1},
+      {"block-rate sync", 0, 440.0f, SYPORT_MODE_BE, false, 1},
+      {"volume per frame", 0, 440.0f, SYPORT_MODE_SE, true, 1},
+      {"stereo smp", 0, 440.0f, SYPORT_MODE_SE, false, 2},
+  };
+  // Held and single pulses, sign changes, a negative zero.
+  const std::vector<float> sync = {0, 0, 0.5f, 0, -1, -1, 0, 1, 1, 1, -0.0f, 0, -0.25f, 0, 0, 0,
+                                   0, 0, 0, 0.75f, 0, 0, 0, 0, -1, 0, 0};
+  const std::vector<float> volume = {0.75f, -0.5f, 1.25f, 0.0f, 2.0f};
+  const uint32_t blocks[] = {1, 37, 0, 200, 64, 5};
+  const char* const classes[] = {
+      "SyModuleOscPulsePure",        "SyModuleOscPulsePureOversample", "SyModuleOscSawPure",
+      "SyModuleOscSawPureOversample", "SyModuleOscTriPure",             "SyModuleOscTriPureOversample",
+      "SyModuleOscSawDSFBLIT",
+  };
+  for (const char* name : classes) {
+    for (const Setting& s : settings) {
+      SyModuleOsc* pair[2];
+      for (int forced = 0; forced < 2; ++forced) {
+        SyModuleOsc* m = osc(name);
+        setReferenceInputs(m);
+        set(m, "pitch", s.pitch);
+        m->setEnableSyncZeroX(s.zeroCrossing);
+        input(m, "sync")->setMode(s.syncMode);
+        drive(m, "sync", sync);
+        if (s.volumeFrameByFrame) {
+          input(m, "volume")->setMode(SYPORT_MODE_SE);
+          drive(m, "volume", volume);
+        }
+        m->outputs[0]->setNumChannels(int32_t(s.smpChannels));
+        m->outputs[1]->setLevel(0.5f);
+        m->outputs[1]->setOffset(-0.125f);
+        m->reset();
+        m->setEnableForceSampleExactMode(forced);
+        pair[forced] = m;
+      }
+      SyModuleOsc* loop = pair[0];
+      SyModuleOsc* frames = pair[1];
+      const std::string where = std::string(name) + " " + s.what;
+      for (uint32_t n : blocks) {
+        loop->calcBlock(tick++, int32_t(n));
+        frames->calcBlock(tick++, int32_t(n));
+        for (uint32_t o = 0; o < 2; ++o) {
+          const uint32_t count = n * loop->outputs[o]->numChannels;
+          for (uint32_t k = 0; k < count; ++k)
+            ASSERT_EQ(loop->outputs[o]->buffer[k], frames->outputs[o]->buffer[k])
+                << where << " block " << n << " output " << o << " " << k;
+          for (uint32_t ch = 0; ch < 2; ++ch)
+            ASSERT_EQ(loop->outputs[o]->value[ch], frames->outputs[o]->value[ch])
+                << where << " block " << n << " output " << o;
+        }
+        for (uint32_t i = 0; i < loop->numInputs; ++i)
+          ASSERT_EQ(loop->inputs[i]->value[0], frames->inputs[i]->value[0])
+              << where << " block " << n << " input " << i;
+      }
+      // The phases agree too: the per-sample steps that follow give the same samples.
+      for (int k = 0; k < 30; ++k) {
+        ASSERT_EQ(step(loop), step(frames)) << where << " " << k;
+        ASSERT_EQ(syncOut(loop), syncOut(frames)) << where << " " << k;
+      }
+    }
+  }
+}
+
 TEST_F(PureOscTest, TheSinesBlockComputeRunsOneUnwrappedPhaseThroughTheBlock) {
   SyModuleOsc* m = osc("SyModuleOscSinePure");
   setReferenceInputs(m);

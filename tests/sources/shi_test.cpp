@@ -44,9 +44,9 @@ TEST_F(ShiTest, TinyDurationsGiveSteppedValuesOneStepLate) {
   float drawn = 0.0f;
   for (size_t k = 0; k < std::size(kShiStepped); ++k) {
     EXPECT_EQ(step(m), kShiStepped[k]) << k;
-    EXPECT_EQ(m->t, 0.0f);
-    EXPECT_EQ(m->prev, drawn);
-    drawn = m->next;
+    EXPECT_EQ(m->kernel.t, 0.0f);
+    EXPECT_EQ(m->kernel.prev, drawn);
+    drawn = m->kernel.next;
   }
 }
 
@@ -67,7 +67,7 @@ TEST_P(ShiOrderTest, LimitsMayComeInEitherOrder) {
   std::vector<int> starts;  // t is 0 right after a glide starts
   for (int k = 0; k < 3000; ++k) {
     out.push_back(step(m));
-    if (m->t == 0.0f) starts.push_back(k);
+    if (m->kernel.t == 0.0f) starts.push_back(k);
   }
   for (const ShiPick& p : kShiGlidePicks) EXPECT_EQ(out[size_t(p.step)], p.value) << p.step;
   EXPECT_EQ(starts, std::vector<int>(std::begin(kShiGlideStarts), std::end(kShiGlideStarts)));
@@ -81,6 +81,14 @@ INSTANTIATE_TEST_SUITE_P(
                       Limits{"DurationsDescending", -1.0f, 1.0f, 100.0f, 1.0f}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Block evaluation holds the four limits for each block and steps the glide frame by frame: the
+// same samples, whatever the block sizes.
+TEST_F(ShiTest, BlockEvaluationPlaysTheSameGlides) {
+  SHI* m = shi(-1.0f, 1.0f, 1.0f, 100.0f);
+  const std::vector<float> out = renderBlocks(m, 1001, 333);
+  for (const ShiPick& p : kShiGlidePicks) EXPECT_EQ(out[size_t(p.step)], p.value) << p.step;
+}
+
 // At 8000 Hz, 1 ... 100 ms are N = 8 ... 800 steps; the float sum of dt may need one step more.
 // Over 300 uniform durations the shortest falls below 40 steps and the longest above 760 unless
 // 300 draws all miss a band of 1/25 of the range: about e^-12.
@@ -89,7 +97,7 @@ TEST_F(ShiTest, GlidesLastEightToEightHundredStepsAt8000Hz) {
   std::vector<int> starts;
   for (int k = 0; starts.size() < 301; ++k) {
     step(m);
-    if (m->t == 0.0f) starts.push_back(k);
+    if (m->kernel.t == 0.0f) starts.push_back(k);
   }
   std::vector<int> lengths;
   for (size_t g = 1; g < starts.size(); ++g) lengths.push_back(starts[g] - starts[g - 1]);
@@ -115,9 +123,9 @@ TEST_P(ShiDurationTest, GlideLengthsBeyond32BitsSaturate) {
   const DurationCase c = GetParam();
   SHI* m = shi(-1.0f, 1.0f, c.duration, c.duration);
   step(m);
-  EXPECT_EQ(m->dt, c.dt);
+  EXPECT_EQ(m->kernel.dt, c.dt);
   step(m);
-  EXPECT_EQ(m->t, c.dt == 1.0f ? 0.0f : c.dt);
+  EXPECT_EQ(m->kernel.t, c.dt == 1.0f ? 0.0f : c.dt);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -131,11 +139,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ShiTest, TheStepCountScalesTheGlideSpeed) {
   SHI* m = shi(-1.0f, 1.0f, 1.0f, 1.0f);  // N = 8
   step(m, 4);
-  EXPECT_EQ(m->dt, 0.5f);
+  EXPECT_EQ(m->kernel.dt, 0.5f);
   step(m, 4);
-  EXPECT_EQ(m->t, 0.5f);
+  EXPECT_EQ(m->kernel.t, 0.5f);
   step(m, 4);
-  EXPECT_EQ(m->t, 0.0f);  // 1.0 reached: the next glide
+  EXPECT_EQ(m->kernel.t, 0.0f);  // 1.0 reached: the next glide
 }
 
 }  // namespace

@@ -1,0 +1,127 @@
+#include "control/SyModuleSeqStep.h"
+
+#include <cstring>
+
+#include "graph/SyFrameReads.h"
+
+namespace {
+
+// name       mode            min   max     reset
+constexpr PortSpec kInputs[] = {
+    {"clock",   SYPORT_MODE_SE, 0.0f, 1.0f,   0.0f},
+    {"rate",    SYPORT_MODE_BE, 0.0f, 100.0f, 0.0f},
+    {"reset",   SYPORT_MODE_SE, 0.0f, 1.0f,   0.0f},
+    {"gatelen", SYPORT_MODE_BE, 0.0f, 1.0f,   0.5f},
+};
+
+// name    mode
+constexpr OutputSpec kOutputs[] = {
+    {"smp",  SYPORT_MODE_SE},
+    {"gate", SYPORT_MODE_SE},
+    {"step", SYPORT_MODE_SE},
+};
+
+float scaled(const SyOutput* out, float y) {
+  return float(double(y) * double(out->level) + double(out->offset));
+}
+
+}  // namespace
+
+void SyModuleSeqStep::init() {
+  SyModule::init();
+  static_assert(syPortsAre(kInputs, {{kClock, "clock"}, {kRate, "rate"}, {kReset, "reset"}, {kGateLen, "gatelen"}}));
+  static_assert(syPortsAre(kOutputs, {{kOutSmp, "smp"}, {kOutGate, "gate"}, {kOutStep, "step"}}));
+  declareInputs(kInputs);
+  declareOutputs(kOutputs);
+}
+
+// The steps are settings and stay; the sequence waits at step 0 again.
+void SyModuleSeqStep::reset() {
+  SyModule::reset();
+  kernel.init(mixRate);
+}
+
+void SyModuleSeqStep::setControls(bool fromBuffers) {
+  auto at = [&](uint32_t i) { return fromBuffers ? inputs[i]->buffer[0] : inputs[i]->value[0]; };
+  kernel.setRate(mixRate);
+  kernel.setStepRate(at(kRate));
+  kernel.setGateLength(at(kGateLen));
+}
+
+void SyModuleSeqStep::write(const SeqStepKernel::Frame& y) {
+  const float v[3] = {y.value, y.gate, y.index};
+  for (uint32_t o = 0; o < 3; ++o) {
+    SyOutput* out = outputs[o];
+    const float x = scaled(out, v[o]);
+    for (uint32_t ch = 0; ch < out->numChannels; ++ch) out->value[ch] = x;
+  }
+}
+
+void SyModuleSeqStep::doCalc(uint32_t steps) {
+  setControls(false);
+  write(kernel.process(inputs[kClock]->value[0], inputs[kReset]->value[0], steps));
+}
+
+void SyModuleSeqStep::doCalcBlock(uint32_t numFrames) {
+  bool direct = syAllPortsHaveChannels(*this) && !syPerFrame(inputs[kRate]) && !syPerFrame(inputs[kGateLen]);
+  for (uint32_t o = 0; o < 3; ++o) direct = direct && outputs[o]->numChannels == 1;
+  if (!direct) {
+    defaultBlockCompute(numFrames);
+    return;
+  }
+  setControls(true);
+  const SyFrameRead clock = syFrames(inputs[kClock], 0);
+  const SyFrameRead resetIn = syFrames(inputs[kReset], 0);
+  SyOutput* smp = outputs[kOutSmp];
+  SyOutput* gate = outputs[kOutGate];
+  SyOutput* step = outputs[kOutStep];
+  for (uint32_t f = 0; f < numFrames; ++f) {
+    const SeqStepKernel::Frame y = kernel.process(clock[f], resetIn[f], 1);
+    smp->buffer[f] = scaled(smp, y.value);
+    gate->buffer[f] = scaled(gate, y.gate);
+    step->buffer[f] = scaled(step, y.index);
+  }
+  syLeaveLastFrame(*this, numFrames);
+}
+
+int32_t SyModuleSeqStep::saveStream(KRO_Object* stream) {
+  if (stream == nullptr) return 1;
+  stream->kroStreamWriteI16(kStreamVersion);
+  stream->kroStreamWriteI8(uint8_t(kernel.numSteps));
+  for (int32_t i = 0; i < SeqStepKernel::kMaxSteps; ++i) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &kernel.values[i], sizeof bits);
+    stream->kroStreamWriteI16(uint16_t(bits & 0xFFFFu));
+    stream->kroStreamWriteI16(uint16_t(bits >> 16));
+    stream->kroStreamWriteI8(kernel.gates[i] ? 1 : 0);
+  }
+  return 1;
+}
+
+// Version 0 is the default record of another class: refused. Later versions' fields are left.
+// What is read goes through the setters: a step count out of range, or a value that is not a
+// finite number, is mended as a script's would be.
+int32_t SyModuleSeqStep::readStream(KRO_Object* stream) {
+  if (stream == nullptr) return 0;
+  if (stream->kroStreamReadI16() < 1) return 0;
+  kernel.setNumSteps(stream->kroStreamReadI8());
+  for (int32_t i = 0; i < SeqStepKernel::kMaxSteps; ++i) {
+    const uint32_t lo = stream->kroStreamReadI16();
+    const uint32_t hi = stream->kroStreamReadI16();
+    const uint32_t bits = lo | (hi << 16);
+    float v = 0.0f;
+    std::memcpy(&v, &bits, sizeof v);
+    kernel.setStep(i, v);
+    kernel.setGate(i, stream->kroStreamReadI8() != 0);
+  }
+  return 1;
+}
+
+PLEXA_CLASS_INFO(SyModuleSeqStep,
+                 plexa::methodTable(plexa::method<&SyModuleSeqStep::setNumSteps>("setNumSteps"),
+                                    plexa::method<&SyModuleSeqStep::getNumSteps>("getNumSteps"),
+                                    plexa::method<&SyModuleSeqStep::setStep>("setStep"),
+                                    plexa::method<&SyModuleSeqStep::getStep>("getStep"),
+                                    plexa::method<&SyModuleSeqStep::setGate>("setGate"),
+                                    plexa::method<&SyModuleSeqStep::getGate>("getGate")),
+                 plexa::constantTable())

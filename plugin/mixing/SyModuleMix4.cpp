@@ -1,0 +1,88 @@
+#include "mixing/SyModuleMix4.h"
+
+#include "graph/SyFrameReads.h"
+
+namespace {
+
+// name      mode            min    max   reset
+constexpr PortSpec kInputs[] = {
+    {"smp1",   SYPORT_MODE_SE, -1.0f, 1.0f, 0.0f},
+    {"smp2",   SYPORT_MODE_SE, -1.0f, 1.0f, 0.0f},
+    {"smp3",   SYPORT_MODE_SE, -1.0f, 1.0f, 0.0f},
+    {"smp4",   SYPORT_MODE_SE, -1.0f, 1.0f, 0.0f},
+    {"level1", SYPORT_MODE_BE, 0.0f,  2.0f, 1.0f},
+    {"level2", SYPORT_MODE_BE, 0.0f,  2.0f, 1.0f},
+    {"level3", SYPORT_MODE_BE, 0.0f,  2.0f, 1.0f},
+    {"level4", SYPORT_MODE_BE, 0.0f,  2.0f, 1.0f},
+    {"master", SYPORT_MODE_BE, 0.0f,  2.0f, 1.0f},
+};
+
+// name   mode            channels
+constexpr OutputSpec kOutputs[] = {
+    {"smp", SYPORT_MODE_SE, 2},
+};
+
+}  // namespace
+
+void SyModuleMix4::init() {
+  SyModule::init();
+  static_assert(syPortsAre(kInputs, {{kSmp1, "smp1"}, {kSmp2, "smp2"}, {kSmp3, "smp3"}, {kSmp4, "smp4"},
+                                     {kLevel1, "level1"}, {kLevel2, "level2"}, {kLevel3, "level3"},
+                                     {kLevel4, "level4"}, {kMaster, "master"}}));
+  static_assert(syPortsAre(kOutputs, {{kOut, "smp"}}));
+  declareInputs(kInputs);
+  declareOutputs(kOutputs);
+}
+
+void SyModuleMix4::setLevels(bool fromBuffers) {
+  auto at = [&](uint32_t i) { return fromBuffers ? inputs[i]->buffer[0] : inputs[i]->value[0]; };
+  for (uint32_t i = 0; i < Mix4Kernel::kInputs; ++i) kernel.setLevel(i, at(kLevel1 + i));
+  kernel.setMaster(at(kMaster));
+}
+
+void SyModuleMix4::doCalc(uint32_t) {
+  setLevels(false);
+  SyOutput* out = outputs[kOut];
+  for (uint32_t ch = 0; ch < out->numChannels; ++ch) {
+    const float x[Mix4Kernel::kInputs] = {syValue(inputs[kSmp1], ch), syValue(inputs[kSmp2], ch),
+                                          syValue(inputs[kSmp3], ch), syValue(inputs[kSmp4], ch)};
+    out->value[ch] = float(kernel.process(x) * double(out->level) + double(out->offset));
+  }
+}
+
+void SyModuleMix4::doCalcBlock(uint32_t numFrames) {
+  bool direct = syAllPortsHaveChannels(*this);
+  for (uint32_t i = kLevel1; i <= kMaster; ++i) direct = direct && !syPerFrame(inputs[i]);
+  if (!direct) {
+    defaultBlockCompute(numFrames);
+    return;
+  }
+  setLevels(true);
+  SyOutput* out = outputs[kOut];
+  const uint32_t channels = out->numChannels;
+  for (uint32_t ch = 0; ch < channels; ++ch) {
+    const float* in[Mix4Kernel::kInputs];
+    uint32_t stride[Mix4Kernel::kInputs];
+    for (uint32_t i = 0; i < Mix4Kernel::kInputs; ++i) {
+      const SyFrameRead r = syFrames(inputs[kSmp1 + i], ch);
+      in[i] = r.p;
+      stride[i] = r.stride;
+    }
+    kernel.process(in, stride, out->buffer + ch, channels, numFrames, out->level, out->offset);
+  }
+  syLeaveLastFrame(*this, numFrames);
+}
+
+int32_t SyModuleMix4::saveStream(KRO_Object* stream) {
+  if (stream == nullptr) return 1;
+  stream->kroStreamWriteI16(kStreamVersion);
+  return 1;
+}
+
+// Version 0 is the default record of another class: refused. Later versions' fields are left.
+int32_t SyModuleMix4::readStream(KRO_Object* stream) {
+  if (stream == nullptr) return 0;
+  return stream->kroStreamReadI16() >= 1 ? 1 : 0;
+}
+
+PLEXA_CLASS_INFO(SyModuleMix4, plexa::methodTable(), plexa::constantTable())

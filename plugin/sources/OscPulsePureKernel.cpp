@@ -1,0 +1,3 @@
+#include "sources/OscPulsePureKernel.h"
+
+template class OscPhaseKernel<OscPulsePureKernel, float>;

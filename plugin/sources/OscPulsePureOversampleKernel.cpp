@@ -1,0 +1,3 @@
+#include "sources/OscPulsePureOversampleKernel.h"
+
+template class OscPhaseKernel<OscPulsePureOversampleKernel, float>;

@@ -1,0 +1,3 @@
+#include "sources/OscSawPureKernel.h"
+
+template class OscPhaseKernel<OscSawPureKernel, double>;

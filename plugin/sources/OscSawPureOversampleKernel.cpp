@@ -1,0 +1,3 @@
+#include "sources/OscSawPureOversampleKernel.h"
+
+template class OscPhaseKernel<OscSawPureOversampleKernel, double>;

@@ -1,0 +1,27 @@
+// The sine's kernel: a sine read straight from a phase in radians. Beside the common step it has a
+// free-running block loop that holds the controls, runs the phase unwrapped through the block and
+// wraps it once at the end; that loop has no hard sync.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+#include "sources/OscPhaseKernel.h"
+
+class OscSinePureKernel : public OscPhaseKernel<OscSinePureKernel, double> {
+ public:
+  static constexpr double kPeriod = kTwoPi;
+
+  static double stepIncrement(double cyclesPerSample) { return cyclesPerSample * kTwoPi; }
+
+  // The phase input is added unscaled to radians: its 0 ... 1 shifts by up to one radian. The
+  // product with the volume is rounded before the output's level and offset.
+  static double shape(double phase, const Controls& c) {
+    return float(std::sin(phase + double(c.phaseOffset)) * double(c.volume));
+  }
+
+  // numFrames values into smp, one per frame.
+  void processFreeRunning(float* smp, OutputScale scale, uint32_t numFrames);
+};
+
+extern template class OscPhaseKernel<OscSinePureKernel, double>;

@@ -1,0 +1,3 @@
+#include "sources/OscTriPureKernel.h"
+
+template class OscPhaseKernel<OscTriPureKernel, double>;

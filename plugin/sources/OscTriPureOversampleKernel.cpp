@@ -1,0 +1,3 @@
+#include "sources/OscTriPureOversampleKernel.h"
+
+template class OscPhaseKernel<OscTriPureOversampleKernel, double>;

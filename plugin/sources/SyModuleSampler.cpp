@@ -1,0 +1,107 @@
+#include "sources/SyModuleSampler.h"
+
+#include "abi/KRO_Helpers.h"
+#include "graph/SyFrameReads.h"
+
+namespace {
+
+// name       mode            min   max   reset
+constexpr PortSpec kInputs[] = {
+    {"trigger", SYPORT_MODE_SE, 0.0f, 1.0f, 0.0f},
+    {"speed",   SYPORT_MODE_BE, 0.0f, 4.0f, 1.0f},
+    {"start",   SYPORT_MODE_BE, 0.0f, 1.0f, 0.0f},
+    {"end",     SYPORT_MODE_BE, 0.0f, 1.0f, 1.0f},
+};
+
+// name   mode            channels
+constexpr OutputSpec kOutputs[] = {
+    {"smp", SYPORT_MODE_SE, 2},
+    {"pos", SYPORT_MODE_SE, 1},
+};
+
+float scaled(const SyOutput* out, float y) {
+  return float(double(y) * double(out->level) + double(out->offset));
+}
+
+}  // namespace
+
+void SyModuleSampler::init() {
+  SyModule::init();
+  static_assert(syPortsAre(kInputs, {{kTrigger, "trigger"}, {kSpeed, "speed"}, {kStart, "start"}, {kEnd, "end"}}));
+  static_assert(syPortsAre(kOutputs, {{kOutSmp, "smp"}, {kOutPos, "pos"}}));
+  declareInputs(kInputs);
+  declareOutputs(kOutputs);
+}
+
+void SyModuleSampler::reset() {
+  SyModule::reset();
+  kernel.reset();
+}
+
+void SyModuleSampler::setSamples(KRO_Object* array) {
+  kernel.setSamples(nullptr, 0);
+  if (!kroIsA(array, KRO_CLASS_FLOATARRAY)) return;
+  const auto* fa = static_cast<const KRO_FloatArray*>(array);
+  if (fa->elements == nullptr) return;
+  kernel.setSamples(fa->elements, fa->numElements / 2);
+}
+
+void SyModuleSampler::setControls(bool fromBuffers) {
+  auto at = [&](uint32_t i) { return fromBuffers ? inputs[i]->buffer[0] : inputs[i]->value[0]; };
+  kernel.setSpeed(at(kSpeed));
+  kernel.setStart(at(kStart));
+  kernel.setEnd(at(kEnd));
+}
+
+// The stereo output takes the frame's two channels (a mono one the left); the position output
+// takes the position on every channel it has.
+void SyModuleSampler::doCalc(uint32_t steps) {
+  setControls(false);
+  const SamplerKernel::Frame y = kernel.process(inputs[kTrigger]->value[0], steps);
+  SyOutput* smp = outputs[kOutSmp];
+  SyOutput* pos = outputs[kOutPos];
+  const float lr[2] = {y.left, y.right};
+  for (uint32_t ch = 0; ch < smp->numChannels; ++ch) smp->value[ch] = scaled(smp, lr[ch]);
+  for (uint32_t ch = 0; ch < pos->numChannels; ++ch) pos->value[ch] = scaled(pos, y.position);
+}
+
+void SyModuleSampler::doCalcBlock(uint32_t numFrames) {
+  SyOutput* smp = outputs[kOutSmp];
+  SyOutput* pos = outputs[kOutPos];
+  bool direct = syAllPortsHaveChannels(*this) && smp->numChannels == 2 && pos->numChannels == 1;
+  for (uint32_t i = kSpeed; i <= kEnd; ++i) direct = direct && !syPerFrame(inputs[i]);
+  if (!direct) {
+    defaultBlockCompute(numFrames);
+    return;
+  }
+  setControls(true);
+  const SyFrameRead trigger = syFrames(inputs[kTrigger], 0);
+  for (uint32_t f = 0; f < numFrames; ++f) {
+    const SamplerKernel::Frame y = kernel.process(trigger[f], 1);
+    smp->buffer[2 * size_t(f)] = scaled(smp, y.left);
+    smp->buffer[2 * size_t(f) + 1] = scaled(smp, y.right);
+    pos->buffer[f] = scaled(pos, y.position);
+  }
+  syLeaveLastFrame(*this, numFrames);
+}
+
+int32_t SyModuleSampler::saveStream(KRO_Object* stream) {
+  if (stream == nullptr) return 1;
+  stream->kroStreamWriteI16(kStreamVersion);
+  stream->kroStreamWriteI8(uint8_t(getLoop()));
+  return 1;
+}
+
+// Version 0 is the default record of another class: refused. Later versions' fields are left.
+int32_t SyModuleSampler::readStream(KRO_Object* stream) {
+  if (stream == nullptr) return 0;
+  if (stream->kroStreamReadI16() < 1) return 0;
+  setLoop(stream->kroStreamReadI8());
+  return 1;
+}
+
+PLEXA_CLASS_INFO(SyModuleSampler,
+                 plexa::methodTable(plexa::method<&SyModuleSampler::setSamples>("setSamples"),
+                                    plexa::method<&SyModuleSampler::setLoop>("setLoop"),
+                                    plexa::method<&SyModuleSampler::getLoop>("getLoop")),
+                 plexa::constantTable())
