@@ -72,12 +72,11 @@ float EnvADSRKernel::process(float gate, uint32_t steps, float& eoc) {
 }
 
 void EnvADSRKernel::process(const float* gate, uint32_t gateStride, float* out, float* eocOut,
-                            uint32_t numFrames, double outLevel, double outOffset, double eocLevel,
-                            double eocOffset) {
+                            uint32_t numFrames, OutputScale outScale, OutputScale eocScale) {
   for (uint32_t f = 0; f < numFrames; ++f) {
     float eoc = 0.0f;
     const float y = process(gate[size_t(f) * gateStride], 1, eoc);
-    out[f] = float(double(y) * outLevel + outOffset);
-    eocOut[f] = float(double(eoc) * eocLevel + eocOffset);
+    out[f] = outScale(y);
+    eocOut[f] = eocScale(eoc);
   }
 }

@@ -20,6 +20,8 @@
 
 #include <cstdint>
 
+#include "dsp/OutputScale.h"
+
 class EnvADSRKernel {
  public:
   enum Stage : int32_t { kIdle, kAttack, kDecay, kSustain, kRelease };
@@ -45,10 +47,10 @@ class EnvADSRKernel {
   // One frame that stands for `steps` sample periods: the gate's value, the level, and the
   // end-of-cycle trigger in `eoc`.
   float process(float gate, uint32_t steps, float& eoc);
-  // numFrames frames of one period each: gate[f * gateStride] in, levels and triggers out (each
-  // as y x level + offset of its output, rounded once).
+  // numFrames frames of one period each: gate[f * gateStride] in, levels and triggers out, each
+  // scaled for its output.
   void process(const float* gate, uint32_t gateStride, float* out, float* eocOut, uint32_t numFrames,
-               double outLevel, double outOffset, double eocLevel, double eocOffset);
+               OutputScale outScale, OutputScale eocScale);
 
   Stage stage = kIdle;
   bool gateHigh = false;

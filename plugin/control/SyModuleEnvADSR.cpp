@@ -1,6 +1,6 @@
 #include "control/SyModuleEnvADSR.h"
 
-#include "graph/SyFrameReads.h"
+#include "graph/SyBlockPath.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ constexpr OutputSpec kOutputs[] = {
 };
 
 void write(SyOutput* out, float y) {
-  const float v = float(double(y) * double(out->level) + double(out->offset));
+  const float v = syScale(out)(y);
   for (uint32_t ch = 0; ch < out->numChannels; ++ch) out->value[ch] = v;
 }
 
@@ -71,10 +71,9 @@ void SyModuleEnvADSR::doCalcBlock(uint32_t numFrames) {
   }
   setControls(true);
   const SyFrameRead gate = syFrames(inputs[kGate], 0);
-  const SyOutput* smp = outputs[kOutSmp];
-  const SyOutput* eoc = outputs[kOutEoc];
-  kernel.process(gate.p, gate.stride, outputs[kOutSmp]->buffer, outputs[kOutEoc]->buffer, numFrames,
-                 smp->level, smp->offset, eoc->level, eoc->offset);
+  SyOutput* smp = outputs[kOutSmp];
+  SyOutput* eoc = outputs[kOutEoc];
+  kernel.process(gate.p, gate.stride, smp->buffer, eoc->buffer, numFrames, syScale(smp), syScale(eoc));
   syLeaveLastFrame(*this, numFrames);
 }
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "graph/SyFrameReads.h"
+#include "graph/SyBlockPath.h"
 
 namespace {
 
@@ -20,10 +20,6 @@ constexpr OutputSpec kOutputs[] = {
     {"gate", SYPORT_MODE_SE},
     {"step", SYPORT_MODE_SE},
 };
-
-float scaled(const SyOutput* out, float y) {
-  return float(double(y) * double(out->level) + double(out->offset));
-}
 
 }  // namespace
 
@@ -52,7 +48,7 @@ void SyModuleSeqStep::write(const SeqStepKernel::Frame& y) {
   const float v[3] = {y.value, y.gate, y.index};
   for (uint32_t o = 0; o < 3; ++o) {
     SyOutput* out = outputs[o];
-    const float x = scaled(out, v[o]);
+    const float x = syScale(out)(v[o]);
     for (uint32_t ch = 0; ch < out->numChannels; ++ch) out->value[ch] = x;
   }
 }
@@ -75,11 +71,12 @@ void SyModuleSeqStep::doCalcBlock(uint32_t numFrames) {
   SyOutput* smp = outputs[kOutSmp];
   SyOutput* gate = outputs[kOutGate];
   SyOutput* step = outputs[kOutStep];
+  const OutputScale smpScale = syScale(smp), gateScale = syScale(gate), stepScale = syScale(step);
   for (uint32_t f = 0; f < numFrames; ++f) {
     const SeqStepKernel::Frame y = kernel.process(clock[f], resetIn[f], 1);
-    smp->buffer[f] = scaled(smp, y.value);
-    gate->buffer[f] = scaled(gate, y.gate);
-    step->buffer[f] = scaled(step, y.index);
+    smp->buffer[f] = smpScale(y.value);
+    gate->buffer[f] = gateScale(y.gate);
+    step->buffer[f] = stepScale(y.index);
   }
   syLeaveLastFrame(*this, numFrames);
 }

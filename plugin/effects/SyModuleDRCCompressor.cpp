@@ -41,7 +41,7 @@ void SyModuleDRCCompressor::reset() {
   kernel.reset();
 }
 
-void SyModuleDRCCompressor::setParameters(bool block) {
+inline void SyModuleDRCCompressor::setParameters(bool block) {
   auto read = [&](uint32_t i) { return block ? inputs[i]->buffer[0] : inputs[i]->value[0]; };
   kernel.setRate(mixRate);
   kernel.setThreshold(read(kThreshold));

@@ -29,5 +29,5 @@ class SyModuleDlyModulate : public plexa::ScriptClass<SyModuleDlyModulate, SyMod
  private:
   // The kernel's settings from the parameter inputs: their values for a frame, or their first
   // buffer cells for a block.
-  void setParameters(bool block);
+  inline void setParameters(bool block);
 };

@@ -39,7 +39,7 @@ void SyModuleDlySimple::reset() {
   kernel.clear();
 }
 
-void SyModuleDlySimple::setParameters(bool block) {
+inline void SyModuleDlySimple::setParameters(bool block) {
   auto read = [&](uint32_t i) { return block ? inputs[i]->buffer[0] : inputs[i]->value[0]; };
   kernel.setRate(mixRate);
   kernel.setAmount(read(kAmount));

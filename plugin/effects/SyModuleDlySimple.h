@@ -30,5 +30,5 @@ class SyModuleDlySimple : public plexa::ScriptClass<SyModuleDlySimple, SyModule>
  private:
   // The kernel's settings from the parameter inputs: their values for a frame, or their first
   // buffer cells for a block.
-  void setParameters(bool block);
+  inline void setParameters(bool block);
 };

@@ -38,7 +38,7 @@ void SyModuleEQ3::reset() {
   kernel.clearInputHistory();
 }
 
-void SyModuleEQ3::setParameters(bool block) {
+inline void SyModuleEQ3::setParameters(bool block) {
   auto read = [&](uint32_t i) { return block ? inputs[i]->buffer[0] : inputs[i]->value[0]; };
   kernel.setRate(mixRate);
   kernel.setFreqLo(read(kFreqLo));

@@ -28,5 +28,5 @@ class SyModuleEQ3 : public plexa::ScriptClass<SyModuleEQ3, SyModule> {
  private:
   // The kernel's settings from the parameter inputs: their values for a frame, or their first
   // buffer cells for a block.
-  void setParameters(bool block);
+  inline void setParameters(bool block);
 };

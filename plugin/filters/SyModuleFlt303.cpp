@@ -35,7 +35,7 @@ void SyModuleFlt303::reset() {
   kernel.reset();
 }
 
-void SyModuleFlt303::setParameters(bool block) {
+inline void SyModuleFlt303::setParameters(bool block) {
   auto read = [&](uint32_t i) { return block ? inputs[i]->buffer[0] : inputs[i]->value[0]; };
   kernel.setRate(mixRate);
   kernel.setFreq(read(kFreq));

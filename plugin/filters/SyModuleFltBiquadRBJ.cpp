@@ -34,7 +34,7 @@ void SyModuleFltBiquadRBJ::reset() {
   kernel.reset();
 }
 
-void SyModuleFltBiquadRBJ::setParameters(bool block) {
+inline void SyModuleFltBiquadRBJ::setParameters(bool block) {
   auto read = [&](uint32_t i) { return block ? inputs[i]->buffer[0] : inputs[i]->value[0]; };
   kernel.setRate(mixRate);
   kernel.setType(read(kType));

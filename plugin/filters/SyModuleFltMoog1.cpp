@@ -31,7 +31,7 @@ void SyModuleFltMoog1::reset() {
   kernel.reset();
 }
 
-void SyModuleFltMoog1::setParameters(bool block) {
+inline void SyModuleFltMoog1::setParameters(bool block) {
   auto read = [&](uint32_t i) { return block ? inputs[i]->buffer[0] : inputs[i]->value[0]; };
   kernel.setType(read(kType));
   kernel.setFreq(read(kFreq));

@@ -26,5 +26,5 @@ class SyModuleFltMoog1 : public plexa::ScriptClass<SyModuleFltMoog1, SyModule> {
  private:
   // The kernel's settings from the parameter inputs: their values for a frame, or their first
   // buffer cells for a block.
-  void setParameters(bool block);
+  inline void setParameters(bool block);
 };

@@ -34,7 +34,7 @@ void SyModuleFltPhaser6St::init() {
 // Only the graph reset: a ringing feedback path and the LFO carry on through it.
 void SyModuleFltPhaser6St::reset() { SyModule::reset(); }
 
-void SyModuleFltPhaser6St::setParameters(bool block) {
+inline void SyModuleFltPhaser6St::setParameters(bool block) {
   auto read = [&](uint32_t i) { return block ? inputs[i]->buffer[0] : inputs[i]->value[0]; };
   kernel.setRate(mixRate);
   kernel.setFreqLo(read(kFreqLo));

@@ -27,5 +27,5 @@ class SyModuleFltPhaser6St : public plexa::ScriptClass<SyModuleFltPhaser6St, SyM
  private:
   // The kernel's settings from the parameter inputs: their values for a frame, or their first
   // buffer cells for a block.
-  void setParameters(bool block);
+  inline void setParameters(bool block);
 };

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "dsp/Numeric.h"
+#include "dsp/OutputScale.h"
 
 class Mix4Kernel {
  public:
@@ -23,14 +24,14 @@ class Mix4Kernel {
     for (uint32_t i = 0; i < kInputs; ++i) sum += double(level[i]) * double(in[i]);
     return sum * double(master);
   }
-  // numFrames frames of one channel: in[i][f * stride[i]] in, out[f * outStride] = y x outLevel +
-  // outOffset out.
+  // numFrames frames of one channel: in[i][f * stride[i]] in, out[f * outStride] out, scaled for
+  // the output.
   void process(const float* const (&in)[kInputs], const uint32_t (&stride)[kInputs], float* out,
-               uint32_t outStride, uint32_t numFrames, double outLevel, double outOffset) const {
+               uint32_t outStride, uint32_t numFrames, OutputScale scale) const {
     for (uint32_t f = 0; f < numFrames; ++f) {
       const float x[kInputs] = {in[0][size_t(f) * stride[0]], in[1][size_t(f) * stride[1]],
                                 in[2][size_t(f) * stride[2]], in[3][size_t(f) * stride[3]]};
-      out[size_t(f) * outStride] = float(process(x) * outLevel + outOffset);
+      out[size_t(f) * outStride] = scale(process(x));
     }
   }
 

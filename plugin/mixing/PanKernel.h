@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "dsp/Numeric.h"
+#include "dsp/OutputScale.h"
 
 class PanKernel {
  public:
@@ -25,12 +26,10 @@ class PanKernel {
   // One sample of a channel, before the output's level and offset.
   static double process(float smp, float pan, uint32_t channel) { return double(smp) * gain(pan, channel); }
   // numFrames frames of one channel: smp[f * smpStride] and pan[f * panStride] in,
-  // out[f * outStride] = y x level + offset out.
+  // out[f * outStride] out, scaled for the output.
   static void process(const float* smp, uint32_t smpStride, const float* pan, uint32_t panStride,
-                      uint32_t channel, float* out, uint32_t outStride, uint32_t numFrames, double level,
-                      double offset) {
+                      uint32_t channel, float* out, uint32_t outStride, uint32_t numFrames, OutputScale scale) {
     for (uint32_t f = 0; f < numFrames; ++f)
-      out[size_t(f) * outStride] =
-          float(process(smp[size_t(f) * smpStride], pan[size_t(f) * panStride], channel) * level + offset);
+      out[size_t(f) * outStride] = scale(process(smp[size_t(f) * smpStride], pan[size_t(f) * panStride], channel));
   }
 };

@@ -1,6 +1,6 @@
 #include "mixing/SyModuleMix4.h"
 
-#include "graph/SyFrameReads.h"
+#include "graph/SyBlockPath.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ void SyModuleMix4::doCalc(uint32_t) {
   for (uint32_t ch = 0; ch < out->numChannels; ++ch) {
     const float x[Mix4Kernel::kInputs] = {syValue(inputs[kSmp1], ch), syValue(inputs[kSmp2], ch),
                                           syValue(inputs[kSmp3], ch), syValue(inputs[kSmp4], ch)};
-    out->value[ch] = float(kernel.process(x) * double(out->level) + double(out->offset));
+    out->value[ch] = syScale(out)(kernel.process(x));
   }
 }
 
@@ -68,7 +68,7 @@ void SyModuleMix4::doCalcBlock(uint32_t numFrames) {
       in[i] = r.p;
       stride[i] = r.stride;
     }
-    kernel.process(in, stride, out->buffer + ch, channels, numFrames, out->level, out->offset);
+    kernel.process(in, stride, out->buffer + ch, channels, numFrames, syScale(out));
   }
   syLeaveLastFrame(*this, numFrames);
 }

@@ -1,6 +1,6 @@
 #include "mixing/SyModulePan.h"
 
-#include "graph/SyFrameReads.h"
+#include "graph/SyBlockPath.h"
 
 namespace {
 
@@ -30,8 +30,7 @@ void SyModulePan::doCalc(uint32_t) {
   SyOutput* out = outputs[kOut];
   const float pan = inputs[kPan]->value[0];
   for (uint32_t ch = 0; ch < out->numChannels; ++ch)
-    out->value[ch] =
-        float(PanKernel::process(syValue(inputs[kSmp], ch), pan, ch) * double(out->level) + double(out->offset));
+    out->value[ch] = syScale(out)(PanKernel::process(syValue(inputs[kSmp], ch), pan, ch));
 }
 
 void SyModulePan::doCalcBlock(uint32_t numFrames) {
@@ -45,7 +44,7 @@ void SyModulePan::doCalcBlock(uint32_t numFrames) {
   for (uint32_t ch = 0; ch < channels; ++ch) {
     const SyFrameRead smp = syFrames(inputs[kSmp], ch);
     PanKernel::process(smp.p, smp.stride, pan.p, pan.stride, ch, out->buffer + ch, channels, numFrames,
-                       out->level, out->offset);
+                       syScale(out));
   }
   syLeaveLastFrame(*this, numFrames);
 }

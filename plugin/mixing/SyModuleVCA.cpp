@@ -1,6 +1,6 @@
 #include "mixing/SyModuleVCA.h"
 
-#include "graph/SyFrameReads.h"
+#include "graph/SyBlockPath.h"
 
 namespace {
 
@@ -32,8 +32,7 @@ void SyModuleVCA::doCalc(uint32_t) {
   SyOutput* out = outputs[kOut];
   kernel.setGain(inputs[kGain]->value[0]);
   for (uint32_t ch = 0; ch < out->numChannels; ++ch)
-    out->value[ch] =
-        float(kernel.process(syValue(smp, ch), syValue(cv, ch)) * double(out->level) + double(out->offset));
+    out->value[ch] = syScale(out)(kernel.process(syValue(smp, ch), syValue(cv, ch)));
 }
 
 void SyModuleVCA::doCalcBlock(uint32_t numFrames) {
@@ -48,8 +47,7 @@ void SyModuleVCA::doCalcBlock(uint32_t numFrames) {
   for (uint32_t ch = 0; ch < channels; ++ch) {
     const SyFrameRead smp = syFrames(inputs[kSmp], ch);
     const SyFrameRead cv = syFrames(inputs[kCv], ch);
-    kernel.process(smp.p, smp.stride, cv.p, cv.stride, out->buffer + ch, channels, numFrames, out->level,
-                   out->offset);
+    kernel.process(smp.p, smp.stride, cv.p, cv.stride, out->buffer + ch, channels, numFrames, syScale(out));
   }
   syLeaveLastFrame(*this, numFrames);
 }

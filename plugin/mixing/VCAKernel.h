@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "dsp/Numeric.h"
+#include "dsp/OutputScale.h"
 
 class VCAKernel {
  public:
@@ -28,12 +29,11 @@ class VCAKernel {
   // One sample, before the output's level and offset.
   double process(float smp, float cv) const { return double(smp) * double(gain) * amplitude(cv); }
   // numFrames frames of one channel: smp[f * smpStride] and cv[f * cvStride] in, out[f * outStride]
-  // = y x level + offset out.
+  // out, scaled for the output.
   void process(const float* smp, uint32_t smpStride, const float* cv, uint32_t cvStride, float* out,
-               uint32_t outStride, uint32_t numFrames, double level, double offset) const {
+               uint32_t outStride, uint32_t numFrames, OutputScale scale) const {
     for (uint32_t f = 0; f < numFrames; ++f)
-      out[size_t(f) * outStride] =
-          float(process(smp[size_t(f) * smpStride], cv[size_t(f) * cvStride]) * level + offset);
+      out[size_t(f) * outStride] = scale(process(smp[size_t(f) * smpStride], cv[size_t(f) * cvStride]));
   }
 
   bool linear = true;

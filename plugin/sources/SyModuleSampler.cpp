@@ -1,7 +1,7 @@
 #include "sources/SyModuleSampler.h"
 
 #include "abi/KRO_Helpers.h"
-#include "graph/SyFrameReads.h"
+#include "graph/SyBlockPath.h"
 
 namespace {
 
@@ -18,10 +18,6 @@ constexpr OutputSpec kOutputs[] = {
     {"smp", SYPORT_MODE_SE, 2},
     {"pos", SYPORT_MODE_SE, 1},
 };
-
-float scaled(const SyOutput* out, float y) {
-  return float(double(y) * double(out->level) + double(out->offset));
-}
 
 }  // namespace
 
@@ -61,8 +57,8 @@ void SyModuleSampler::doCalc(uint32_t steps) {
   SyOutput* smp = outputs[kOutSmp];
   SyOutput* pos = outputs[kOutPos];
   const float lr[2] = {y.left, y.right};
-  for (uint32_t ch = 0; ch < smp->numChannels; ++ch) smp->value[ch] = scaled(smp, lr[ch]);
-  for (uint32_t ch = 0; ch < pos->numChannels; ++ch) pos->value[ch] = scaled(pos, y.position);
+  for (uint32_t ch = 0; ch < smp->numChannels; ++ch) smp->value[ch] = syScale(smp)(lr[ch]);
+  for (uint32_t ch = 0; ch < pos->numChannels; ++ch) pos->value[ch] = syScale(pos)(y.position);
 }
 
 void SyModuleSampler::doCalcBlock(uint32_t numFrames) {
@@ -76,11 +72,12 @@ void SyModuleSampler::doCalcBlock(uint32_t numFrames) {
   }
   setControls(true);
   const SyFrameRead trigger = syFrames(inputs[kTrigger], 0);
+  const OutputScale smpScale = syScale(smp), posScale = syScale(pos);
   for (uint32_t f = 0; f < numFrames; ++f) {
     const SamplerKernel::Frame y = kernel.process(trigger[f], 1);
-    smp->buffer[2 * size_t(f)] = scaled(smp, y.left);
-    smp->buffer[2 * size_t(f) + 1] = scaled(smp, y.right);
-    pos->buffer[f] = scaled(pos, y.position);
+    smp->buffer[2 * size_t(f)] = smpScale(y.left);
+    smp->buffer[2 * size_t(f) + 1] = smpScale(y.right);
+    pos->buffer[f] = posScale(y.position);
   }
   syLeaveLastFrame(*this, numFrames);
 }

@@ -279,6 +279,24 @@ TEST(Classes, EachClassWithItsBaseInRegistrationOrder) {
   EXPECT_NE(l[7].find("base CliTestSource"), std::string::npos) << l[7];
 }
 
+// The real plugin: its 35 classes in name order, then the six it added since, in the order they
+// were added, so that none of the 35 moves.
+TEST(Classes, ThePluginsAddedClassesComeAfterItsThirtyFive) {
+  const CliResult r = runPlexa({"classes"}, {{"PLEXA_PLUGIN", ""}});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto l = lines(r.out);
+  ASSERT_EQ(l.size(), 41u) << r.out;
+  EXPECT_EQ(l[0].rfind("SyConnection ", 0), 0u) << l[0];
+  EXPECT_EQ(l[34].rfind("SyPort ", 0), 0u) << l[34];
+  for (size_t k = 1; k < 35; ++k) EXPECT_LT(l[k - 1], l[k]);
+  const char* added[] = {"SyModuleEnvADSR", "SyModuleVCA", "SyModuleMix4", "SyModulePan", "SyModuleSeqStep",
+                         "SyModuleSampler"};
+  for (size_t k = 0; k < 6; ++k) {
+    EXPECT_EQ(l[35 + k].rfind(std::string(added[k]) + " ", 0), 0u) << l[35 + k];
+    EXPECT_NE(l[35 + k].find("base SyModule"), std::string::npos) << l[35 + k];
+  }
+}
+
 // The examples run with the real plugin: patches render (briefly, to nowhere), scripts run.
 TEST_F(CliTest, TheExamplesRun) {
   const std::string dir = std::string(PLEXA_SOURCE_DIR) + "/examples";
