@@ -32,6 +32,8 @@ const char kHelpText[] =
     "                                       4096): smaller blocks read control inputs more often\n"
     "      --format float|pcm16|pcm24       sample encoding of the file\n"
     "      --rate HZ                        the file's sample rate (default the mix rate)\n"
+    "      --midi FILE.mid                  play a Standard MIDI File through the patch's MIDI\n"
+    "                                       bindings (plexa.midi.on, inst:midi), at its tempo map\n"
     "      --save FILE.lua                  also write the patch as a script that rebuilds it\n"
     "      --plot FILE.png|FILE.svg         also draw the render: waveform of each channel,\n"
     "                                       spectrogram, peak and RMS\n"
@@ -44,6 +46,19 @@ const char kHelpText[] =
     "                                       filters, EQ and phaser as magnitude and phase, shapers\n"
     "                                       and the compressor as a transfer curve, oscillators as\n"
     "                                       one period (FILE .png or .svg; default CLASS.png)\n"
+    "  plexa play PATCH.lua [OPTIONS] [-- name=value ...]\n"
+    "                                      play the patch in real time on an audio device (JACK,\n"
+    "                                       ALSA or PulseAudio); stops at the end of its events and\n"
+    "                                       their tail, after --seconds, or on Ctrl-C\n"
+    "      --seconds S                      how long (default: the events and their tail; a patch\n"
+    "                                       without events plays until Ctrl-C)\n"
+    "      --block                          render in block mode, in blocks of one buffer\n"
+    "      --device NAME                    the output whose name contains NAME (default: the\n"
+    "                                       default output of the first interface that has one)\n"
+    "      --buffer FRAMES                  frames per device buffer (default 256; JACK uses its own)\n"
+    "      --rate HZ                        the device's rate; must be the patch's mix rate\n"
+    "      --latency N                      buffers the render may work ahead (1 to 64, default 4)\n"
+    "  plexa devices                       list the audio outputs and MIDI inputs\n"
     "  plexa classes                       list the classes, each with its base\n"
     "  plexa describe CLASS                the reference page of a class: methods, constants, and\n"
     "                                       for a module its ports with their meaning and units\n"
@@ -145,6 +160,9 @@ bool parseRender(int argc, char** argv, int i, CommandLine* out, std::string* er
     } else if (a == "--save") {
       if (!value("--save", &v)) return false;
       r.save = v;
+    } else if (a == "--midi") {
+      if (!value("--midi", &v)) return false;
+      r.midi = v;
     } else if (a == "--verbose" || a == "-v") {
       out->verbose = true;
     } else if (a == "--") {
@@ -251,6 +269,87 @@ bool parsePicture(int argc, char** argv, int i, CommandLine* out, std::string* e
   return true;
 }
 
+bool parsePlay(int argc, char** argv, int i, CommandLine* out, std::string* error) {
+  lua::PlayRequest& r = out->play;
+  auto value = [&](const char* option, std::string* v) {
+    if (i + 1 >= argc) {
+      *error = std::string(option) + " needs a value";
+      return false;
+    }
+    *v = argv[++i];
+    return true;
+  };
+  auto count = [&](const char* option, int64_t lo, int64_t hi, std::optional<int>* into) {
+    std::string v;
+    int64_t n = 0;
+    if (!value(option, &v)) return false;
+    if (!parseCount(v, &n) || n < lo || n > hi) {
+      *error = std::string(option) + " needs a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) +
+               ", not '" + v + "'";
+      return false;
+    }
+    *into = int(n);
+    return true;
+  };
+  for (; i < argc; ++i) {
+    const std::string a = argv[i];
+    std::string v;
+    if (a == "--seconds") {
+      double s = 0;
+      if (!value("--seconds", &v)) return false;
+      if (!parseNumber(v, &s) || s < 0) {
+        *error = "--seconds needs a number of seconds (0 or more), not '" + v + "'";
+        return false;
+      }
+      r.seconds = s;
+    } else if (a == "--block") {
+      r.block = true;
+    } else if (a == "--device") {
+      if (!value("--device", &v)) return false;
+      r.device = v;
+    } else if (a == "--buffer") {
+      if (!count("--buffer", 16, 8192, &r.buffer)) return false;
+    } else if (a == "--latency") {
+      if (!count("--latency", 1, 64, &r.latency)) return false;
+    } else if (a == "--rate") {
+      double hz = 0;
+      if (!value("--rate", &v)) return false;
+      if (!parseNumber(v, &hz) || hz < 1000 || hz > 768000 || hz != std::floor(hz)) {
+        *error = "--rate needs a whole sample rate in Hz (1000 to 768000), not '" + v + "'";
+        return false;
+      }
+      r.rate = hz;
+    } else if (a == "--verbose" || a == "-v") {
+      out->verbose = true;
+    } else if (a == "--") {
+      for (++i; i < argc; ++i) {
+        std::pair<std::string, std::string> pair;
+        if (!splitPair(argv[i], &pair)) {
+          *error = std::string("after --, arguments are name=value pairs (a Lua name, '=', a value), not '") +
+                   argv[i] + "'";
+          return false;
+        }
+        out->pairs.push_back(pair);
+        out->args.emplace_back(argv[i]);
+      }
+      break;
+    } else if (a.size() > 1 && a[0] == '-') {
+      *error = "unknown option '" + a + "' for play";
+      return false;
+    } else if (out->script.empty()) {
+      out->script = a;
+    } else {
+      *error = "play takes one patch, got a second one: '" + a + "'";
+      return false;
+    }
+  }
+  if (out->script.empty()) {
+    *error = "play needs a patch script: plexa play PATCH.lua";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool splitPair(const std::string& text, std::pair<std::string, std::string>* out) {
@@ -340,6 +439,18 @@ bool parseCommandLine(int argc, char** argv, CommandLine* out, std::string* erro
   if (command == "graph" || command == "plot") {
     out->command = command == "graph" ? Command::Graph : Command::Plot;
     return parsePicture(argc, argv, i, out, error);
+  }
+  if (command == "play") {
+    out->command = Command::Play;
+    return parsePlay(argc, argv, i, out, error);
+  }
+  if (command == "devices") {
+    out->command = Command::Devices;
+    if (i < argc) {
+      *error = "devices takes no arguments";
+      return false;
+    }
+    return true;
   }
   if (command == "classes") {
     out->command = Command::Classes;

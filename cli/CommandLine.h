@@ -11,7 +11,7 @@
 
 namespace plexa::cli {
 
-enum class Command { Help, Version, Run, Render, Classes, Describe, Graph, Plot };
+enum class Command { Help, Version, Run, Render, Classes, Describe, Graph, Plot, Play, Devices };
 
 struct CommandLine {
   Command command = Command::Help;
@@ -23,6 +23,7 @@ struct CommandLine {
   std::vector<std::pair<std::string, std::string>> pairs;
   bool verbose = false;               // --verbose: the plugin's debugging lines are shown too
   lua::RenderRequest render;
+  lua::PlayRequest play;
   std::string picture;  // graph, plot: the picture to write
   std::vector<std::pair<std::string, std::string>> settings;  // plot: --set port=value, in order
 };

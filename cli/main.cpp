@@ -17,6 +17,7 @@
 #include "PluginOutput.h"
 #include "PluginLoader.h"
 #include "ReferenceHost.h"
+#include "live/LiveOutput.h"
 #include "lua/LuaBinding.h"
 #include "pictures/StaticData.h"
 
@@ -100,6 +101,7 @@ int runCommand(const CommandLine& cl, FILE* scriptOut, int audioFd, plexa::cli::
     switch (cl.command) {
       case Command::Run: s = binding.runScript(cl.script, cl.args, &error); break;
       case Command::Render: s = binding.renderPatch(cl.script, cl.args, cl.render, &error); break;
+      case Command::Play: s = binding.playPatch(cl.script, cl.args, cl.play, &error); break;
       case Command::Classes: s = binding.listClasses(&error); break;
       case Command::Describe: s = binding.describe(cl.script, &error); break;
       case Command::Graph: s = binding.graphPatch(cl.script, cl.args, cl.picture, &error); break;
@@ -137,6 +139,22 @@ int plexaMain(int argc, char** argv) {
   if (cl.command == Command::Version) {
     std::printf("plexa %s\n", PLEXA_VERSION);
     return kExitOk;
+  }
+
+  if (cl.command == Command::Devices) {
+    bool any = false;
+    const std::string list = plexa::live::LiveOutput::listDevices(&any);
+    std::fputs(list.c_str(), stdout);
+    if (!any) {
+      std::fprintf(stderr, "plexa: no audio output device found (looked for JACK, ALSA and PulseAudio outputs)\n");
+      return kExitScript;
+    }
+    return kExitOk;
+  }
+  if (cl.command == Command::Play) {
+    // Ctrl-C (or a TERM) ends the play cleanly: the render loop stops, the stream is closed.
+    std::signal(SIGINT, [](int) { plexa::live::LiveOutput::requestStop(); });
+    std::signal(SIGTERM, [](int) { plexa::live::LiveOutput::requestStop(); });
   }
 
   // A reader that goes away (plexa render -o - | head) makes the write fail, a render error,

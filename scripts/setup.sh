@@ -26,6 +26,12 @@ packages=(
   python3-distributed
   clang
   libclang-rt-dev
+  librtaudio-dev
+  librtmidi-dev
+  libasound2-dev
+  jackd2
+  libjack-jackd2-dev
+  python3-mido
   libcairo2-dev
   libpng-dev
   libfftw3-dev

@@ -2,6 +2,7 @@
 
 #include "abi/KRO_Helpers.h"
 #include "abi/KRO_Host.h"
+#include "graph/SyBlockPath.h"
 
 namespace {
 
@@ -29,35 +30,33 @@ void SyModuleExtSample::init() {
 // The attached frames are dropped: a script that resets the graph attaches them again.
 void SyModuleExtSample::reset() {
   SyModule::reset();
-  samples = nullptr;
-  playPos = 0;
+  kernel.reset();
 }
 
 void SyModuleExtSample::setSamples(KRO_Object* array) {
-  samples = nullptr;
-  sampleFrames = 0;
-  playPos = 0;
+  kernel.detach();
   if (!kroIsA(array, KRO_CLASS_FLOATARRAY)) return;
   const auto* fa = static_cast<const KRO_FloatArray*>(array);
   const uint32_t frames = fa->numElements / 2;
   if (frames < 1 || fa->elements == nullptr) return;
-  samples = fa->elements;
-  sampleFrames = frames;
+  kernel.attach(fa->elements, frames);
 }
 
-// One frame per call whatever the step count: the frames are the outside world's samples.
+// One frame per call whatever the step count: the frames are the outside world's samples. Both
+// channels' values are written, whatever the output's channel count.
 void SyModuleExtSample::doCalc(uint32_t) {
   SyOutput* out = outputs[kOutSmp];
-  const double level = out->level;
-  const double offset = out->offset;
-  if (samples != nullptr) {
-    out->value[0] = float(double(samples[2 * playPos]) * level + offset);
-    out->value[1] = float(double(samples[2 * playPos + 1]) * level + offset);
-  } else {
-    out->value[0] = out->value[1] = float(level * 0.0 + offset);
+  kernel.process(out->value, syScale(out));
+}
+
+// No inputs: the kernel plays straight into the output's buffer, in its channel count.
+void SyModuleExtSample::doCalcBlock(uint32_t numFrames) {
+  if (numOutputs != 1 || getNumOutputs() != 1 || getNumInputs() != 0) {
+    defaultBlockCompute(numFrames);
+    return;
   }
-  ++playPos;
-  if (playPos >= sampleFrames) playPos = 0;
+  SyOutput* out = outputs[kOutSmp];
+  kernel.processBlock(out->buffer, out->numChannels, syScale(out), numFrames, out->value);
 }
 
 void SyModuleExtSample::setName(KRO_Object* text) {

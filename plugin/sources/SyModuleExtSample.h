@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "graph/SyModule.h"
+#include "sources/ExtSampleKernel.h"
 
 class SyModuleExtSample : public plexa::ScriptClass<SyModuleExtSample, SyModule> {
  public:
@@ -25,6 +26,7 @@ class SyModuleExtSample : public plexa::ScriptClass<SyModuleExtSample, SyModule>
   void init() override;
   void reset() override;
   void doCalc(uint32_t steps) override;
+  void doCalcBlock(uint32_t numFrames) override;
   int32_t saveStream(KRO_Object* stream) override;
   int32_t readStream(KRO_Object* stream) override;
 
@@ -37,10 +39,8 @@ class SyModuleExtSample : public plexa::ScriptClass<SyModuleExtSample, SyModule>
   void uiSetAudioGeneratorId(int32_t id) { audioGeneratorId = id; }
   int32_t uiGetAudioGeneratorId() { return audioGeneratorId; }
 
-  // --- playback ----------------------------------------------------------------------------------
-  const float* samples = nullptr;  // a float array's elements, borrowed; none when detached
-  uint32_t sampleFrames = 0;       // stereo frames in samples
-  uint32_t playPos = 0;            // the next frame to play
+  // --- playback: a float array's elements, borrowed -------------------------------------------
+  ExtSampleKernel kernel;
 
   // --- audio generator link ----------------------------------------------------------------------
   KRO_Object* audioGenerator = nullptr;  // not owned, any class

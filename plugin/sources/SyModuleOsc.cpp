@@ -26,12 +26,8 @@ bool SyModuleOsc::phaseOscBlockReady(PhaseOscInputs ports) {
   const uint32_t declared = ports.sync + 1;
   if (numInputs != declared || getNumInputs() != declared) return false;
   if (numOutputs != 2 || getNumOutputs() != 2) return false;
-  for (uint32_t i = 0; i < numInputs; ++i) {
-    const SyInput* in = inputs[i];
-    if (in->numChannels != 1) return false;
-    if (i != ports.sync && isSampleExact(in)) return false;
-  }
-  return outputs[kOutSmp]->numChannels == 1 && outputs[kOutSync]->numChannels == 1;
+  return syOneValuePerBlock(*this, 0, ports.sync - 1) && inputs[ports.sync]->numChannels > 0 &&
+         outputs[kOutSmp]->numChannels == 1 && outputs[kOutSync]->numChannels == 1;
 }
 
 // The record: version 2, then the low bytes of the two switches. A null stream is treated like an

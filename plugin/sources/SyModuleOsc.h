@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <span>
 
-#include "dsp/OutputScale.h"
+#include "graph/SyBlockPath.h"
 #include "graph/SyModule.h"
 #include "sources/OscKernel.h"
 
@@ -100,10 +100,6 @@ class SyModuleOsc : public plexa::ScriptClass<SyModuleOsc, SyModule> {
     writeOutput(kOutSync, wrapped ? 1.0 : double(sync));
   }
 
-  static OutputScale scaleOf(const SyOutput* out) {
-    return OutputScale{double(out->level), double(out->offset)};
-  }
-
   // A phase oscillator's ports: volume, pitch and phase first, then the pulse width where the
   // class has one (its kernel then has setPulseWidth), then sync.
   static constexpr uint32_t kNoInput = UINT32_MAX;
@@ -144,29 +140,21 @@ class SyModuleOsc : public plexa::ScriptClass<SyModuleOsc, SyModule> {
       return;
     }
     if (numFrames == 0) return;
-    SyInput* sync = inputs[ports.sync];
-    const uint32_t syncStride = isSampleExact(sync) ? 1 : 0;
-    // The values the frame-by-frame path loads: the block's single value of each control, and
-    // the sync input's last frame.
-    for (uint32_t i = 0; i < numInputs; ++i) inputs[i]->value[0] = inputs[i]->buffer[0];
-    sync->value[0] = sync->buffer[(numFrames - 1) * syncStride];
+    // The controls are the block's single values; sync is read frame by frame, or the block's
+    // single value in every frame.
+    for (uint32_t i = 0; i < ports.sync; ++i) inputs[i]->value[0] = inputs[i]->buffer[0];
     loadPhaseOscControls(kernel, ports);
+    const SyInput* sync = inputs[ports.sync];
+    const uint32_t syncStride = syPerFrame(sync) ? sync->numChannels : 0;
     SyOutput* smp = outputs[kOutSmp];
     SyOutput* syncOut = outputs[kOutSync];
-    kernel.processBlock(sync->buffer, syncStride, syncTest(sync), smp->buffer, scaleOf(smp),
-                        syncOut->buffer, scaleOf(syncOut), numFrames);
-    smp->value[0] = smp->buffer[numFrames - 1];
-    syncOut->value[0] = syncOut->buffer[numFrames - 1];
+    kernel.processBlock(sync->buffer, syncStride, syncTest(sync), smp->buffer, syScale(smp),
+                        syncOut->buffer, syScale(syncOut), numFrames);
+    syLeaveLastFrame(*this, numFrames);
   }
 
-  // Whether an input is read frame by frame in block evaluation.
-  static bool isSampleExact(const SyInput* in) {
-    return in->mode == SYPORT_MODE_SE || in->enableForceSampleExactMode != 0;
-  }
-
-  // The block loop holds the controls for the block and reads one sync value per frame: every
-  // port has one channel, the inputs apart from sync are read once per block, and the ports are
-  // the ones init declared.
+  // The block loop holds the controls for the block, reads one sync value per frame and writes
+  // one value per frame into each output: the controls hold one value per block, sync has a
+  // channel, both outputs have one, and the ports are the ones init declared.
   bool phaseOscBlockReady(PhaseOscInputs ports);
-
 };

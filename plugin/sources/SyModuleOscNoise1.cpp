@@ -20,12 +20,12 @@ void SyModuleOscNoise1::reset() { SyModuleOsc::reset(); }
 
 void SyModuleOscNoise1::doCalc(uint32_t) {
   SyOutput* out = outputs[0];
-  kernel.process(out->value, out->numChannels, scaleOf(out));
+  kernel.process(out->value, out->numChannels, syScale(out));
 }
 
 void SyModuleOscNoise1::doCalcBlock(uint32_t numFrames) {
   SyOutput* out = outputs[0];
-  kernel.processBlock(out->buffer, out->numChannels, scaleOf(out), numFrames);
+  kernel.processBlock(out->buffer, out->numChannels, syScale(out), numFrames);
 }
 
 PLEXA_CLASS_INFO(SyModuleOscNoise1, plexa::methodTable(), plexa::constantTable())

@@ -43,12 +43,11 @@ void SyModuleOscSHI::doCalc(uint32_t steps) {
 }
 
 // The four limits are block-rate inputs: the loop holds them for the block. Where a script made
-// one of them sample-exact, or gave a port a second channel, frame-by-frame compute runs instead.
+// one of them sample-exact, or changed the output's channels, frame-by-frame compute runs instead.
 void SyModuleOscSHI::doCalcBlock(uint32_t numFrames) {
-  bool ready = numInputs == 4 && getNumInputs() == 4 && numOutputs == 1 && getNumOutputs() == 1 &&
-               outputs[kOutSmp]->numChannels == 1;
-  for (uint32_t i = 0; ready && i < numInputs; ++i)
-    ready = inputs[i]->numChannels == 1 && !isSampleExact(inputs[i]);
+  const bool ready = numInputs == 4 && getNumInputs() == 4 && numOutputs == 1 &&
+                     getNumOutputs() == 1 && outputs[kOutSmp]->numChannels == 1 &&
+                     syOneValuePerBlock(*this, kMinAmp, kMaxSpd);
   if (!ready) {
     defaultBlockCompute(numFrames);
     return;
@@ -57,8 +56,8 @@ void SyModuleOscSHI::doCalcBlock(uint32_t numFrames) {
   for (uint32_t i = 0; i < numInputs; ++i) inputs[i]->value[0] = inputs[i]->buffer[0];
   loadControls();
   SyOutput* out = outputs[kOutSmp];
-  kernel.processBlock(out->buffer, scaleOf(out), numFrames);
-  out->value[0] = out->buffer[numFrames - 1];
+  kernel.processBlock(out->buffer, syScale(out), numFrames);
+  syLeaveLastFrame(*this, numFrames);
 }
 
 PLEXA_CLASS_INFO(SyModuleOscSHI, plexa::methodTable(), plexa::constantTable())

@@ -31,7 +31,7 @@ void SyModuleOscSinePure::doCalcBlock(uint32_t numFrames) {
   kernel.setFrequency(frequency(inputs[kPitch]->buffer[0]), mixRate);
   kernel.setPhaseOffset(inputs[kPhase]->buffer[0]);
   SyOutput* smp = outputs[kOutSmp];
-  kernel.processFreeRunning(smp->buffer, scaleOf(smp), numFrames);
+  kernel.processFreeRunning(smp->buffer, syScale(smp), numFrames);
 }
 
 PLEXA_CLASS_INFO(SyModuleOscSinePure, plexa::methodTable(), plexa::constantTable())

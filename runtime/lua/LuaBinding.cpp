@@ -126,6 +126,7 @@ void LuaBinding::install() {
   lua_newtable(L);
   installPlexaTable(L, this);
   installAudio(L, this);
+  installLive(L, this);
   installPictures(L, this);
   static const luaL_Reg kMessageFunctions[] = {{"_message", plexaMessage}, {nullptr, nullptr}};
   setFunctions(L, this, kMessageFunctions);
@@ -275,6 +276,10 @@ LuaBinding::Status LuaBinding::renderPatch(const std::string& path, const std::v
     lua_pushboolean(L, 1);
     lua_setfield(L, -2, "force");
   }
+  if (!request.midi.empty()) {
+    lua_pushstring(L, request.midi.c_str());
+    lua_setfield(L, -2, "midi");
+  }
   if (!request.plot.empty()) {
     lua_pushstring(L, request.plot.c_str());
     lua_setfield(L, -2, "plot");
@@ -315,6 +320,43 @@ LuaBinding::Status LuaBinding::plotClass(const std::string& className,
   }
   lua_pushstring(L, picture.c_str());
   const Status r = callPlexa("_plotcommand", 3, error);
+  lua_settop(L, 0);
+  return r;
+}
+
+LuaBinding::Status LuaBinding::playPatch(const std::string& path, const std::vector<std::string>& args,
+                                         const PlayRequest& request, std::string* error) {
+  const Status s = loadAndRun(path, args, 1, error);
+  if (s != Status::Ok) return s;
+  lua_State* L = L_;
+  lua_pushstring(L, path.c_str());
+  lua_insert(L, -2);  // (patch, its output module, options)
+  lua_newtable(L);
+  if (request.seconds) {
+    lua_pushnumber(L, *request.seconds);
+    lua_setfield(L, -2, "seconds");
+  }
+  if (request.block) {
+    lua_pushboolean(L, 1);
+    lua_setfield(L, -2, "block");
+  }
+  if (!request.device.empty()) {
+    lua_pushstring(L, request.device.c_str());
+    lua_setfield(L, -2, "device");
+  }
+  if (request.buffer) {
+    lua_pushinteger(L, *request.buffer);
+    lua_setfield(L, -2, "buffer");
+  }
+  if (request.rate) {
+    lua_pushnumber(L, *request.rate);
+    lua_setfield(L, -2, "rate");
+  }
+  if (request.latency) {
+    lua_pushinteger(L, *request.latency);
+    lua_setfield(L, -2, "latency");
+  }
+  const Status r = callPlexa("_playcommand", 3, error);
   lua_settop(L, 0);
   return r;
 }

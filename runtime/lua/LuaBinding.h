@@ -42,7 +42,18 @@ struct RenderRequest {
   std::optional<double> rate;
   std::string save;              // if not empty: the patch is also saved as a script there
   bool force = false;            // more than 24 hours of audio
+  std::string midi;              // if not empty: a MIDI file played through the patch's bindings
   std::string plot;              // if not empty: a picture of the render there (.png or .svg)
+};
+
+// What `plexa play` asks of plexa._playcommand (see live.lua).
+struct PlayRequest {
+  std::optional<double> seconds;
+  bool block = false;
+  std::string device;            // empty: the default output
+  std::optional<int> buffer;     // frames per device buffer
+  std::optional<double> rate;    // the device's rate (default the patch's mix rate)
+  std::optional<int> latency;    // buffers the render works ahead
 };
 
 class LuaBinding {
@@ -75,6 +86,9 @@ class LuaBinding {
   // Measures a module of the class at these port settings and draws what it does into `picture`.
   Status plotClass(const std::string& className, const std::vector<std::pair<std::string, std::string>>& settings,
                    const std::string& picture, std::string* error);
+  // Runs a patch script and plays its output module in real time on an audio device.
+  Status playPatch(const std::string& path, const std::vector<std::string>& args, const PlayRequest& request,
+                   std::string* error);
   // The reference page of a class, and the list of classes with their bases, on scriptOut.
   Status describe(const std::string& className, std::string* error);
   Status listClasses(std::string* error);

@@ -123,6 +123,7 @@ bool pushResolvedMethod(lua_State* L, LuaBinding* b, const ClassMeta& c, const c
 void installPlexaTable(lua_State* L, LuaBinding* b);
 // Adds plexa._sink and plexa.loadsamples to the table on top of the stack.
 void installAudio(lua_State* L, LuaBinding* binding);
+void installLive(lua_State* L, LuaBinding* binding);
 
 // --- pictures (LuaPictures.cpp) ---------------------------------------------------------------------
 

@@ -240,8 +240,9 @@ function plexa.render(out, opts)
   end
   if plexa._beforerender then plexa._beforerender(out) end
 
-  local sink = plexa._sink(file, opts.format, rate, frames, mix, opts.plot, tostring(opts.title or file))
-  local chunk = math.min(blocksize or kChunkFrames, frames)
+  -- opts.sink: a sink of the host's own (plexa play's live output), in chunks of opts.chunk.
+  local sink = opts.sink or plexa._sink(file, opts.format, rate, frames, mix, opts.plot, tostring(opts.title or file))
+  local chunk = math.min(blocksize or opts.chunk or kChunkFrames, frames)
   local buffer = plexa.floatarray(2 * chunk)
   if not plexa._renderevents(out, sink, buffer, chunk, frames) then
     local done = 0
@@ -289,6 +290,7 @@ function plexa._rendercommand(patch, out, opts)
     raise(string.format("%s must return its SyModuleOutFloatArray (it returned %s)", patch, describe(out)))
   end
   checkLength(out, opts)
+  if opts.midi ~= nil then plexa._schedulemidi(opts.midi) end
   if opts.save ~= nil then plexa.save(out, opts.save) end
   local s = plexa.render(out, opts)
   local where = s.file == "-" and "standard output" or s.file == "null" and "nowhere (null)" or s.file

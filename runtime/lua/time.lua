@@ -713,6 +713,43 @@ local function stopNote(inst, voice, where)
   end
 end
 
+-- For MIDI bindings (live.lua): a note started now on a free voice, and that voice released
+-- unless it has moved on to a later note meanwhile.
+function Instrument:_noteon(pitch, velocity)
+  local voice = startNote(self, hz(pitch, "inst:midi"), velocity, here())
+  return voice, voice.note
+end
+
+function Instrument:_noteoff(voice, note)
+  if voice.note == note and voice.busy then stopNote(self, voice, here()) end
+end
+
+-- inst:midi(channel): note-on and note-off on the MIDI channel (1 ... 16) play the voices, a
+-- velocity of 0 ... 127 as 0 ... 1 (through plexa.midi.on, in live.lua).
+function Instrument:midi(channel)
+  if math.type(channel) ~= "integer" and not (isNumber(channel) and channel == math.floor(channel))
+      or channel < 1 or channel > 16 then
+    raise("inst:midi: the channel must be a whole number from 1 to 16, got " .. describe(channel))
+  end
+  local sounding = {}  -- note number -> {voice, its note serial}
+  plexa.midi.on("note", function(ch, note, velocity)
+    if ch ~= channel then return end
+    local held = sounding[note]
+    if held then self:_noteoff(held[1], held[2]) end
+    local voice, serialOfNote = self:_noteon(note, velocity / 127)
+    sounding[note] = {voice, serialOfNote}
+  end)
+  plexa.midi.on("noteoff", function(ch, note)
+    if ch ~= channel then return end
+    local held = sounding[note]
+    if held then
+      self:_noteoff(held[1], held[2])
+      sounding[note] = nil
+    end
+  end)
+  return self
+end
+
 -- inst:note(time, duration, pitch [, velocity]): plays a note (a name such as "C#3" or a MIDI
 -- note number) for `duration` seconds; velocity 1 unless given.
 function Instrument:note(time, duration, pitch, velocity)

@@ -95,9 +95,9 @@ TEST_F(ExtSampleTest, TheFourClassesAreRegisteredAsModules) {
 TEST_F(ExtSampleTest, ConstructionAndInitLeaveNothingUnset) {
   auto* m = static_cast<Ext*>(host.hostNewObject(Ext::sClassId));
   created.push_back(m);
-  EXPECT_EQ(m->samples, nullptr);
-  EXPECT_EQ(m->sampleFrames, 0u);
-  EXPECT_EQ(m->playPos, 0u);
+  EXPECT_EQ(m->kernel.samples, nullptr);
+  EXPECT_EQ(m->kernel.sampleFrames, 0u);
+  EXPECT_EQ(m->kernel.playPos, 0u);
   EXPECT_EQ(m->audioGenerator, nullptr);
   EXPECT_EQ(m->audioGeneratorId, 0);
 
@@ -120,7 +120,7 @@ TEST_F(ExtSampleTest, PlaysTheFramesInALoopOnePerCall) {
   fa.storage = {0.1f, -0.1f, 0.2f, -0.2f, 0.3f, -0.3f};
   fa.elements = fa.storage.data();
   m->setSamples(&fa);
-  EXPECT_EQ(m->sampleFrames, 3u);
+  EXPECT_EQ(m->kernel.sampleFrames, 3u);
   const int order[] = {0, 1, 2, 0, 1, 2, 0};
   for (int f : order) EXPECT_EQ(frame(m), std::make_pair(fa.storage[2 * f], fa.storage[2 * f + 1]));
 
@@ -143,6 +143,39 @@ TEST_F(ExtSampleTest, BlockEvaluationPlaysOneFramePerBlockFrame) {
             (std::vector<float>{1.0f, 2.0f, 3.0f, 4.0f, 1.0f, 2.0f, 3.0f, 4.0f, 1.0f, 2.0f}));
 }
 
+// The block loop plays into the output's buffer in its channel count; the module's force flag
+// makes block evaluation play frame by frame through doCalc instead. Both leave the same buffer,
+// values and position, also detached after a reset, when the offset alone plays on.
+TEST_F(ExtSampleTest, TheBlockLoopPlaysAsFrameByFrameInEveryChannelCount) {
+  StandInFloatArray fa(6);
+  fa.storage = {0.5f, -0.5f, 0.25f, -0.25f, 0.75f, -0.75f};
+  fa.elements = fa.storage.data();
+  for (int32_t channels : {2, 1, 0}) {
+    Ext* pair[2];
+    for (int32_t forced = 0; forced < 2; ++forced) {
+      Ext* m = ext();
+      m->outputs[0]->setNumChannels(channels);
+      m->outputs[0]->setLevel(0.5f);
+      m->outputs[0]->setOffset(0.125f);
+      m->setSamples(&fa);
+      m->setEnableForceSampleExactMode(forced);
+      pair[forced] = m;
+    }
+    for (int round = 0; round < 2; ++round) {
+      for (int n : {1, 4, 0, 7}) {
+        for (Ext* m : pair) m->calcBlock(tick++, n);
+        for (int k = 0; k < n * channels; ++k)
+          ASSERT_EQ(pair[0]->outputs[0]->buffer[k], pair[1]->outputs[0]->buffer[k])
+              << channels << " " << round << " " << n << " " << k;
+        EXPECT_EQ(pair[0]->outputs[0]->value[0], pair[1]->outputs[0]->value[0]) << channels;
+        EXPECT_EQ(pair[0]->outputs[0]->value[1], pair[1]->outputs[0]->value[1]) << channels;
+        EXPECT_EQ(pair[0]->kernel.playPos, pair[1]->kernel.playPos) << channels;
+      }
+      for (Ext* m : pair) m->reset();
+    }
+  }
+}
+
 // Null, a one-element array, an int array and a string all detach; so does reset. Detached, the
 // output carries its offset on both channels.
 TEST_F(ExtSampleTest, BadArgumentsAndResetDetachTheSamples) {
@@ -157,16 +190,16 @@ TEST_F(ExtSampleTest, BadArgumentsAndResetDetachTheSamples) {
     m->setSamples(&good);
     frame(m);
     m->setSamples(arg);
-    EXPECT_EQ(m->samples, nullptr);
-    EXPECT_EQ(m->sampleFrames, 0u);
-    EXPECT_EQ(m->playPos, 0u);
+    EXPECT_EQ(m->kernel.samples, nullptr);
+    EXPECT_EQ(m->kernel.sampleFrames, 0u);
+    EXPECT_EQ(m->kernel.playPos, 0u);
     EXPECT_EQ(frame(m), std::make_pair(0.25f, 0.25f));
   }
   m->setSamples(&good);
   EXPECT_EQ(frame(m), std::make_pair(0.75f, 0.75f));
   m->reset();
-  EXPECT_EQ(m->samples, nullptr);
-  EXPECT_EQ(m->playPos, 0u);
+  EXPECT_EQ(m->kernel.samples, nullptr);
+  EXPECT_EQ(m->kernel.playPos, 0u);
   EXPECT_EQ(frame(m), std::make_pair(0.25f, 0.25f));
 }
 

@@ -1,0 +1,275 @@
+#include "live/LiveOutput.h"
+
+#include <RtAudio.h>
+#include <RtMidi.h>
+#include <alsa/asoundlib.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace plexa::live {
+
+namespace {
+
+std::atomic<bool> gStop{false};
+
+std::string lower(std::string s) {
+  for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// Interfaces without a server or card answer errors while probing: they only mean "no device
+// there", which the caller reports as a whole.
+void quiet(RtAudioError::Type, const std::string&) {}
+
+// The ALSA library writes its own complaints about absent cards straight to stderr while the
+// interfaces are probed; plexa's message about what it found says it once, clearly.
+void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+void silenceAlsa() { snd_lib_error_set_handler(&quietAlsa); }
+
+// RtMidi writes to stderr before it throws when an interface is missing (no ALSA sequencer in a
+// container): while probing, stderr goes nowhere.
+class MutedStderr {
+ public:
+  MutedStderr() : saved_(dup(STDERR_FILENO)) {
+    const int null = ::open("/dev/null", O_WRONLY);
+    if (null >= 0) {
+      dup2(null, STDERR_FILENO);
+      close(null);
+    }
+  }
+  ~MutedStderr() {
+    if (saved_ >= 0) {
+      dup2(saved_, STDERR_FILENO);
+      close(saved_);
+    }
+  }
+  MutedStderr(const MutedStderr&) = delete;
+  MutedStderr& operator=(const MutedStderr&) = delete;
+
+ private:
+  int saved_;
+};
+
+}  // namespace
+
+LiveOutput::LiveOutput() = default;
+
+LiveOutput::~LiveOutput() {
+  if (audio_ != nullptr) {
+    try {
+      if (audio_->isStreamRunning()) audio_->abortStream();
+      if (audio_->isStreamOpen()) audio_->closeStream();
+    } catch (const RtAudioError&) {
+    }
+  }
+}
+
+void LiveOutput::requestStop() { gStop.store(true); }
+bool LiveOutput::stopRequested() { return gStop.load(); }
+
+bool LiveOutput::open(const Settings& settings, std::string* error) {
+  settings_ = settings;
+  silenceAlsa();
+  std::vector<RtAudio::Api> apis;
+  RtAudio::getCompiledApi(apis);
+  std::string looked;
+  const std::string wanted = lower(settings.device);
+  for (RtAudio::Api api : apis) {
+    if (!looked.empty()) looked += ", ";
+    looked += RtAudio::getApiDisplayName(api);
+    try {
+      auto audio = std::make_unique<RtAudio>(api);
+      audio->showWarnings(false);
+      const unsigned count = audio->getDeviceCount();
+      int chosen = -1;
+      for (unsigned d = 0; d < count && chosen < 0; ++d) {
+        const RtAudio::DeviceInfo info = audio->getDeviceInfo(d);
+        if (!info.probed || info.outputChannels < 2) continue;
+        if (wanted.empty() ? info.isDefaultOutput : lower(info.name).find(wanted) != std::string::npos)
+          chosen = int(d);
+      }
+      if (chosen < 0 && wanted.empty()) {
+        for (unsigned d = 0; d < count && chosen < 0; ++d) {
+          const RtAudio::DeviceInfo info = audio->getDeviceInfo(d);
+          if (info.probed && info.outputChannels >= 2) chosen = int(d);
+        }
+      }
+      if (chosen < 0) continue;
+      RtAudio::StreamParameters out;
+      out.deviceId = unsigned(chosen);
+      out.nChannels = 2;
+      RtAudio::StreamOptions options;
+      options.streamName = "plexa";
+      unsigned frames = settings.buffer;
+      audio->openStream(&out, nullptr, RTAUDIO_FLOAT32, settings.rate, &frames, &LiveOutput::callback, this,
+                        &options, &quiet);
+      if (frames != settings.buffer) {
+        // The device chose its own buffer size (JACK's is the server's): the ring follows it.
+        settings_.buffer = frames;
+      }
+      deviceName_ = audio->getDeviceInfo(out.deviceId).name;
+      apiName_ = RtAudio::getApiDisplayName(api);
+      audio_ = std::move(audio);
+      ring_ = std::make_unique<FrameRing>(size_t(settings_.buffer) * (settings_.latency + 1));
+      return true;
+    } catch (const RtAudioError& e) {
+      if (!wanted.empty()) {
+        *error = "cannot open the audio device matching '" + settings.device + "' (" + RtAudio::getApiDisplayName(api) +
+                 "): " + e.getMessage();
+        return false;
+      }
+    }
+  }
+  if (wanted.empty())
+    *error = "no audio output device with 2 channels found (looked in: " + (looked.empty() ? "no interface" : looked) +
+             "); 'plexa devices' lists what there is";
+  else
+    *error = "no audio output device named like '" + settings.device + "' (looked in: " + looked +
+             "); 'plexa devices' lists what there is";
+  return false;
+}
+
+int LiveOutput::callback(void* out, void*, unsigned frames, double, unsigned, void* user) {
+  auto* self = static_cast<LiveOutput*>(user);
+  auto* samples = static_cast<float*>(out);
+  const size_t got = self->ring_->pop(samples, frames);
+  if (got < frames) {
+    std::memset(samples + got * FrameRing::kChannels, 0, (frames - got) * FrameRing::kChannels * sizeof(float));
+    if (self->playing_.load(std::memory_order_relaxed)) self->underruns_.fetch_add(1, std::memory_order_relaxed);
+  }
+  return 0;
+}
+
+void LiveOutput::start() {
+  started_ = true;
+  playing_.store(true);
+  try {
+    audio_->startStream();
+  } catch (const RtAudioError& e) {
+    std::fprintf(stderr, "plexa: cannot start the audio stream: %s\n", e.getMessage().c_str());
+    requestStop();
+  }
+}
+
+void LiveOutput::reportUnderruns() {
+  const uint64_t now = underruns();
+  if (now == reported_) return;
+  const auto t = std::chrono::steady_clock::now();
+  if (reported_ != 0 && t - lastReport_ < std::chrono::seconds(1)) return;
+  std::fprintf(stderr, "plexa: underrun: the render fell behind the device (%llu so far)\n",
+               static_cast<unsigned long long>(now));
+  reported_ = now;
+  lastReport_ = t;
+}
+
+bool LiveOutput::write(const float* interleaved, size_t frames) {
+  using clock = std::chrono::steady_clock;
+  const auto begin = clock::now();
+  if (haveWriteEnd_ && frames > 0) {
+    // What the render thread spent since handing over the last chunk, against what it covers.
+    const double spent = std::chrono::duration<double>(begin - lastWriteEnd_).count();
+    const double load = spent / (double(frames) / double(settings_.rate));
+    loadSum_ += load;
+    loadPeak_ = std::max(loadPeak_, load);
+    ++loadCount_;
+  }
+  const size_t limit = size_t(settings_.buffer) * settings_.latency;
+  const auto wait = std::chrono::microseconds(std::max<int64_t>(200, int64_t(settings_.buffer) * 250000 / settings_.rate));
+  while (frames > 0) {
+    if (stopRequested()) return false;
+    const size_t queued = ring_->available();
+    if (queued >= limit) {
+      if (!started_) start();
+      reportUnderruns();
+      std::this_thread::sleep_for(wait);
+      continue;
+    }
+    const size_t n = ring_->push(interleaved, std::min(frames, limit - queued));
+    interleaved += n * FrameRing::kChannels;
+    frames -= n;
+    written_ += n;
+  }
+  reportUnderruns();
+  lastWriteEnd_ = clock::now();
+  haveWriteEnd_ = true;
+  return true;
+}
+
+void LiveOutput::finish() {
+  if (audio_ == nullptr) return;
+  if (!stopRequested()) {
+    if (!started_ && ring_->available() > 0) start();
+    // The tail plays out; then one more buffer, so the device has taken the last frames.
+    while (!stopRequested() && ring_->available() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    playing_.store(false);
+    std::this_thread::sleep_for(std::chrono::microseconds(int64_t(settings_.buffer) * 2000000 / settings_.rate));
+  }
+  playing_.store(false);
+  try {
+    if (audio_->isStreamRunning()) audio_->stopStream();
+    if (audio_->isStreamOpen()) audio_->closeStream();
+  } catch (const RtAudioError& e) {
+    std::fprintf(stderr, "plexa: closing the audio stream: %s\n", e.getMessage().c_str());
+  }
+  audio_.reset();
+  reportUnderruns();
+}
+
+LiveOutput::Load LiveOutput::load() const {
+  Load l;
+  if (loadCount_ > 0) l.mean = loadSum_ / double(loadCount_);
+  l.peak = loadPeak_;
+  return l;
+}
+
+std::string LiveOutput::listDevices(bool* anyOutput) {
+  silenceAlsa();
+  std::string text = "Audio outputs (plexa play --device NAME takes any part of a name):\n";
+  std::vector<RtAudio::Api> apis;
+  RtAudio::getCompiledApi(apis);
+  bool any = false;
+  for (RtAudio::Api api : apis) {
+    try {
+      RtAudio audio(api);
+      audio.showWarnings(false);
+      const unsigned count = audio.getDeviceCount();
+      for (unsigned d = 0; d < count; ++d) {
+        const RtAudio::DeviceInfo info = audio.getDeviceInfo(d);
+        if (!info.probed || info.outputChannels == 0) continue;
+        any = true;
+        char line[512];
+        std::snprintf(line, sizeof line, "  %-10s %s (%u channels, %u Hz preferred)%s\n",
+                      RtAudio::getApiDisplayName(api).c_str(), info.name.c_str(), info.outputChannels,
+                      info.preferredSampleRate, info.isDefaultOutput ? " [default]" : "");
+        text += line;
+      }
+    } catch (const RtAudioError&) {
+    }
+  }
+  if (!any) text += "  none\n";
+  *anyOutput = any;
+  text += "MIDI inputs:\n";
+  bool anyMidi = false;
+  try {
+    MutedStderr muted;
+    RtMidiIn in;
+    const unsigned ports = in.getPortCount();
+    for (unsigned p = 0; p < ports; ++p) {
+      text += "  " + in.getPortName(p) + "\n";
+      anyMidi = true;
+    }
+  } catch (const RtMidiError&) {
+  }
+  if (!anyMidi) text += "  none\n";
+  return text;
+}
+
+}  // namespace plexa::live

@@ -1,0 +1,194 @@
+// The live sink that `plexa play` renders into: the same write/close shape as a file sink, but
+// the frames go to the sound card through LiveOutput. plexa.render's loop on the script side is
+// the render thread; the device's callback never reaches Lua.
+#include <new>
+#include <vector>
+#include <string>
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
+
+#include "ReferenceHost.h"
+#include "builtins/HostScalarArray.h"
+#include "live/LiveOutput.h"
+#include "live/MidiFile.h"
+#include "lua/LuaBinding.h"
+#include "lua/LuaSupport.h"
+
+namespace plexa::lua {
+
+namespace {
+
+constexpr char kLiveMeta[] = "plexa.livesink";
+// What write raises when Ctrl-C asked for a stop: `plexa play` takes it for a clean end.
+constexpr char kStopped[] = "plexa: stopped";
+
+struct LiveBox {
+  static constexpr uint64_t kKind = 0x6576696c2e617870;  // "pxa.live"
+  uint64_t kind;
+  live::LiveOutput* output;
+};
+
+LiveBox* testLiveBox(lua_State* L, int idx) {
+  auto* box = static_cast<LiveBox*>(lua_touserdata(L, idx));
+  if (box == nullptr || lua_type(L, idx) != LUA_TUSERDATA || lua_rawlen(L, idx) != sizeof(LiveBox) ||
+      box->kind != LiveBox::kKind)
+    return nullptr;
+  return box;
+}
+
+live::LiveOutput* checkOutput(lua_State* L) {
+  LiveBox* box = testLiveBox(L, 1);
+  if (box == nullptr) raiseGot(L, 1, "plexa.play: expected a live sink");
+  if (box->output == nullptr) raise(L, "plexa.play: the live sink has been closed");
+  return box->output;
+}
+
+lua_Integer field(lua_State* L, const char* name, lua_Integer fallback, lua_Integer lo, lua_Integer hi) {
+  lua_getfield(L, 1, name);
+  lua_Integer v = fallback;
+  if (!lua_isnil(L, -1)) {
+    int isInt = 0;
+    v = lua_tointegerx(L, -1, &isInt);
+    if (!isInt || v < lo || v > hi) raise(L, "plexa.play: %s must be a whole number from %I to %I", name, lo, hi);
+  }
+  lua_pop(L, 1);
+  return v;
+}
+
+// plexa._livesink{device = NAME, buffer = FRAMES, rate = HZ, latency = BUFFERS}
+int liveOpen(lua_State* L) {
+  luaL_checktype(L, 1, LUA_TTABLE);
+  live::LiveOutput::Settings settings;
+  lua_getfield(L, 1, "device");
+  if (lua_isstring(L, -1)) settings.device = lua_tostring(L, -1);
+  lua_pop(L, 1);
+  settings.buffer = unsigned(field(L, "buffer", 256, 16, 8192));
+  settings.rate = unsigned(field(L, "rate", 48000, 1000, 768000));
+  settings.latency = unsigned(field(L, "latency", 4, 1, 64));
+  auto* box = static_cast<LiveBox*>(lua_newuserdatauv(L, sizeof(LiveBox), 0));
+  box->kind = LiveBox::kKind;
+  box->output = nullptr;
+  luaL_setmetatable(L, kLiveMeta);
+  box->output = new (std::nothrow) live::LiveOutput();
+  if (box->output == nullptr) raise(L, "plexa.play: no memory for the audio output");
+  bool ok = true;
+  {
+    std::string error;
+    ok = box->output->open(settings, &error);
+    if (!ok) lua_pushstring(L, error.c_str());
+  }
+  if (!ok) raise(L, "%s", lua_tostring(L, -1));
+  return 1;
+}
+
+// sink:write(fa, frames)
+int liveWrite(lua_State* L) {
+  live::LiveOutput* output = checkOutput(L);
+  KRO_Object* o = plexa::lua::checkLive(L, binding(L), 2, "plexa.play");
+  const lua_Integer frames = luaL_checkinteger(L, 3);
+  if (!binding(L)->host().isA(o, KRO_CLASS_FLOATARRAY)) raise(L, "plexa.play: the chunk is not a float array");
+  auto* fa = static_cast<KRO_FloatArray*>(o);
+  if (frames < 0 || uint64_t(frames) * 2 > fa->numElements) raise(L, "plexa.play: the chunk does not hold %I frames", frames);
+  if (!output->write(fa->elements, size_t(frames))) {
+    lua_pushstring(L, kStopped);
+    return lua_error(L);
+  }
+  return 0;
+}
+
+// sink:close() -> {frames, underruns, load = {mean, peak}, device, api, buffer}: plays out what
+// is queued, then releases the device.
+int liveClose(lua_State* L) {
+  live::LiveOutput* output = checkOutput(L);
+  output->finish();
+  lua_newtable(L);
+  lua_pushinteger(L, lua_Integer(output->framesWritten()));
+  lua_setfield(L, -2, "frames");
+  lua_pushinteger(L, lua_Integer(output->underruns()));
+  lua_setfield(L, -2, "underruns");
+  lua_pushnumber(L, output->load().mean);
+  lua_setfield(L, -2, "loadmean");
+  lua_pushnumber(L, output->load().peak);
+  lua_setfield(L, -2, "loadpeak");
+  lua_pushstring(L, output->deviceName().c_str());
+  lua_setfield(L, -2, "device");
+  lua_pushstring(L, output->apiName().c_str());
+  lua_setfield(L, -2, "api");
+  lua_pushinteger(L, lua_Integer(output->buffer()));
+  lua_setfield(L, -2, "buffer");
+  lua_pushboolean(L, live::LiveOutput::stopRequested() ? 1 : 0);
+  lua_setfield(L, -2, "stopped");
+  // What plexa.render's checks read of any sink: a device clips nothing we could count.
+  lua_pushinteger(L, 0);
+  lua_setfield(L, -2, "clipped");
+  lua_pushboolean(L, 0);
+  lua_setfield(L, -2, "silent");
+  return 1;
+}
+
+// plexa._midifile(path) -> {{seconds, kind, channel, a, b}, ...} in time order
+int midiFile(lua_State* L) {
+  const char* path = luaL_checkstring(L, 1);
+  std::vector<live::MidiMessage> messages;
+  bool ok = true;
+  {
+    std::string error;
+    ok = live::readMidiFile(path, &messages, &error);
+    if (!ok) lua_pushstring(L, error.c_str());
+  }
+  if (!ok) raise(L, "--midi: %s", lua_tostring(L, -1));
+  static const char* const kKinds[] = {"note", "noteoff", "cc", "pitchbend"};
+  lua_createtable(L, int(messages.size()), 0);
+  lua_Integer k = 1;
+  for (const live::MidiMessage& m : messages) {
+    lua_createtable(L, 5, 0);
+    lua_pushnumber(L, m.seconds);
+    lua_rawseti(L, -2, 1);
+    lua_pushstring(L, kKinds[int(m.kind)]);
+    lua_rawseti(L, -2, 2);
+    lua_pushinteger(L, m.channel);
+    lua_rawseti(L, -2, 3);
+    lua_pushinteger(L, m.a);
+    lua_rawseti(L, -2, 4);
+    lua_pushinteger(L, m.b);
+    lua_rawseti(L, -2, 5);
+    lua_rawseti(L, -2, k++);
+  }
+  return 1;
+}
+
+int liveGc(lua_State* L) {
+  LiveBox* box = testLiveBox(L, 1);
+  if (box == nullptr) return 0;
+  live::LiveOutput* output = box->output;
+  box->output = nullptr;
+  delete output;
+  return 0;
+}
+
+}  // namespace
+
+void installLive(lua_State* L, LuaBinding* binding) {
+  luaL_newmetatable(L, kLiveMeta);
+  static const luaL_Reg kMethods[] = {{"write", liveWrite}, {"close", liveClose}, {nullptr, nullptr}};
+  lua_newtable(L);
+  lua_pushlightuserdata(L, binding);
+  luaL_setfuncs(L, kMethods, 1);
+  lua_setfield(L, -2, "__index");
+  lua_pushcfunction(L, liveGc);
+  lua_setfield(L, -2, "__gc");
+  lua_pushliteral(L, "plexa live sink");
+  lua_setfield(L, -2, "__metatable");
+  lua_pop(L, 1);
+
+  static const luaL_Reg kFunctions[] = {{"_livesink", liveOpen}, {"_midifile", midiFile}, {nullptr, nullptr}};
+  lua_pushlightuserdata(L, binding);
+  luaL_setfuncs(L, kFunctions, 1);
+  lua_pushstring(L, kStopped);
+  lua_setfield(L, -2, "_stopped");
+}
+
+}  // namespace plexa::lua
