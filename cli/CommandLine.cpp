@@ -58,6 +58,8 @@ const char kHelpText[] =
     "      --buffer FRAMES                  frames per device buffer (default 256; JACK uses its own)\n"
     "      --rate HZ                        the device's rate; must be the patch's mix rate\n"
     "      --latency N                      buffers the render may work ahead (1 to 64, default 4)\n"
+    "      --midi-in NAME                   with MIDI bindings: the MIDI input whose name contains\n"
+    "                                       NAME (default: the first there is)\n"
     "  plexa devices                       list the audio outputs and MIDI inputs\n"
     "  plexa classes                       list the classes, each with its base\n"
     "  plexa describe CLASS                the reference page of a class: methods, constants, and\n"
@@ -309,6 +311,9 @@ bool parsePlay(int argc, char** argv, int i, CommandLine* out, std::string* erro
       r.device = v;
     } else if (a == "--buffer") {
       if (!count("--buffer", 16, 8192, &r.buffer)) return false;
+    } else if (a == "--midi-in") {
+      if (!value("--midi-in", &v)) return false;
+      r.midiIn = v;
     } else if (a == "--latency") {
       if (!count("--latency", 1, 64, &r.latency)) return false;
     } else if (a == "--rate") {

@@ -258,15 +258,22 @@ std::string LiveOutput::listDevices(bool* anyOutput) {
   *anyOutput = any;
   text += "MIDI inputs:\n";
   bool anyMidi = false;
-  try {
-    MutedStderr muted;
-    RtMidiIn in;
-    const unsigned ports = in.getPortCount();
-    for (unsigned p = 0; p < ports; ++p) {
-      text += "  " + in.getPortName(p) + "\n";
-      anyMidi = true;
+  std::vector<RtMidi::Api> midiApis;
+  RtMidi::getCompiledApi(midiApis);
+  for (RtMidi::Api api : midiApis) {
+    try {
+      std::unique_ptr<RtMidiIn> in;
+      {
+        MutedStderr muted;
+        in = std::make_unique<RtMidiIn>(api, "plexa");
+      }
+      const unsigned ports = in->getPortCount();
+      for (unsigned p = 0; p < ports; ++p) {
+        text += "  " + RtMidi::getApiDisplayName(api) + "  " + in->getPortName(p) + "\n";
+        anyMidi = true;
+      }
+    } catch (const RtMidiError&) {
     }
-  } catch (const RtMidiError&) {
   }
   if (!anyMidi) text += "  none\n";
   return text;

@@ -356,6 +356,10 @@ LuaBinding::Status LuaBinding::playPatch(const std::string& path, const std::vec
     lua_pushinteger(L, *request.latency);
     lua_setfield(L, -2, "latency");
   }
+  if (!request.midiIn.empty()) {
+    lua_pushstring(L, request.midiIn.c_str());
+    lua_setfield(L, -2, "midiin");
+  }
   const Status r = callPlexa("_playcommand", 3, error);
   lua_settop(L, 0);
   return r;

@@ -54,6 +54,7 @@ struct PlayRequest {
   std::optional<int> buffer;     // frames per device buffer
   std::optional<double> rate;    // the device's rate (default the patch's mix rate)
   std::optional<int> latency;    // buffers the render works ahead
+  std::string midiIn;            // part of the MIDI input's name (empty: the first there is)
 };
 
 class LuaBinding {

@@ -14,6 +14,7 @@ extern "C" {
 #include "builtins/HostScalarArray.h"
 #include "live/LiveOutput.h"
 #include "live/MidiFile.h"
+#include "live/MidiInput.h"
 #include "lua/LuaBinding.h"
 #include "lua/LuaSupport.h"
 
@@ -99,6 +100,12 @@ int liveWrite(lua_State* L) {
   return 0;
 }
 
+// sink:mark(frame): a file sink's picture marks where events ran; a device shows none.
+int liveMark(lua_State* L) {
+  checkOutput(L);
+  return 0;
+}
+
 // sink:close() -> {frames, underruns, load = {mean, peak}, device, api, buffer}: plays out what
 // is queued, then releases the device.
 int liveClose(lua_State* L) {
@@ -160,6 +167,85 @@ int midiFile(lua_State* L) {
   return 1;
 }
 
+constexpr char kMidiInMeta[] = "plexa.midiin";
+
+struct MidiInBox {
+  static constexpr uint64_t kKind = 0x6e6964692e617870;  // "pxa.midin"
+  uint64_t kind;
+  live::MidiInput* input;
+};
+
+MidiInBox* testMidiInBox(lua_State* L, int idx) {
+  auto* box = static_cast<MidiInBox*>(lua_touserdata(L, idx));
+  if (box == nullptr || lua_type(L, idx) != LUA_TUSERDATA || lua_rawlen(L, idx) != sizeof(MidiInBox) ||
+      box->kind != MidiInBox::kKind)
+    return nullptr;
+  return box;
+}
+
+// plexa._midiin(name) -> an open MIDI input and its port's name, or nil and why not
+int midiInOpen(lua_State* L) {
+  const char* name = luaL_optstring(L, 1, "");
+  auto* box = static_cast<MidiInBox*>(lua_newuserdatauv(L, sizeof(MidiInBox), 0));
+  box->kind = MidiInBox::kKind;
+  box->input = nullptr;
+  luaL_setmetatable(L, kMidiInMeta);
+  box->input = new (std::nothrow) live::MidiInput();
+  if (box->input == nullptr) raise(L, "plexa.play: no memory for the MIDI input");
+  bool ok = true;
+  {
+    std::string error;
+    ok = box->input->open(name, &error);
+    lua_pushstring(L, ok ? box->input->portName().c_str() : error.c_str());
+  }
+  if (!ok) {
+    lua_pushnil(L);
+    lua_insert(L, -2);
+    return 2;
+  }
+  return 2;
+}
+
+// input:poll(): runs plexa._midievent for every message waiting, in arrival order.
+int midiInPoll(lua_State* L) {
+  MidiInBox* box = testMidiInBox(L, 1);
+  if (box == nullptr || box->input == nullptr) raiseGot(L, 1, "plexa.play: expected an open MIDI input");
+  live::MidiInput::Message m;
+  while (box->input->take(&m)) {
+    const int kind = m.status & 0xf0;
+    const int channel = (m.status & 0x0f) + 1;
+    const char* name = nullptr;
+    int a = m.a, b = m.b;
+    if (kind == 0x90 && m.b > 0) name = "note";
+    else if (kind == 0x80 || kind == 0x90) name = "noteoff";
+    else if (kind == 0xb0) name = "cc";
+    else if (kind == 0xe0) {
+      name = "pitchbend";
+      a = (int(m.b) << 7 | m.a) - 8192;
+      b = 0;
+    }
+    if (name == nullptr) continue;
+    lua_getglobal(L, "plexa");
+    lua_getfield(L, -1, "_midievent");
+    lua_remove(L, -2);
+    lua_pushstring(L, name);
+    lua_pushinteger(L, channel);
+    lua_pushinteger(L, a);
+    lua_pushinteger(L, b);
+    lua_call(L, 4, 0);
+  }
+  return 0;
+}
+
+int midiInGc(lua_State* L) {
+  MidiInBox* box = testMidiInBox(L, 1);
+  if (box == nullptr) return 0;
+  live::MidiInput* input = box->input;
+  box->input = nullptr;
+  delete input;
+  return 0;
+}
+
 int liveGc(lua_State* L) {
   LiveBox* box = testLiveBox(L, 1);
   if (box == nullptr) return 0;
@@ -173,7 +259,7 @@ int liveGc(lua_State* L) {
 
 void installLive(lua_State* L, LuaBinding* binding) {
   luaL_newmetatable(L, kLiveMeta);
-  static const luaL_Reg kMethods[] = {{"write", liveWrite}, {"close", liveClose}, {nullptr, nullptr}};
+  static const luaL_Reg kMethods[] = {{"write", liveWrite}, {"close", liveClose}, {"mark", liveMark}, {nullptr, nullptr}};
   lua_newtable(L);
   lua_pushlightuserdata(L, binding);
   luaL_setfuncs(L, kMethods, 1);
@@ -184,7 +270,19 @@ void installLive(lua_State* L, LuaBinding* binding) {
   lua_setfield(L, -2, "__metatable");
   lua_pop(L, 1);
 
-  static const luaL_Reg kFunctions[] = {{"_livesink", liveOpen}, {"_midifile", midiFile}, {nullptr, nullptr}};
+  luaL_newmetatable(L, kMidiInMeta);
+  static const luaL_Reg kMidiMethods[] = {{"poll", midiInPoll}, {nullptr, nullptr}};
+  lua_newtable(L);
+  lua_pushlightuserdata(L, binding);
+  luaL_setfuncs(L, kMidiMethods, 1);
+  lua_setfield(L, -2, "__index");
+  lua_pushcfunction(L, midiInGc);
+  lua_setfield(L, -2, "__gc");
+  lua_pushliteral(L, "plexa MIDI input");
+  lua_setfield(L, -2, "__metatable");
+  lua_pop(L, 1);
+
+  static const luaL_Reg kFunctions[] = {{"_midiin", midiInOpen}, {"_livesink", liveOpen}, {"_midifile", midiFile}, {nullptr, nullptr}};
   lua_pushlightuserdata(L, binding);
   luaL_setfuncs(L, kFunctions, 1);
   lua_pushstring(L, kStopped);

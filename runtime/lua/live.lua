@@ -18,13 +18,30 @@ function plexa._playcommand(patch, out, opts)
     raise(string.format("the patch renders at %g Hz, but --rate asks the device for %g Hz: set the patch's "
       .. "rate with plexa.mixrate(%g) or leave --rate out", mix, rate, rate))
   end
-  local sink = plexa._livesink{device = opts.device, buffer = opts.buffer, rate = math.tointeger(rate),
+  local buffer = opts.buffer or 256
+  local sink = plexa._livesink{device = opts.device, buffer = buffer, rate = math.tointeger(rate),
     latency = opts.latency}
-  local request = {file = "null", sink = sink, block = opts.block, seconds = opts.seconds, chunk = opts.buffer or 256}
-  if opts.block then request.blocksize = opts.buffer or 256 end
-  if opts.seconds == nil and plexa._scheduledframes(mix) == nil then request.frames = kForever end
+  local request = {file = "null", sink = sink, block = opts.block, seconds = opts.seconds, chunk = buffer}
+  if opts.block then request.blocksize = buffer end
+  if opts.seconds == nil then request.frames = plexa._scheduledframes(mix) or kForever end
+  -- With MIDI bindings, the messages that arrived are taken before every buffer: each runs at
+  -- the frame the render has reached then.
+  local bound = false
+  for _, list in pairs(plexa._midihandlers) do bound = bound or #list > 0 end
+  local input
+  if bound then
+    local port
+    input, port = plexa._midiin(opts.midiin)
+    if input then
+      plexa._message("plexa: MIDI in from " .. port .. "\n")
+      plexa.every(buffer / mix, function() input:poll() end)
+    else
+      plexa._warn(port .. ": playing without MIDI in")
+    end
+  end
   local ok, err = pcall(plexa.render, out, request)
   local s = sink:close()
+  input = nil
   if not ok and err ~= plexa._stopped then error(err, 0) end
   plexa._message(string.format("plexa: played %d frames (%.3f s at %g Hz) on %s (%s, %d-frame buffers)%s; "
     .. "%d underrun%s; render load per buffer: mean %.1f%%, peak %.1f%%\n", s.frames, s.frames / mix, mix,
@@ -38,6 +55,7 @@ end
 -- holds the MIDI bindings: plexa.midi.on("note" | "noteoff" | "cc" | "pitchbend", fn).
 local noteNumber = plexa.midi
 local handlers = {note = {}, noteoff = {}, cc = {}, pitchbend = {}}
+plexa._midihandlers = handlers
 local midi = setmetatable({}, {__call = function(_, name) return noteNumber(name) end})
 plexa.midi = midi
 
