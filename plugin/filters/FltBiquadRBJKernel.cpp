@@ -1,5 +1,6 @@
 #include "filters/FltBiquadRBJKernel.h"
 
+#include <bit>
 #include <cmath>
 
 #include "dsp/Numeric.h"
@@ -16,18 +17,42 @@ constexpr double kMinBandwidth = double(0.3f);
 // Anything beyond this is a runaway: it leaves as silence and enters the history as 0.
 constexpr float kRunaway = 10.0f;
 
+// The same bits whether a value is computed again or read back: held inputs are compared by their
+// bits, which also tells a NaN or -0 apart.
+inline bool sameBits(float a, float b) {
+  return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+}
+
 }  // namespace
 
-inline void FltBiquadRBJKernel::computeCoefficients(float f, double bw) {
+inline void FltBiquadRBJKernel::holdInputs() {
+  if (!gainKnown || !sameBits(gain, gainKey)) {
+    gainKnown = true;
+    gainKey = gain;
+    A = float(std::pow(10.0, double(gain) / 40.0));
+    beta = float(std::sqrt(double(float(double(A) + double(A)))));
+  }
+  if (generation == 0 || !sameBits(freq, anglesFreq) || !sameBits(mixRate, anglesRate)) {
+    anglesFreq = freq;
+    anglesRate = mixRate;
+    if (++generation == 0) {  // after 2^32 - 1 changes the stamps start again from none
+      for (AngleEntry& e : angles) e.stamp = 0;
+      generation = 1;
+    }
+  }
+}
+
+inline FltBiquadRBJKernel::Angle FltBiquadRBJKernel::angleOf(float f) const {
   const double R = mixRate;
   // The normalised frequency: 1 stands for a quarter of the mix rate.
   const float F = float(double(f) * 0.5 * 0.5 * R);
-  const float A = float(std::pow(10.0, double(gain) / 40.0));
   const float w0 = float(kTwoPi * double(F) / R);
-  const float sn = float(std::sin(double(w0)));
-  const float cs = float(std::cos(double(w0)));
+  return {w0, float(std::sin(double(w0))), float(std::cos(double(w0)))};
+}
+
+inline void FltBiquadRBJKernel::computeCoefficients(const Angle& t, double bw) {
+  const float w0 = t.w0, sn = t.sn, cs = t.cs;
   const float alpha = float(double(sn) * std::sinh(kHalfLn2 * bw * double(w0) / double(sn)));
-  const float beta = float(std::sqrt(double(float(double(A) + double(A)))));
 
   // One row per type: b0, b1, b2, a0, a1, a2.
   struct Raw {
@@ -74,18 +99,25 @@ inline void FltBiquadRBJKernel::computeCoefficients(float f, double bw) {
 
 inline void FltBiquadRBJKernel::jitterCoefficients() {
   // Two draws per sample, frequency first.
-  const float u = syFltJitter();
-  const float f = kroClamp(float(double(freq) * (1.0 + kFreqJitter * double(u))), kSyFltMinFreq,
-                           1.0f);
+  const int32_t draw = rand15();
+  AngleEntry& e = angles[size_t(draw)];
+  if (e.stamp != generation) {
+    const float u = syFltJitterOf(draw);
+    const float f = kroClamp(float(double(freq) * (1.0 + kFreqJitter * double(u))), kSyFltMinFreq,
+                             1.0f);
+    e.angle = angleOf(f);
+    e.stamp = generation;
+  }
   const float u2 = syFltJitter();
   const float qj = kroClamp(float(double(q) + kQJitter * double(u2)), 0.0f, 1.0f);
   const double bw = (1.0 - double(qj)) * 4.0 + kMinBandwidth;  // octaves, 4.3 down to 0.3
-  computeCoefficients(f, bw);
+  computeCoefficients(e.angle, bw);
 }
 
 void FltBiquadRBJKernel::processBlock(const float* in, float* out, uint32_t numFrames,
                                  uint32_t channels, OutputScale scale) {
   const uint32_t nc = channels < 2 ? channels : 2;
+  holdInputs();
   for (uint32_t f = 0; f < numFrames; ++f, in += channels, out += channels) {
     jitterCoefficients();
     for (uint32_t ch = 0; ch < nc; ++ch) {

@@ -5,9 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "dsp/Numeric.h"
 #include "dsp/OutputScale.h"
+#include "dsp/SyFltJitter.h"
 
 class FltBiquadRBJKernel {
  public:
@@ -55,6 +57,32 @@ class FltBiquadRBJKernel {
   History history[2];
 
  private:
+  // What the jittered cutoff gives: the angle and its sine and cosine.
+  struct Angle {
+    float w0 = 0.0f;
+    float sn = 0.0f;
+    float cs = 0.0f;
+  };
+  // The angle depends only on the held cutoff, the mix rate and the frequency draw, so it is kept
+  // per draw while those two hold: an entry is filled the first time its draw comes and is valid
+  // while its stamp is the current generation; a new cutoff or rate starts a new generation. The
+  // table is made with the kernel, never during a render.
+  struct AngleEntry {
+    Angle angle;
+    uint32_t stamp = 0;
+  };
+  std::vector<AngleEntry> angles = std::vector<AngleEntry>(size_t(kSyFltJitterValues));
+  uint32_t generation = 0;
+  float anglesFreq = 0.0f;
+  float anglesRate = 0.0f;
+  // The gain's amplitude and shelf slope while the gain holds.
+  float gainKey = 0.0f;
+  bool gainKnown = false;
+  float A = 1.0f;
+  float beta = 1.0f;
+
+  inline void holdInputs();
+  inline Angle angleOf(float f) const;
   inline void jitterCoefficients();
-  inline void computeCoefficients(float f, double bw);
+  inline void computeCoefficients(const Angle& t, double bw);
 };

@@ -62,14 +62,32 @@ bool RenderSink::open(const std::string& target, const std::string& format, int 
 }
 
 bool RenderSink::write(const float* interleaved, size_t frames, std::string* error) {
+  // The statistics in locals: written through `this` at every sample they would be stored and
+  // loaded again on every step (the samples could alias them), a chain that costs more than the
+  // sums. The sums run in the same order; a peak is never NaN, so the comparison picks what
+  // fmax would.
+  double peak[kChannels], sumSquares[kChannels];
+  for (int ch = 0; ch < kChannels; ++ch) {
+    peak[ch] = peak_[ch];
+    sumSquares[ch] = sumSquares_[ch];
+  }
+  bool heard = heard_;
+  uint64_t clipped = 0;
   for (size_t f = 0; f < frames; ++f)
     for (int ch = 0; ch < kChannels; ++ch) {
       const double x = interleaved[f * kChannels + size_t(ch)];
-      peak_[ch] = std::fmax(peak_[ch], std::fabs(x));
-      sumSquares_[ch] += x * x;
-      heard_ = heard_ || x != 0.0;
-      if (integer_ && !(x >= -1.0 && x <= 1.0)) ++clipped_;
+      const double a = std::fabs(x);
+      if (a > peak[ch]) peak[ch] = a;
+      sumSquares[ch] += x * x;
+      heard = heard || x != 0.0;
+      if (integer_ && !(x >= -1.0 && x <= 1.0)) ++clipped;
     }
+  for (int ch = 0; ch < kChannels; ++ch) {
+    peak_[ch] = peak[ch];
+    sumSquares_[ch] = sumSquares[ch];
+  }
+  heard_ = heard;
+  clipped_ += clipped;
   frames_ += frames;
   if (picture_ != nullptr) picture_->add(interleaved, frames);
   bool ok = true;

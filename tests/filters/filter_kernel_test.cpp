@@ -77,6 +77,26 @@ TEST(FltBiquadRBJKernel, StereoKeepsAHistoryPerChannel) {
   expectSame(render(k, in.data(), kN, 2, OutputScale{}, false), kBiquadStereo, "stereo");
 }
 
+// Cutoff, gain and rate moved between blocks and back again: the filter keeps derived values
+// while its inputs hold, and must drop them at every change, including a return to a setting it
+// had before.
+TEST(FltBiquadRBJKernel, FollowsEveryChangeOfCutoffGainAndRate) {
+  FltBiquadRBJKernel k;
+  k.init(8000.0f);
+  k.setType(5.0f);
+  k.setQ(0.4f);
+  std::vector<float> out(kN);
+  for (uint32_t at = 0, step = 0; at < kN; at += kBiquadSweepPiece, ++step) {
+    const BiquadSweepStep& s = kBiquadSweepSteps[step % std::size(kBiquadSweepSteps)];
+    k.setFreq(s.freq);
+    k.setGain(s.dbgain);
+    k.setRate(s.mixRate);
+    const uint32_t n = at + kBiquadSweepPiece <= kN ? kBiquadSweepPiece : kN - at;
+    k.processBlock(kInput + at, out.data() + at, n, 1, kReferenceScale);
+  }
+  expectSame(out, kBiquadSweep, "sweep");
+}
+
 // The settings of kMoogRuns, in its order.
 struct MoogSetting { float type, freq, q; };
 constexpr MoogSetting kMoogSettings[] = {

@@ -347,3 +347,26 @@ for t, gain, freq, q, rate, c in coefficient_cases():
     print('    {%s, %s, %s, %s, %s, {%s}},' % (literal(t), literal(gain), literal(freq), literal(q),
                                              literal(rate), ', '.join(literal(x) for x in c)))
 print('};')
+
+# The low shelf (it reads every derived quantity: gain, angle, sine and cosine) with its cutoff,
+# gain and mix rate changed every SWEEP_PIECE frames, returning to earlier settings: whatever the
+# filter keeps while its inputs hold must follow every change.
+SWEEP = [(f32(0.3), f32(9.0), 8000.0), (f32(0.6), f32(9.0), 8000.0), (f32(0.3), f32(9.0), 8000.0),
+         (f32(0.3), f32(-6.0), 8000.0), (f32(0.3), f32(-6.0), 44100.0),
+         (f32(0.3), f32(9.0), 8000.0)]
+SWEEP_PIECE = 5
+sweep = Biquad(Rand15())
+sweep_out = []
+for n, x in enumerate(INPUT):
+    freq, gain, sweep.rate = SWEEP[(n // SWEEP_PIECE) % len(SWEEP)]
+    sweep_out.append(sweep.step([x], 5, gain, freq, f32(0.4), LEVEL, OFFSET)[0])
+print('// Biquad type 5, q 0.4, smp driven by kInput; every %d frames the next of these settings'
+      % SWEEP_PIECE)
+print('// (freq, dbgain, mix rate), in a loop:')
+print('struct BiquadSweepStep { float freq, dbgain, mixRate; };')
+print('constexpr BiquadSweepStep kBiquadSweepSteps[] = {')
+for freq, gain, rate in SWEEP:
+    print('    {%s, %s, %s},' % (literal(freq), literal(gain), literal(rate)))
+print('};')
+print('constexpr uint32_t kBiquadSweepPiece = %d;' % SWEEP_PIECE)
+array('kBiquadSweep', sweep_out)
