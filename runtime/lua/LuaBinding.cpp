@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 extern "C" {
 #include <lauxlib.h>
@@ -17,6 +18,28 @@ extern "C" {
 namespace plexa::lua {
 
 namespace {
+
+// The fields of an options table for the prelude's commands: an option left unset (no value,
+// false, an empty text) is not in the table.
+template <typename Number>
+void setOption(lua_State* L, const char* name, const std::optional<Number>& v) {
+  if (!v) return;
+  if constexpr (std::is_floating_point_v<Number>) lua_pushnumber(L, *v);
+  else lua_pushinteger(L, lua_Integer(*v));
+  lua_setfield(L, -2, name);
+}
+
+void setOption(lua_State* L, const char* name, bool v) {
+  if (!v) return;
+  lua_pushboolean(L, 1);
+  lua_setfield(L, -2, name);
+}
+
+void setOption(lua_State* L, const char* name, const std::string& v) {
+  if (v.empty()) return;
+  lua_pushstring(L, v.c_str());
+  lua_setfield(L, -2, name);
+}
 
 // print and io.write go to the script's output stream, which is not always standard output.
 int scriptPrint(lua_State* L) {
@@ -244,46 +267,16 @@ LuaBinding::Status LuaBinding::renderPatch(const std::string& path, const std::v
   lua_newtable(L);
   lua_pushstring(L, request.file.c_str());
   lua_setfield(L, -2, "file");
-  if (request.seconds) {
-    lua_pushnumber(L, *request.seconds);
-    lua_setfield(L, -2, "seconds");
-  }
-  if (request.frames) {
-    lua_pushinteger(L, *request.frames);
-    lua_setfield(L, -2, "frames");
-  }
-  if (request.block) {
-    lua_pushboolean(L, 1);
-    lua_setfield(L, -2, "block");
-  }
-  if (request.blockSize) {
-    lua_pushinteger(L, *request.blockSize);
-    lua_setfield(L, -2, "blocksize");
-  }
-  if (!request.save.empty()) {
-    lua_pushstring(L, request.save.c_str());
-    lua_setfield(L, -2, "save");
-  }
-  if (!request.format.empty()) {
-    lua_pushstring(L, request.format.c_str());
-    lua_setfield(L, -2, "format");
-  }
-  if (request.rate) {
-    lua_pushnumber(L, *request.rate);
-    lua_setfield(L, -2, "rate");
-  }
-  if (request.force) {
-    lua_pushboolean(L, 1);
-    lua_setfield(L, -2, "force");
-  }
-  if (!request.midi.empty()) {
-    lua_pushstring(L, request.midi.c_str());
-    lua_setfield(L, -2, "midi");
-  }
-  if (!request.plot.empty()) {
-    lua_pushstring(L, request.plot.c_str());
-    lua_setfield(L, -2, "plot");
-  }
+  setOption(L, "seconds", request.seconds);
+  setOption(L, "frames", request.frames);
+  setOption(L, "block", request.block);
+  setOption(L, "blocksize", request.blockSize);
+  setOption(L, "save", request.save);
+  setOption(L, "format", request.format);
+  setOption(L, "rate", request.rate);
+  setOption(L, "force", request.force);
+  setOption(L, "midi", request.midi);
+  setOption(L, "plot", request.plot);
   const Status r = callPlexa("_rendercommand", 3, error);
   lua_settop(L, 0);
   return r;
@@ -332,34 +325,13 @@ LuaBinding::Status LuaBinding::playPatch(const std::string& path, const std::vec
   lua_pushstring(L, path.c_str());
   lua_insert(L, -2);  // (patch, its output module, options)
   lua_newtable(L);
-  if (request.seconds) {
-    lua_pushnumber(L, *request.seconds);
-    lua_setfield(L, -2, "seconds");
-  }
-  if (request.block) {
-    lua_pushboolean(L, 1);
-    lua_setfield(L, -2, "block");
-  }
-  if (!request.device.empty()) {
-    lua_pushstring(L, request.device.c_str());
-    lua_setfield(L, -2, "device");
-  }
-  if (request.buffer) {
-    lua_pushinteger(L, *request.buffer);
-    lua_setfield(L, -2, "buffer");
-  }
-  if (request.rate) {
-    lua_pushnumber(L, *request.rate);
-    lua_setfield(L, -2, "rate");
-  }
-  if (request.latency) {
-    lua_pushinteger(L, *request.latency);
-    lua_setfield(L, -2, "latency");
-  }
-  if (!request.midiIn.empty()) {
-    lua_pushstring(L, request.midiIn.c_str());
-    lua_setfield(L, -2, "midiin");
-  }
+  setOption(L, "seconds", request.seconds);
+  setOption(L, "block", request.block);
+  setOption(L, "device", request.device);
+  setOption(L, "buffer", request.buffer);
+  setOption(L, "rate", request.rate);
+  setOption(L, "latency", request.latency);
+  setOption(L, "midiin", request.midiIn);
   const Status r = callPlexa("_playcommand", 3, error);
   lua_settop(L, 0);
   return r;
