@@ -90,6 +90,21 @@ const char kHelpText[] =
 
 namespace {
 
+// What follows "--": name=value pairs for the patch, in plexa.args (and in arg, as given).
+bool takePairs(int argc, char** argv, int first, CommandLine* out, std::string* error) {
+  for (int i = first; i < argc; ++i) {
+    std::pair<std::string, std::string> pair;
+    if (!splitPair(argv[i], &pair)) {
+      *error = std::string("after --, arguments are name=value pairs (a Lua name, '=', a value), not '") +
+               argv[i] + "'";
+      return false;
+    }
+    out->pairs.push_back(pair);
+    out->args.emplace_back(argv[i]);
+  }
+  return true;
+}
+
 bool parseNumber(const std::string& text, double* out) {
   if (text.empty()) return false;
   char* end = nullptr;
@@ -168,16 +183,7 @@ bool parseRender(int argc, char** argv, int i, CommandLine* out, std::string* er
     } else if (a == "--verbose" || a == "-v") {
       out->verbose = true;
     } else if (a == "--") {
-      for (++i; i < argc; ++i) {
-        std::pair<std::string, std::string> pair;
-        if (!splitPair(argv[i], &pair)) {
-          *error = std::string("after --, arguments are name=value pairs (a Lua name, '=', a value), not '") +
-                   argv[i] + "'";
-          return false;
-        }
-        out->pairs.push_back(pair);
-        out->args.emplace_back(argv[i]);
-      }
+      if (!takePairs(argc, argv, i + 1, out, error)) return false;
       break;
     } else if (a == "--format") {
       if (!value("--format", &v)) return false;
@@ -240,17 +246,7 @@ bool parsePicture(int argc, char** argv, int i, CommandLine* out, std::string* e
       }
       out->settings.emplace_back(v.substr(0, eq), v.substr(eq + 1));
     } else if (!plot && a == "--") {
-      // As for render: name=value pairs for the patch, in plexa.args.
-      for (++i; i < argc; ++i) {
-        std::pair<std::string, std::string> pair;
-        if (!splitPair(argv[i], &pair)) {
-          *error = std::string("after --, arguments are name=value pairs (a Lua name, '=', a value), not '") +
-                   argv[i] + "'";
-          return false;
-        }
-        out->pairs.push_back(pair);
-        out->args.emplace_back(argv[i]);
-      }
+      if (!takePairs(argc, argv, i + 1, out, error)) return false;
       break;
     } else if (a.size() > 1 && a[0] == '-') {
       *error = "unknown option '" + a + "' for " + name;
@@ -327,16 +323,7 @@ bool parsePlay(int argc, char** argv, int i, CommandLine* out, std::string* erro
     } else if (a == "--verbose" || a == "-v") {
       out->verbose = true;
     } else if (a == "--") {
-      for (++i; i < argc; ++i) {
-        std::pair<std::string, std::string> pair;
-        if (!splitPair(argv[i], &pair)) {
-          *error = std::string("after --, arguments are name=value pairs (a Lua name, '=', a value), not '") +
-                   argv[i] + "'";
-          return false;
-        }
-        out->pairs.push_back(pair);
-        out->args.emplace_back(argv[i]);
-      }
+      if (!takePairs(argc, argv, i + 1, out, error)) return false;
       break;
     } else if (a.size() > 1 && a[0] == '-') {
       *error = "unknown option '" + a + "' for play";
