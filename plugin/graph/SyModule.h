@@ -50,8 +50,8 @@ struct PortName {
 // where it declares them:
 //
 //   static_assert(syPortsAre(kInputs, {{kSmp, "smp"}, {kDrive, "drive"}}));
-template <class Spec, size_t N, size_t M>
-constexpr bool syPortsAre(const Spec (&table)[N], const PortName (&ports)[M]) {
+template <class Row, size_t N, size_t M>
+constexpr bool syPortsAre(const Row (&table)[N], const PortName (&ports)[M]) {
   if (N != M) return false;
   for (size_t k = 0; k < N; ++k)
     if (ports[k].index != k || std::string_view(table[k].name) != ports[k].name) return false;

@@ -425,10 +425,10 @@ def target_of(v, context):
     wrong("got " + describe(v))
 
 
-def target(*spec):
+def target(*parts):
     """plexa.target(input), plexa.target(module, "input" [, "level"|"offset"|"reset"]), ...: what a
     ramp or an envelope moves."""
-    return target_of(spec if len(spec) != 1 else spec[0], "plexa.target")
+    return target_of(parts if len(parts) != 1 else parts[0], "plexa.target")
 
 
 def _shape_of(curve, context):
@@ -665,13 +665,13 @@ def _gates_of(v, hold, context):
 
 
 class _Voice:
-    def __init__(self, index, spec):
+    def __init__(self, index, made):
         self.index = index
         self.wires = []
         self.busy = False
         self.since = 0
         self.note = 0
-        self.spec = spec
+        self.made = made
         self.pitch = None
         self.velocity = None
 

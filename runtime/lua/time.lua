@@ -490,21 +490,21 @@ Envelope.__index = Envelope
 -- plexa.envelope{attack, decay, sustain, release [, peak = 1, rest = 0, curve, target]}: on
 -- moves its target from where it is to `peak` in `attack` seconds, then to the sustain level
 -- (rest + sustain x (peak - rest)) in `decay`; off moves it to `rest` in `release`.
-function plexa.envelope(spec)
-  if type(spec) ~= "table" then raise("plexa.envelope: expected a table {attack, decay, sustain, release}, got " .. describe(spec)) end
+function plexa.envelope(settings)
+  if type(settings) ~= "table" then raise("plexa.envelope: expected a table {attack, decay, sustain, release}, got " .. describe(settings)) end
   local env = setmetatable({generation = 0}, Envelope)
   local defaults = {attack = 0.01, decay = 0.1, sustain = 0.7, release = 0.2}
   for k, name in ipairs({"attack", "decay", "sustain", "release"}) do
-    local v = spec[name]
-    if v == nil then v = spec[k] end
+    local v = settings[name]
+    if v == nil then v = settings[k] end
     if v == nil then v = defaults[name] end
     if name == "sustain" then checkNumber(v, "plexa.envelope", "sustain") else checkSeconds(v, "plexa.envelope", name) end
     env[name] = v
   end
-  env.peak = spec.peak == nil and 1 or checkNumber(spec.peak, "plexa.envelope", "peak")
-  env.rest = spec.rest == nil and 0 or checkNumber(spec.rest, "plexa.envelope", "rest")
-  env.shape = shapeOf(spec.curve, "plexa.envelope")
-  if spec.target ~= nil then env.target = targetOf(spec.target, "plexa.envelope") end
+  env.peak = settings.peak == nil and 1 or checkNumber(settings.peak, "plexa.envelope", "peak")
+  env.rest = settings.rest == nil and 0 or checkNumber(settings.rest, "plexa.envelope", "rest")
+  env.shape = shapeOf(settings.curve, "plexa.envelope")
+  if settings.target ~= nil then env.target = targetOf(settings.target, "plexa.envelope") end
   return env
 end
 
@@ -620,21 +620,21 @@ end
 -- plexa.instrument{voices = N, build = function(voice) ... end}: build(i) makes voice i's modules
 -- and answers {output = module or output, pitch = target or function(hz), gate = envelope or
 -- trigger input (or a list), hold = input held during the note, velocity = target}.
-function plexa.instrument(spec)
+function plexa.instrument(settings)
   local context = "plexa.instrument"
-  if type(spec) ~= "table" then raise(context .. ": expected a table {voices = N, build = function(voice) ... end}, got " .. describe(spec)) end
-  local count = spec.voices == nil and 1 or spec.voices
+  if type(settings) ~= "table" then raise(context .. ": expected a table {voices = N, build = function(voice) ... end}, got " .. describe(settings)) end
+  local count = settings.voices == nil and 1 or settings.voices
   if math.type(count) ~= "integer" and not (isNumber(count) and count == math.floor(count)) or count < 1 or count > 4096 then
-    raise(context .. ": voices must be a whole number from 1 to 4096, got " .. describe(spec.voices))
+    raise(context .. ": voices must be a whole number from 1 to 4096, got " .. describe(settings.voices))
   end
-  if not isCallable(spec.build) then raise(context .. ": build must be a function that makes one voice, got " .. describe(spec.build)) end
+  if not isCallable(settings.build) then raise(context .. ": build must be a function that makes one voice, got " .. describe(settings.build)) end
   local inst = setmetatable({voices = {}, order = 0, notes = 0}, Instrument)
   for i = 1, math.tointeger(count) do
-    local v = spec.build(i)
+    local v = settings.build(i)
     if type(v) ~= "table" or plexa.classname(v) ~= nil then
       raise(string.format("%s: build(%d) must answer a table {output = ..., pitch = ..., gate = ...}, got %s", context, i, describe(v)))
     end
-    local voice = {index = i, wires = {}, busy = false, since = 0, note = 0, spec = v}
+    local voice = {index = i, wires = {}, busy = false, since = 0, note = 0, made = v}
     voice.module, voice.outputId = outputOf(v.output, context)
     if v.pitch ~= nil then
       voice.pitch = isCallable(v.pitch) and v.pitch or targetOf(v.pitch, context).set

@@ -81,10 +81,10 @@ bool RenderPicture::draw(const std::string& path, const std::string& title, cons
   const Layout& l = layout_;
   const int columns = wave_.grid().columns;
   const double seconds = l.seconds;
-  const Rect& spec = l.spectrogram;
-  const Axis time = Axis::linear(0, seconds > 0 ? seconds : 1, spec.x, spec.x + spec.w);
+  const Rect& area = l.spectrogram;
+  const Axis time = Axis::linear(0, seconds > 0 ? seconds : 1, area.x, area.x + area.w);
   const std::vector<double> timeTicks = time.ticks(10);
-  auto columnLeft = [&](int c) { return spec.x + std::floor(double(c) * spec.w / std::max(columns, 1)); };
+  auto columnLeft = [&](int c) { return area.x + std::floor(double(c) * area.w / std::max(columns, 1)); };
 
   setColour(cr, kInk);
   text(cr, kLeft, 22, title, 15, Align::Left, true);
@@ -156,11 +156,11 @@ bool RenderPicture::draw(const std::string& path, const std::string& title, cons
   layout_.loudestDb = loudest;
   layout_.quietestDb = loudest - kRange;
   setColour(cr, kInk);
-  text(cr, spec.x, spec.y - 7, "spectrogram", 13, Align::Left, true);
+  text(cr, area.x, area.y - 7, "spectrogram", 13, Align::Left, true);
   char how[128];
   std::snprintf(how, sizeof how, "both channels, Hann window of %d frames (%.0f ms), level against a full-scale sine",
                 spectrogram_.windowFrames(), 1000.0 * spectrogram_.windowFrames() / mixRate_);
-  text(cr, spec.x + 100, spec.y - 7, how, 12);
+  text(cr, area.x + 100, area.y - 7, how, 12);
   if (const int specColumns = spectrogram_.grid().columns; specColumns > 0) {
     const int rows = spectrogram_.rows();
     cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, specColumns, rows);
@@ -177,10 +177,10 @@ bool RenderPicture::draw(const std::string& path, const std::string& title, cons
     }
     cairo_surface_mark_dirty(image);
     cairo_save(cr);
-    cairo_rectangle(cr, spec.x, spec.y, spec.w, spec.h);
+    cairo_rectangle(cr, area.x, area.y, area.w, area.h);
     cairo_clip(cr);
-    cairo_translate(cr, spec.x, spec.y);
-    cairo_scale(cr, double(spec.w) / specColumns, double(spec.h) / rows);
+    cairo_translate(cr, area.x, area.y);
+    cairo_scale(cr, double(area.w) / specColumns, double(area.h) / rows);
     cairo_set_source_surface(cr, image, 0, 0);
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
     cairo_paint(cr);
@@ -188,48 +188,48 @@ bool RenderPicture::draw(const std::string& path, const std::string& title, cons
     cairo_surface_destroy(image);
   }
   setColour(cr, kInk);
-  frame(cr, spec.x, spec.y, spec.w, spec.h);
+  frame(cr, area.x, area.y, area.w, area.h);
   if (!events_.empty()) {
     // Events as ticks in a strip just above the spectrogram, right of its caption.
     setColour(cr, kSecond);
     for (size_t c = 0; c < events_.size(); ++c)
-      if (events_[c]) cairo_rectangle(cr, spec.x + double(c), spec.y - 5, 1, 4);
+      if (events_[c]) cairo_rectangle(cr, area.x + double(c), area.y - 5, 1, 4);
     cairo_fill(cr);
-    text(cr, spec.x + spec.w, spec.y - 7 - 4, "| events", 11, Align::Right);
+    text(cr, area.x + area.w, area.y - 7 - 4, "| events", 11, Align::Right);
     setColour(cr, kInk);
   }
-  const Axis hz = Axis::logarithmic(l.minHz, l.maxHz, spec.y + spec.h, spec.y);
+  const Axis hz = Axis::logarithmic(l.minHz, l.maxHz, area.y + area.h, area.y);
   cairo_set_line_width(cr, 1);
   for (double f : hz.ticks(0)) {
     const double y = std::floor(hz.pixel(f)) + 0.5;
-    cairo_move_to(cr, spec.x - 4, y);
-    cairo_line_to(cr, spec.x, y);
+    cairo_move_to(cr, area.x - 4, y);
+    cairo_line_to(cr, area.x, y);
     cairo_stroke(cr);
-    text(cr, spec.x - 6, y + 4, hertzLabel(f), 11, Align::Right);
+    text(cr, area.x - 6, y + 4, hertzLabel(f), 11, Align::Right);
   }
-  verticalText(cr, 16, spec.y + spec.h / 2.0, "frequency (Hz)", 12);
+  verticalText(cr, 16, area.y + area.h / 2.0, "frequency (Hz)", 12);
   setColour(cr, kMuted);
   for (const Note& n : octaveNotes(l.minHz, l.maxHz)) {
     const double y = std::floor(hz.pixel(n.hz)) + 0.5;
-    cairo_move_to(cr, spec.x + spec.w, y);
-    cairo_line_to(cr, spec.x + spec.w + 4, y);
+    cairo_move_to(cr, area.x + area.w, y);
+    cairo_line_to(cr, area.x + area.w + 4, y);
     cairo_stroke(cr);
-    text(cr, spec.x + spec.w + 7, y + 4, n.name, 11);
+    text(cr, area.x + area.w + 7, y + 4, n.name, 11);
   }
 
   // The colour scale.
-  const int barX = spec.x + spec.w + 48;
+  const int barX = area.x + area.w + 48;
   const int barW = 16;
-  for (int y = 0; y < spec.h; ++y) {
-    const Rgb c = levelColour(1.0 - (y + 0.5) / spec.h);
+  for (int y = 0; y < area.h; ++y) {
+    const Rgb c = levelColour(1.0 - (y + 0.5) / area.h);
     setColour(cr, c);
-    cairo_rectangle(cr, barX, spec.y + y, barW, 1);
+    cairo_rectangle(cr, barX, area.y + y, barW, 1);
     cairo_fill(cr);
   }
   setColour(cr, kInk);
-  frame(cr, barX, spec.y, barW, spec.h);
-  text(cr, barX + barW / 2.0, spec.y - 7, "dBFS", 12, Align::Centre, true);
-  const Axis db = Axis::linear(layout_.quietestDb, loudest, spec.y + spec.h, spec.y);
+  frame(cr, barX, area.y, barW, area.h);
+  text(cr, barX + barW / 2.0, area.y - 7, "dBFS", 12, Align::Centre, true);
+  const Axis db = Axis::linear(layout_.quietestDb, loudest, area.y + area.h, area.y);
   for (double d = loudest; d >= layout_.quietestDb - 1e-9; d -= 20) {
     const double y = std::floor(db.pixel(d)) + 0.5;
     cairo_move_to(cr, barX + barW, y);
@@ -241,12 +241,12 @@ bool RenderPicture::draw(const std::string& path, const std::string& title, cons
   // --- the time axis ------------------------------------------------------------------------------
   for (double t : timeTicks) {
     const double x = std::floor(time.pixel(t)) + 0.5;
-    cairo_move_to(cr, x, spec.y + spec.h);
-    cairo_line_to(cr, x, spec.y + spec.h + 4);
+    cairo_move_to(cr, x, area.y + area.h);
+    cairo_line_to(cr, x, area.y + area.h + 4);
     cairo_stroke(cr);
-    text(cr, x, spec.y + spec.h + 17, numberLabel(t), 11, Align::Centre);
+    text(cr, x, area.y + area.h + 17, numberLabel(t), 11, Align::Centre);
   }
-  text(cr, spec.x + spec.w / 2.0, spec.y + spec.h + 38, "time (s)", 12, Align::Centre);
+  text(cr, area.x + area.w / 2.0, area.y + area.h + 38, "time (s)", 12, Align::Centre);
 
   return canvas.finish(error);
 }

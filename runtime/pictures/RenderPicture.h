@@ -5,8 +5,8 @@
 //
 // Layout (what a reader of the picture, or a test, needs to find things in it): a value v of
 // channel ch is drawn at y = wave[ch].y + (wave[ch].top - v) / (wave[ch].top - wave[ch].bottom) ×
-// wave[ch].h; a frequency hz at row floor(spec.y + spec.h × ln(spec.maxHz / hz) / ln(spec.maxHz /
-// spec.minHz)); frame f of the render in pixel column floor(x + w × f / frames).
+// wave[ch].h; a frequency hz at row floor(spectrogram.y + spectrogram.h × ln(spectrogram.maxHz / hz) / ln(spectrogram.maxHz /
+// spectrogram.minHz)); frame f of the render in pixel column floor(x + w × f / frames).
 #pragma once
 
 #include <cstddef>

@@ -46,9 +46,9 @@ TEST_F(CliTest, TheRenderPictureShowsTheSilenceFlatAndTheToneInItsRow) {
   const CliResult r = runPlexa({"run", write("tone.lua", kDelayedTone), png}, kRealPlugin);
   ASSERT_EQ(r.status, 0) << r.err;
   const std::vector<double> wave = numbersAfter(r.out, "wave");
-  const std::vector<double> spec = numbersAfter(r.out, "spectrogram");
+  const std::vector<double> grid = numbersAfter(r.out, "spectrogram");
   ASSERT_EQ(wave.size(), 6u) << r.out;
-  ASSERT_EQ(spec.size(), 6u) << r.out;
+  ASSERT_EQ(grid.size(), 6u) << r.out;
   const PngImage image(png);
   ASSERT_TRUE(image.ok());
 
@@ -73,8 +73,8 @@ TEST_F(CliTest, TheRenderPictureShowsTheSilenceFlatAndTheToneInItsRow) {
   }
 
   // The spectrogram: row of f = floor(y + h × ln(maxHz / f) / ln(maxHz / minHz)).
-  const int sx = int(spec[0]), sy = int(spec[1]), sw = int(spec[2]), sh = int(spec[3]);
-  const int expected = int(std::floor(sy + sh * std::log(spec[5] / 1000.0) / std::log(spec[5] / spec[4])));
+  const int sx = int(grid[0]), sy = int(grid[1]), sw = int(grid[2]), sh = int(grid[3]);
+  const int expected = int(std::floor(sy + sh * std::log(grid[5] / 1000.0) / std::log(grid[5] / grid[4])));
   std::vector<long> rowBrightness(size_t(sh), 0);
   for (int y = sy; y < sy + sh; ++y)
     for (int x = sx + sw * 60 / 100; x < sx + sw * 95 / 100; ++x) rowBrightness[size_t(y - sy)] += image.at(x, y).brightness();
@@ -111,10 +111,10 @@ print("spectrogram", sp.x, sp.y, sp.w, sp.h)
   const std::string png = path("events.png");
   const CliResult r = runPlexa({"run", script, png}, kRealPlugin);
   ASSERT_EQ(r.status, 0) << r.err;
-  const std::vector<double> spec = numbersAfter(r.out, "spectrogram");
-  ASSERT_EQ(spec.size(), 4u) << r.out;
+  const std::vector<double> grid = numbersAfter(r.out, "spectrogram");
+  ASSERT_EQ(grid.size(), 4u) << r.out;
   const PngImage image(png);
-  const int x0 = int(spec[0]), y = int(spec[1]) - 3, w = int(spec[2]);
+  const int x0 = int(grid[0]), y = int(grid[1]) - 3, w = int(grid[2]);
   std::vector<int> marked;
   for (int x = x0; x < x0 + w; ++x) {
     const Pixel p = image.at(x, y);
