@@ -70,6 +70,7 @@ int sinkOpen(lua_State* L) {
   luaL_setmetatable(L, kSinkMeta);
   box->sink = new (std::nothrow) audio::RenderSink();
   if (box->sink == nullptr) raise(L, "plexa.render: no memory for the render sink");
+  b->adoptSink(box->sink);
   audio::RenderSink* sink = box->sink;
   bool ok = true;
   {
@@ -153,6 +154,7 @@ int sinkGc(lua_State* L) {
   if (box == nullptr) return 0;
   audio::RenderSink* sink = box->sink;
   box->sink = nullptr;
+  if (sink != nullptr) binding(L)->releaseSink(sink);
   delete sink;
   return 0;
 }
@@ -243,7 +245,8 @@ void installAudio(lua_State* L, LuaBinding* binding) {
   lua_pushlightuserdata(L, binding);
   luaL_setfuncs(L, kSinkMethods, 1);
   lua_setfield(L, -2, "__index");
-  lua_pushcfunction(L, sinkGc);
+  lua_pushlightuserdata(L, binding);
+  lua_pushcclosure(L, sinkGc, 1);
   lua_setfield(L, -2, "__gc");
   lua_pushliteral(L, "plexa render sink");
   lua_setfield(L, -2, "__metatable");

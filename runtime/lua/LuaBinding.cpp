@@ -12,6 +12,7 @@ extern "C" {
 }
 
 #include "ReferenceHost.h"
+#include "audio/RenderSink.h"
 #include "lua/LuaSupport.h"
 #include "plexa_prelude.h"
 
@@ -88,6 +89,8 @@ LuaBinding::LuaBinding(runtime::ReferenceHost& host, Options options)
 LuaBinding::~LuaBinding() {
   finish();
   if (L_ != nullptr) lua_close(L_);
+  // Closing the state finalised every sink it could; these were kept from their finaliser.
+  for (audio::RenderSink* sink : sinks_) delete sink;
 }
 
 void LuaBinding::finish() { objects_.deleteAll(); }

@@ -28,6 +28,9 @@ struct lua_State;
 namespace plexa::runtime {
 class ReferenceHost;
 }
+namespace plexa::audio {
+class RenderSink;
+}
 
 namespace plexa::lua {
 
@@ -117,6 +120,11 @@ class LuaBinding {
     return noKeep_.count({classId, method}) == 0;
   }
   void setNoKeep(uint32_t classId, const std::string& method) { noKeep_.insert({classId, method}); }
+  // The render sinks scripts opened and Lua has not finalised yet. A script can keep a sink's
+  // finaliser from ever running (through the debug library); whatever is left is deleted with
+  // the binding, so no sink outlives it.
+  void adoptSink(audio::RenderSink* sink) { sinks_.insert(sink); }
+  void releaseSink(audio::RenderSink* sink) { sinks_.erase(sink); }
 
  private:
   void install();
@@ -130,6 +138,7 @@ class LuaBinding {
   ScriptObjects objects_;
   std::map<std::pair<uint32_t, std::string>, int> hooks_;
   std::set<std::pair<uint32_t, std::string>> noKeep_;
+  std::set<audio::RenderSink*> sinks_;
   lua_State* L_ = nullptr;
 };
 
