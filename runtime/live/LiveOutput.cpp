@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "live/MutedStderr.h"
+
 namespace plexa::live {
 
 namespace {
@@ -33,30 +35,6 @@ void quiet(RtAudioError::Type, const std::string&) {}
 void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
 
 void silenceAlsa() { snd_lib_error_set_handler(&quietAlsa); }
-
-// RtMidi writes to stderr before it throws when an interface is missing (no ALSA sequencer in a
-// container): while probing, stderr goes nowhere.
-class MutedStderr {
- public:
-  MutedStderr() : saved_(dup(STDERR_FILENO)) {
-    const int null = ::open("/dev/null", O_WRONLY);
-    if (null >= 0) {
-      dup2(null, STDERR_FILENO);
-      close(null);
-    }
-  }
-  ~MutedStderr() {
-    if (saved_ >= 0) {
-      dup2(saved_, STDERR_FILENO);
-      close(saved_);
-    }
-  }
-  MutedStderr(const MutedStderr&) = delete;
-  MutedStderr& operator=(const MutedStderr&) = delete;
-
- private:
-  int saved_;
-};
 
 }  // namespace
 

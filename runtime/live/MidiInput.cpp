@@ -8,6 +8,8 @@
 #include <cctype>
 #include <vector>
 
+#include "live/MutedStderr.h"
+
 namespace plexa::live {
 
 namespace {
@@ -18,28 +20,6 @@ std::string lower(std::string s) {
 }
 
 void quiet(RtMidiError::Type, const std::string&, void*) {}
-
-class MutedStderr {
- public:
-  MutedStderr() : saved_(dup(STDERR_FILENO)) {
-    const int null = ::open("/dev/null", O_WRONLY);
-    if (null >= 0) {
-      dup2(null, STDERR_FILENO);
-      close(null);
-    }
-  }
-  ~MutedStderr() {
-    if (saved_ >= 0) {
-      dup2(saved_, STDERR_FILENO);
-      close(saved_);
-    }
-  }
-  MutedStderr(const MutedStderr&) = delete;
-  MutedStderr& operator=(const MutedStderr&) = delete;
-
- private:
-  int saved_;
-};
 
 }  // namespace
 
