@@ -21,7 +21,8 @@ function plexa._playcommand(patch, out, opts)
   local buffer = opts.buffer or 256
   local sink = plexa._livesink{device = opts.device, buffer = buffer, rate = math.tointeger(rate),
     latency = opts.latency}
-  local request = {file = "null", sink = sink, block = opts.block, seconds = opts.seconds, chunk = buffer}
+  local request = {file = "null", sink = sink, block = opts.block, seconds = opts.seconds, chunk = buffer,
+    threads = opts.threads}
   if opts.block then request.blocksize = buffer end
   if opts.seconds == nil then request.frames = plexa._scheduledframes(mix) or kForever end
   -- With MIDI bindings, the messages that arrived are taken before every buffer: each runs at
