@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <thread>
 
 #include "dsp/Rand15.h"
 #include "graph/RenderPool.h"
@@ -16,6 +17,9 @@ inline void pause() {
   __builtin_ia32_pause();
 #endif
 }
+
+// Polls of an empty ready list before a thread starts yielding its core.
+constexpr uint32_t kIdleSpins = 256;
 
 // The plan in force: the modules root's block reaches, in the serial order.
 struct Plan {
@@ -124,14 +128,19 @@ void work(void*) {
   const uint32_t numFrames = gTick.numFrames;
   const uint64_t id = gTick.id;
   SyModule* next = nullptr;
+  uint32_t idle = 0;
   for (;;) {
     SyModule* m = next != nullptr ? next : pop();
     next = nullptr;
     if (m == nullptr) {
       if (gTick.remaining.load(std::memory_order_acquire) == 0) return;
-      pause();
+      // Polls while the wait is short; on a machine with more threads than free cores, yields,
+      // so that the threads with work get the cores.
+      if (++idle < kIdleSpins) pause();
+      else std::this_thread::yield();
       continue;
     }
+    idle = 0;
     setRand15Stream(&m->plan.randState);
     m->evaluatePlannedBlock(tick, numFrames);
     setRand15Stream(nullptr);

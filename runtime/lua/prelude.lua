@@ -249,7 +249,7 @@ function plexa.render(out, opts)
     threads:setNumThreads(math.tointeger(n))
     plexa.delete(threads)
     if n > 1 and out:getEnableBlockMode() == 0 then
-      plexa._warn("opts.threads: only block-mode renders use more than one thread; this one renders per sample")
+      plexa._warn("more than one render thread helps block-mode renders only (--block, opts.block); this one renders per sample, on one")
     end
   end
   if plexa._beforerender then plexa._beforerender(out) end
