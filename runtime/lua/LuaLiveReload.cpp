@@ -102,10 +102,12 @@ LuaBinding::Status LuaLiveReload::play(const LuaLivePatch::Script& script, const
         case live::SaveWatch::Change::Saved:
           next = rebuild(script, request, mix);
           fadeAt = 0;
-          if (next != nullptr) {
+          if (next != nullptr && fadeFrames > 0)
             message("%s rebuilt: crossfading to it from frame %llu over %zu frames", script.path.c_str(),
                     static_cast<unsigned long long>(played), fadeFrames);
-          }
+          else if (next != nullptr)
+            message("%s rebuilt: switching to it at frame %llu", script.path.c_str(),
+                    static_cast<unsigned long long>(played));
           break;
         case live::SaveWatch::Change::Vanished:
           message("%s is gone: the patch plays on until a new version is saved there", script.path.c_str());

@@ -6,6 +6,9 @@
 # crossfade. The capture must be, frame for frame, the versions as `plexa render` writes them,
 # joined by crossfades that the checker computes on its own; the object counts after each
 # switch are the same and at the end they are back where they started.
+# Then, without a capture: a patch whose events end falls silent and waits; a version whose event
+# fails after an immediate switch (--fade 0) stops with the error and waits; Ctrl-C ends it all
+# with status 0.
 # Usage: watch_jack.sh PLEXA JACK_CAPTURE SOURCE_DIR PYTHON (Debian's, which has numpy)
 set -euo pipefail
 plexa=$1 capture=$2 src=$3 python=$4
@@ -111,3 +114,38 @@ xruns=$(sed -n 's/^jack_capture: \([0-9]*\) server xruns.*/\1/p' "$work/capture.
 "$python" "$src/tests/live/watch_expected.py" "$work/play.err" "$played" "$work/expected.raw" \
   "$work/v440.raw" "$work/v660.raw" "$work/v550.raw"
 "$python" "$src/tests/live/compare_capture.py" "$work/captured.raw" "$work/expected.raw" "$played" "${xruns:-0}"
+
+# A patch that ends, then one that fails in an event, then Ctrl-C.
+ends="$work/live/ends.lua"
+cat >"$ends" <<'LUA'
+plexa.mixrate(48000)
+local osc = plexa.module("SyModuleOscSinePure", {pitch = 330, volume = 0.5})
+local out = plexa.module("SyModuleOutFloatArray")
+plexa.chain(osc, out)
+plexa.tail(0.1)
+plexa.at(0.2, function() plexa.input(osc, "volume"):setResetValue(0) end)
+return out
+LUA
+: >"$work/play.err"
+"$plexa" play --watch "$ends" --device system --fade 0 2>"$work/play.err" &
+playpid=$!
+said 1 "$ends has played to its end: silence until the next save"
+cat >"$work/live/.ends.new" <<'LUA'
+plexa.mixrate(48000)
+local osc = plexa.module("SyModuleOscSinePure", {pitch = 330, volume = 0.5})
+local out = plexa.module("SyModuleOutFloatArray")
+plexa.chain(osc, out)
+plexa.at(0.1, function() error("no such note") end)
+return out
+LUA
+mv "$work/live/.ends.new" "$ends"
+said 1 "the patch stopped with that error"
+kill -INT "$playpid"
+status=0; wait "$playpid" || status=$?
+playpid=""
+cat "$work/play.err" >&2
+[ "$status" -eq 0 ] || { echo "FAIL: plexa play --watch stopped by Ctrl-C exited with $status"; exit 1; }
+grep -q "^plexa: $ends:5: no such note (in the event at 0.1 s, frame 4800, scheduled at $ends:5)$" "$work/play.err" \
+  || { echo "FAIL: the event's error was not told with its file and line"; exit 1; }
+grep -q ", stopped; " "$work/play.err" || { echo "FAIL: the stop was not reported"; exit 1; }
+echo "ok: an ended patch and a failed one wait for the next save; Ctrl-C stops with status 0"
