@@ -370,3 +370,18 @@ for freq, gain, rate in SWEEP:
 print('};')
 print('constexpr uint32_t kBiquadSweepPiece = %d;' % SWEEP_PIECE)
 array('kBiquadSweep', sweep_out)
+
+# The ladder fed kInput and then silence: its stages decay through values too small for the
+# denormal guard to leave unchanged, and every guard on the serial path must round them.
+# Two runs one after the other (the tests render one per sample, the other in blocks).
+DECAY_SILENCE = 256
+decay_rng = Rand15()
+decay_runs = []
+for _ in range(2):
+    decay = Moog(decay_rng)
+    decay_runs.append([decay.step([x], 0, f32(0.25), f32(0.3))[0]
+                       for x in INPUT + [0.0] * DECAY_SILENCE])
+print('// Ladder mode 0, freq 0.25, q 0.3, smp driven by kInput and then %d zeros, output level 1,'
+      % DECAY_SILENCE)
+print('// offset 0; twice, a fresh filter each.')
+array2('kMoogDecay', decay_runs)

@@ -104,6 +104,20 @@ TEST_F(MoogTest, ARunawayLoopRestartsFromSilence) {
   expectSame(got, kMoogRunaway, kN, "runaway");
 }
 
+TEST_F(MoogTest, ADecayIntoSilenceIsGuardedOnEveryPath) {
+  // The stages fall below what the denormal guard leaves unchanged and end on its grid; block
+  // sizes that are not a multiple of the ladder's chunk of draws split it at odd places.
+  std::vector<float> signal(std::begin(kInput), std::end(kInput));
+  signal.resize(std::size(kMoogDecay[0]), 0.0f);
+  const int n = int(signal.size());
+  SyModuleFltMoog1* perSample = ladder(0, 0.25f, 0.3f);
+  drive(perSample, "smp", signal);
+  expectSame(run(perSample, n), kMoogDecay[0], size_t(n), "per sample");
+  SyModuleFltMoog1* inBlocks = ladder(0, 0.25f, 0.3f);
+  drive(inBlocks, "smp", signal);
+  expectSame(renderBlocks(inBlocks, n, 100), kMoogDecay[1], size_t(n), "blocks of 100");
+}
+
 TEST_F(MoogTest, TwoChannelsShareTheStepsCoefficientsAndKeepTheirOwnState) {
   SyModuleFltMoog1* m = ladder(0, 0.3f, 0.7f);
   m->inputs[0]->setNumChannels(2);
