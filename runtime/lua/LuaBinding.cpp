@@ -179,10 +179,8 @@ void LuaBinding::install() {
 
   lua_pushcfunction(L, messageHandler);
   for (const PreludePart& part : kPreludeParts) {
-    const std::string chunk = std::strcmp(part.name, "prelude") == 0
-                                  ? std::string(kPreludeChunk)
-                                  : std::string(kPreludeChunk) + " (" + part.name + ")";
-    if (luaL_loadbuffer(L, part.text, std::strlen(part.text), chunk.c_str()) != LUA_OK ||
+    // Precompiled at build time; the chunk names the parts carry are in the bytecode itself.
+    if (luaL_loadbufferx(L, reinterpret_cast<const char*>(part.code), part.size, part.name, "b") != LUA_OK ||
         lua_pcall(L, 0, 0, -2) != LUA_OK) {
       std::fprintf(stderr, "plexa: the prelude part %s failed: %s\n", part.name, lua_tostring(L, -1));
       lua_pop(L, 1);

@@ -52,8 +52,8 @@ do
     calcStereoFloatArray = "SyModuleOutFloatArray",
   }
   for _, cls in ipairs(plexa.classes()) do
-    for _, m in ipairs(plexa._classinfo(cls).methods) do
-      if onlyDuringTheCall[m.name] or ofClass[m.name] == m.owner then plexa._nokeep(m.owner, m.name) end
+    for name, owner in pairs(plexa._methodowners(cls)) do
+      if onlyDuringTheCall[name] or ofClass[name] == owner then plexa._nokeep(owner, name) end
     end
   end
 end
