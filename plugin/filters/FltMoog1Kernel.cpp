@@ -13,6 +13,9 @@ constexpr double kTuneB = double(0.8f);
 constexpr double kTuneC = double(1.386249f);
 // Below this cutoff the gain compensation sets in.
 constexpr double kCompensationCutoff = 0.4;
+// f / 0.4 rounded to float is f x 2.5 rounded to float for every cutoff f the ladder can have
+// (a test checks all of them): a multiplication in place of a division.
+constexpr double kInverseCompensationCutoff = 2.5;
 constexpr double kCompensationGain = double(1.13f);
 constexpr double kCompensationShape = double(3.02f);
 // A last stage beyond this has left the soft clip for good: the loop is running away.
@@ -61,7 +64,7 @@ inline void FltMoog1Kernel::coefficients(const int32_t* draws, uint32_t n, Coeff
         float(double(qj) * (double(t2) + 6.0 * double(t1)) / (double(t2) - 6.0 * double(t1)));
 
     // The gain compensation below the cutoff where it sets in, 1 above it.
-    const float a = float(double(f) / kCompensationCutoff);
+    const float a = float(double(f) * kInverseCompensationCutoff);
     const float h = float((1.0 - double(a)) * double(qj));
     const double hd = h;
     const double lift =

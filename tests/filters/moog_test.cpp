@@ -1,9 +1,11 @@
 // The ladder filter: its three modes to the bit, the mode's truncation, the resonance and gain
 // compensation limits, and its per-channel state.
 #include <cmath>
+#include <cstring>
 #include <iterator>
 
 #include "FilterTest.h"
+#include "dsp/SyFltJitter.h"
 #include "filters/SyModuleFltMoog1.h"
 
 namespace {
@@ -87,6 +89,23 @@ TEST_F(MoogTest, TheGainCompensationLiftsOnlyResonantLowCutoffs) {
       ASSERT_NE(m->kernel.ladder[0].y4new, 0.0f);
       EXPECT_NEAR(double(y) / double(m->kernel.ladder[0].y4new), c.gain, c.tolerance) << c.freq;
     }
+  }
+}
+
+TEST(MoogCompensation, DividingTheCutoffBy04IsMultiplyingItBy25ForEveryCutoff) {
+  // The ladder multiplies where its description divides; over every float the jittered and
+  // limited cutoff can be, the two round to the same float.
+  uint32_t bits = 0, last = 0;
+  std::memcpy(&bits, &kSyFltMinFreq, sizeof bits);
+  const float one = 1.0f;
+  std::memcpy(&last, &one, sizeof last);
+  volatile double divisor = 0.4;  // a real division, not one the compiler may rewrite
+  for (; bits <= last; ++bits) {
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    const float divided = float(double(f) / divisor);
+    const float multiplied = float(double(f) * 2.5);
+    if (divided != multiplied) FAIL() << f;
   }
 }
 
