@@ -8,3 +8,7 @@
 // The next draw, uniform in 0 ... 32767. The state starts at 1 when the library is loaded and is
 // never reseeded.
 int32_t rand15();
+
+// The next n draws into out, in order: the same values as n calls of rand15(), for a block loop
+// that takes its draws ahead of its arithmetic.
+void rand15Fill(int32_t* out, uint32_t n);
