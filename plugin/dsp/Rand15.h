@@ -14,6 +14,10 @@
 // never reseeded. On a thread that has a stream of its own, the draw comes from that stream.
 int32_t rand15();
 
+// The next n draws into out, in order: the same values as n calls of rand15() (from this thread's stream, if it has one), for a block loop
+// that takes its draws ahead of its arithmetic.
+void rand15Fill(int32_t* out, uint32_t n);
+
 // The shared state, and setting it.
 uint32_t rand15State();
 void setRand15State(uint32_t state);
