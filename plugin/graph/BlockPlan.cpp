@@ -88,6 +88,11 @@ void build(SyModule* root) {
     if (m->randomDrawsPerFrame < 0 && gPlan.unknownDraws == nullptr) gPlan.unknownDraws = m;
     m = m->pullCaller;
   }
+  // A source finds the modules waiting for it through its readers' wires: each wire the plan
+  // reads names its reader (whoever made the wire), then every reader counts what it waits for.
+  for (SyModule* r = gPlan.first; r != nullptr; r = r->plan.next)
+    for (uint32_t i = 0; i < r->numInputs; ++i)
+      for (SyConnection* c = r->inputs[i]->connections; c != nullptr; c = c->next) c->reader = r;
   for (SyModule* s = gPlan.first; s != nullptr; s = s->plan.next)
     for (const SyConnection* c = s->firstReader; c != nullptr; c = c->nextReader)
       if (SyModule* r = waitingReader(c, s, id)) ++r->plan.waits;

@@ -256,15 +256,17 @@ TEST_F(ThreadsTest, AFeedbackWire) {
   });
 }
 
-// Between two renders a voice is added and another is cut off: the plan follows.
+// Between two renders a voice is added, another is cut off, and a third wire is pointed at a
+// new saw: the plan follows.
 TEST_F(ThreadsTest, APatchWhoseShapeChangesBetweenRenders) {
   SyModule* reverb = nullptr;
   SyConnection* first = nullptr;
+  SyModule* ladder = nullptr;
   expectSerialBits(
       [&] {
         reverb = stereoReverb();
         SyInput* bus = input(reverb, "smp");
-        for (int k = 0; k < 6; ++k) voice(k, 6, bus);
+        for (int k = 0; k < 6; ++k) ladder = voice(k, 6, bus);
         first = bus->connections;
         return outputOf(reverb);
       },
@@ -272,6 +274,9 @@ TEST_F(ThreadsTest, APatchWhoseShapeChangesBetweenRenders) {
       [&] {
         input(reverb, "smp")->disconnect(first);
         voice(9, 6, input(reverb, "smp"));
+        SyModule* saw = module("SyModuleOscSawDSFBLIT");
+        set(saw, "pitch", 777.0f);
+        input(ladder, "smp")->connections->replaceSource(saw, 0);
       });
 }
 
