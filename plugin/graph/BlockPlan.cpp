@@ -12,7 +12,7 @@ uint64_t BlockPlan::sPatchVersion = 1;
 
 namespace {
 
-inline void pause() {
+inline void cpuRelax() {
 #if defined(__x86_64__) || defined(__i386__)
   __builtin_ia32_pause();
 #endif
@@ -141,7 +141,7 @@ void work(void*) {
       if (gTick.remaining.load(std::memory_order_acquire) == 0) return;
       // Polls while the wait is short; on a machine with more threads than free cores, yields,
       // so that the threads with work get the cores.
-      if (++idle < kIdleSpins) pause();
+      if (++idle < kIdleSpins) cpuRelax();
       else std::this_thread::yield();
       continue;
     }

@@ -9,7 +9,7 @@ namespace {
 // block of a render, short enough not to burn a core between renders.
 constexpr int kSpins = 4000;
 
-inline void pause() {
+inline void cpuRelax() {
 #if defined(__x86_64__) || defined(__i386__)
   __builtin_ia32_pause();
 #endif
@@ -21,7 +21,7 @@ T awaitChange(const std::atomic<T>& value, T old) {
   for (int k = 0; k < kSpins; ++k) {
     const T now = value.load(std::memory_order_acquire);
     if (now != old) return now;
-    pause();
+    cpuRelax();
   }
   for (;;) {
     value.wait(old, std::memory_order_acquire);
@@ -75,21 +75,25 @@ void RenderPool::run(void (*fn)(void*), void* ctx) {
   }
   job = fn;
   context = ctx;
-  finished.store(0, std::memory_order_relaxed);
-  generation.fetch_add(1, std::memory_order_release);
+  open.store(true);
+  generation.fetch_add(1);
   generation.notify_all();
   fn(ctx);
-  // Every worker reports, so that none is still in the job when this returns.
-  for (int32_t done = finished.load(std::memory_order_acquire); done != numWorkers;)
-    done = awaitChange(finished, done);
+  open.store(false);
+  // The workers still in the job leave it at once: it is done. One the system preempted inside
+  // is waited for.
+  for (int k = 0; inside.load() != 0; ++k) {
+    if (k < kSpins) cpuRelax();
+    else std::this_thread::yield();
+  }
 }
 
 void RenderPool::workerLoop(uint32_t seen) {
   for (;;) {
     seen = awaitChange(generation, seen);
     if (stopping.load(std::memory_order_relaxed)) return;
-    job(context);
-    finished.fetch_add(1, std::memory_order_acq_rel);
-    finished.notify_one();
+    inside.fetch_add(1);
+    if (open.load()) job(context);
+    inside.fetch_sub(1);
   }
 }
