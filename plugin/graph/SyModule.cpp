@@ -319,8 +319,9 @@ void SyModule::finishCalc(uint32_t steps) {
 // Forms the value of every input from its wires, or from its reset value where it has none. The
 // value it had becomes the previous one first, for the smoothing and the oscillators' sync test.
 // Copying it here rather than when the pull entered the module is the same: the sources computed
-// in between write only their own outputs.
-void SyModule::prepareInputs() {
+// in between write only their own outputs. sourceOf(c) is the output wire c reads, or null.
+template <class SourceOf>
+void SyModule::formInputs(SourceOf sourceOf) {
   for (uint32_t i = 0; i < pullInputs; ++i) {
     SyInput* in = inputs[i];
     const uint32_t nc = in->numChannels;
@@ -334,16 +335,23 @@ void SyModule::prepareInputs() {
       if (nc > 1) in->value[1] = v;
       continue;
     }
+    // Both channels' sums in one walk of the wires, each in the wires' order.
+    float sum[2] = {0.0f, 0.0f};
+    for (const SyConnection* c = in->connections; c != nullptr; c = c->next) {
+      const SyOutput* source = sourceOf(c);
+      if (source == nullptr || source->numChannels == 0) continue;  // nothing to carry
+      const double level = c->level;
+      const double offset = c->offset;
+      const float v0 = source->value[0];
+      sum[0] = float(double(v0) * level + offset + double(sum[0]));
+      if (nc > 1) {
+        const float v1 = source->numChannels == 2 ? source->value[1] : v0;
+        sum[1] = float(double(v1) * level + offset + double(sum[1]));
+      }
+    }
     const double interpol = in->interpol;
     for (uint32_t ch = 0; ch < nc; ++ch) {
-      float sum = 0.0f;
-      for (const SyConnection* c = in->connections; c != nullptr; c = c->next) {
-        const SyOutput* source = sourceOutput(c);
-        if (source == nullptr || source->numChannels == 0) continue;  // nothing to carry
-        const float v = source->numChannels == 2 ? source->value[ch] : source->value[0];
-        sum = float(double(v) * double(c->level) + double(c->offset) + double(sum));
-      }
-      const float y = clampSample(in, sum);
+      const float y = clampSample(in, sum[ch]);
       const double target = double(y) * double(in->level) + double(in->offset);
       // Without smoothing the previous value has no weight. Skipping its term gives the same bits
       // for every finite previous value, and keeps one NaN or infinite sample from staying in the
@@ -353,6 +361,12 @@ void SyModule::prepareInputs() {
                           : float(double(in->prevValue[ch]) * (1.0 - interpol) + interpol * target);
     }
   }
+}
+
+void SyModule::prepareInputs() { formInputs(sourceOutput); }
+
+void SyModule::preparePlannedInputs() {
+  formInputs([](const SyConnection* c) { return c->planSource; });
 }
 
 // --- block evaluation ----------------------------------------------------------------------------

@@ -191,6 +191,10 @@ class SyModule : public plexa::ScriptClass<SyModule, KRO_Object> {
   // Once every source is evaluated: the inputs' values, then the compute step.
   void finishCalc(uint32_t steps);
   void prepareInputs();
+  // The same with the outputs the plan found for the wires (SyConnection::planSource).
+  void preparePlannedInputs();
+  template <class SourceOf>
+  void formInputs(SourceOf sourceOf);
 
   void beginBlock(int32_t tick, SyModule* caller);
   SyModule* prepareBlockInputs(int32_t tick, uint32_t numFrames);

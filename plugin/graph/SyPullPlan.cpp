@@ -20,7 +20,7 @@ bool SyPullPlan::run(SyModule* root, int32_t tick, uint32_t steps) {
   for (SyModule* m = gFirst; m != nullptr; m = m->planNext) {
     m->tickStamp = tick;
     m->pullInputs = m->planInputs;
-    m->prepareInputs();
+    m->preparePlannedInputs();
     if (m->planComputes) m->doCalc(steps);
   }
   return true;
@@ -45,6 +45,9 @@ void SyPullPlan::build(SyModule* root) {
       continue;
     }
     m->planInputs = m->pullInputs;
+    for (uint32_t i = 0; i < m->planInputs; ++i)
+      for (SyConnection* c = m->inputs[i]->connections; c != nullptr; c = c->next)
+        c->planSource = SyModule::sourceOutput(c);
     m->planComputes = m->getNumOutputs() > 0;
     m->planNext = nullptr;
     if (last != nullptr) last->planNext = m;
