@@ -1,5 +1,6 @@
 #include "graph/SyConnection.h"
 
+#include "graph/BlockPlan.h"
 #include "graph/SyModule.h"
 #include "graph/SyPullPlan.h"
 
@@ -7,6 +8,7 @@ SyConnection::~SyConnection() { detachSource(); }
 
 void SyConnection::attachSource(SyModule* source, uint16_t id) {
   detachSource();
+  BlockPlan::patchChanged();
   SyPullPlan::changed();
   module = source;
   outputId = id;
@@ -17,6 +19,7 @@ void SyConnection::attachSource(SyModule* source, uint16_t id) {
 }
 
 void SyConnection::detachSource() {
+  BlockPlan::patchChanged();
   SyPullPlan::changed();
   if (module != nullptr) {
     if (prevReader != nullptr) prevReader->nextReader = nextReader;

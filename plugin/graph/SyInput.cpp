@@ -19,6 +19,7 @@ SyConnection* SyInput::connect(KRO_Object* source, int32_t outputId) {
   auto* c = static_cast<SyConnection*>(kro_host->hostNewPooledObject(SyConnection::sClassId, 0));
   if (c == nullptr) return nullptr;
   c->attachSource(m, uint16_t(outputId));
+  c->reader = module;
   c->next = connections;
   connections = c;
   SyPullPlan::changed();

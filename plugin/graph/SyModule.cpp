@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "dsp/SyUnity.h"
+#include "graph/BlockPlan.h"
 #include "graph/SyPullPlan.h"
 #include "dsp/Numeric.h"
 #include "abi/KRO_String.h"
@@ -12,6 +13,7 @@
 // --- life cycle ----------------------------------------------------------------------------------
 
 SyModule::~SyModule() {
+  BlockPlan::patchChanged();
   SyPullPlan::changed();
   // Wires that still read from this module stay with their inputs (scripts may hold them), but
   // without a source: evaluation skips them from now on.
@@ -39,6 +41,7 @@ void SyModule::initOnce() {
   }
   initialised = 1;
   init();
+  BlockPlan::patchChanged();
 }
 
 // --- default virtual operations -------------------------------------------------------------------
@@ -550,6 +553,7 @@ void SyModule::calcBlock(int32_t tick, int32_t numFrames) {
 
 // Depth-first like the per-sample pull, with the same stack kept in the modules.
 void SyModule::evaluateBlock(int32_t tick, uint32_t numFrames) {
+  if (BlockPlan::evaluate(this, tick, numFrames)) return;
   SyModule* m = this;
   m->beginBlock(tick, nullptr);
   while (m != nullptr) {
@@ -559,12 +563,22 @@ void SyModule::evaluateBlock(int32_t tick, uint32_t numFrames) {
       m = source;
       continue;
     }
-    if (m->getNumOutputs() > 0) {
-      if (m->enableForceSampleExactMode != 0) m->defaultBlockCompute(numFrames);
-      else m->doCalcBlock(numFrames);
-    }
+    m->computeBlock(numFrames);
     m = m->pullCaller;
   }
+}
+
+void SyModule::evaluatePlannedBlock(int32_t tick, uint32_t numFrames) {
+  pullInput = 0;
+  pullWire = nullptr;
+  prepareBlockInputs(tick, numFrames);
+  computeBlock(numFrames);
+}
+
+void SyModule::computeBlock(uint32_t numFrames) {
+  if (getNumOutputs() == 0) return;
+  if (enableForceSampleExactMode != 0) defaultBlockCompute(numFrames);
+  else doCalcBlock(numFrames);
 }
 
 void SyModule::beginBlock(int32_t tick, SyModule* caller) {

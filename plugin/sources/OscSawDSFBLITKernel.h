@@ -73,4 +73,15 @@ class OscSawDSFBLITKernel : public OscKernel {
 
  private:
   double step(uint32_t steps, bool& wrapped);
+  // The increment of the pitch and mix rate as they are: cycles per sample.
+  double heldIncrement() const;
+  // This step's increment, and the DSF terms when it is not the one they were computed from.
+  inline void takeIncrement(double P);
+  // The DSF and integrator step at the increment taken.
+  inline double dsfStep(uint32_t steps, bool& wrapped);
+  // Frames a block loop takes in one run of passes.
+  static constexpr uint32_t kChunk = 64;
+  // n single steps at the increment taken, none of them a restart.
+  void runFrames(const float* sync, uint32_t syncStride, float* smp, OutputScale smpScale,
+                 float* syncOut, OutputScale syncScale, uint32_t n);
 };

@@ -13,6 +13,7 @@ extern "C" {
 
 #include "ReferenceHost.h"
 #include "audio/RenderSink.h"
+#include "builtins/HostScalarArray.h"
 #include "lua/LuaSupport.h"
 #include "plexa_prelude.h"
 
@@ -179,10 +180,8 @@ void LuaBinding::install() {
 
   lua_pushcfunction(L, messageHandler);
   for (const PreludePart& part : kPreludeParts) {
-    const std::string chunk = std::strcmp(part.name, "prelude") == 0
-                                  ? std::string(kPreludeChunk)
-                                  : std::string(kPreludeChunk) + " (" + part.name + ")";
-    if (luaL_loadbuffer(L, part.text, std::strlen(part.text), chunk.c_str()) != LUA_OK ||
+    // Precompiled at build time; the chunk names the parts carry are in the bytecode itself.
+    if (luaL_loadbufferx(L, reinterpret_cast<const char*>(part.code), part.size, part.name, "b") != LUA_OK ||
         lua_pcall(L, 0, 0, -2) != LUA_OK) {
       std::fprintf(stderr, "plexa: the prelude part %s failed: %s\n", part.name, lua_tostring(L, -1));
       lua_pop(L, 1);
@@ -238,7 +237,7 @@ LuaBinding::Status LuaBinding::loadAndRun(const std::string& path, const std::ve
   return Status::Ok;
 }
 
-LuaBinding::Status LuaBinding::callPlexa(const char* function, int nargs, std::string* error) {
+LuaBinding::Status LuaBinding::callPlexa(const char* function, int nargs, std::string* error, int nresults) {
   lua_State* L = L_;
   lua_getglobal(L, "plexa");
   lua_getfield(L, -1, function);
@@ -247,10 +246,14 @@ LuaBinding::Status LuaBinding::callPlexa(const char* function, int nargs, std::s
   lua_pushcfunction(L, messageHandler);
   lua_insert(L, -nargs - 2);
   const int base = lua_gettop(L) - nargs - 1;
-  const int status = lua_pcall(L, nargs, 0, base);
-  if (status != LUA_OK) *error = lua_tostring(L, -1);
-  lua_settop(L, base - 1);
-  return status == LUA_OK ? Status::Ok : Status::ScriptError;
+  const int status = lua_pcall(L, nargs, nresults, base);
+  if (status != LUA_OK) {
+    *error = lua_tostring(L, -1);
+    lua_settop(L, base - 1);
+    return Status::ScriptError;
+  }
+  lua_remove(L, base);  // the message handler; the results stay
+  return Status::Ok;
 }
 
 LuaBinding::Status LuaBinding::runScript(const std::string& path, const std::vector<std::string>& args,
@@ -274,6 +277,7 @@ LuaBinding::Status LuaBinding::renderPatch(const std::string& path, const std::v
   setOption(L, "frames", request.frames);
   setOption(L, "block", request.block);
   setOption(L, "blocksize", request.blockSize);
+  setOption(L, "threads", request.threads);
   setOption(L, "save", request.save);
   setOption(L, "format", request.format);
   setOption(L, "rate", request.rate);
@@ -334,10 +338,55 @@ LuaBinding::Status LuaBinding::playPatch(const std::string& path, const std::vec
   setOption(L, "buffer", request.buffer);
   setOption(L, "rate", request.rate);
   setOption(L, "latency", request.latency);
+  setOption(L, "threads", request.threads);
   setOption(L, "midiin", request.midiIn);
   const Status r = callPlexa("_playcommand", 3, error);
   lua_settop(L, 0);
   return r;
+}
+
+LuaBinding::Status LuaBinding::startLive(const std::string& path, const std::vector<std::string>& args,
+                                         const PlayRequest& request, double* mixRate, std::string* error) {
+  const Status s = loadAndRun(path, args, 1, error);
+  if (s != Status::Ok) return s;
+  lua_State* L = L_;
+  lua_pushstring(L, path.c_str());
+  lua_insert(L, -2);  // (patch, its output module, options)
+  lua_newtable(L);
+  setOption(L, "block", request.block);
+  setOption(L, "buffer", request.buffer);
+  setOption(L, "rate", request.rate);
+  setOption(L, "midiin", request.midiIn);
+  const Status r = callPlexa("_livepatch", 3, error, 1);
+  if (r == Status::Ok) *mixRate = lua_tonumber(L, -1);
+  lua_settop(L, 0);
+  return r;
+}
+
+LuaBinding::Status LuaBinding::stepLive(LiveChunk* chunk, std::string* error) {
+  lua_State* L = L_;
+  lua_settop(L, 0);
+  const Status s = callPlexa("_livestep", 0, error, 2);
+  if (s != Status::Ok) return s;
+  *chunk = LiveChunk{};
+  if (!lua_isnil(L, 1)) {
+    // The chunk comes from the prelude's render loop: a float array of the script's and a count
+    // within it. Checked all the same, since the script's events run in that loop too.
+    const Handle* h = testHandle(L, 1);
+    KRO_Object* o = h != nullptr ? liveObject(this, h) : nullptr;
+    int isInt = 0;
+    const lua_Integer n = lua_tointegerx(L, 2, &isInt);
+    if (o == nullptr || !isFloatArray(this, o) || !isInt || n < 0 ||
+        uint64_t(n) * 2 > static_cast<KRO_FloatArray*>(o)->numElements) {
+      lua_settop(L, 0);
+      *error = "plexa play: the render handed over something that is not a chunk of frames";
+      return Status::ScriptError;
+    }
+    chunk->frames = static_cast<KRO_FloatArray*>(o)->elements;
+    chunk->count = size_t(n);
+  }
+  lua_settop(L, 0);
+  return Status::Ok;
 }
 
 LuaBinding::Status LuaBinding::describe(const std::string& className, std::string* error) {

@@ -41,6 +41,7 @@ struct RenderRequest {
   std::optional<int64_t> frames;
   bool block = false;
   std::optional<int> blockSize;  // frames per block in block mode (1 ... 4096)
+  std::optional<int> threads;    // render threads for block mode (1 ... 64)
   std::string format;            // empty: the container's default
   std::optional<double> rate;
   std::string save;              // if not empty: the patch is also saved as a script there
@@ -57,7 +58,17 @@ struct PlayRequest {
   std::optional<int> buffer;     // frames per device buffer
   std::optional<double> rate;    // the device's rate (default the patch's mix rate)
   std::optional<int> latency;    // buffers the render works ahead
+  std::optional<int> threads;    // render threads for block mode (1 ... 64)
   std::string midiIn;            // part of the MIDI input's name (empty: the first there is)
+  bool watch = false;            // rebuild the patch whenever its script is saved
+  std::optional<double> fade;    // milliseconds of crossfade from the old patch to the new one
+};
+
+// One chunk of a live patch's render (see LuaBinding::stepLive): interleaved stereo frames
+// owned by the render, valid until the next step.
+struct LiveChunk {
+  const float* frames = nullptr;  // null: the render has ended
+  size_t count = 0;
 };
 
 class LuaBinding {
@@ -93,6 +104,12 @@ class LuaBinding {
   // Runs a patch script and plays its output module in real time on an audio device.
   Status playPatch(const std::string& path, const std::vector<std::string>& args, const PlayRequest& request,
                    std::string* error);
+  // For `plexa play --watch`, which plays a patch in a binding of its own: runs the patch script
+  // and prepares its render without a device; *mixRate is the patch's rate.
+  Status startLive(const std::string& path, const std::vector<std::string>& args, const PlayRequest& request,
+                   double* mixRate, std::string* error);
+  // Renders the next chunk of that patch: up to one device buffer of frames.
+  Status stepLive(LiveChunk* chunk, std::string* error);
   // The reference page of a class, and the list of classes with their bases, on scriptOut.
   Status describe(const std::string& className, std::string* error);
   Status listClasses(std::string* error);
@@ -128,7 +145,8 @@ class LuaBinding {
 
  private:
   void install();
-  Status callPlexa(const char* function, int nargs, std::string* error);
+  // Calls plexa[function] with the nargs values on the stack; its nresults results stay there.
+  Status callPlexa(const char* function, int nargs, std::string* error, int nresults = 0);
   Status loadAndRun(const std::string& path, const std::vector<std::string>& args, int nresults,
                     std::string* error);
 

@@ -266,6 +266,21 @@ int plexaClassInfo(lua_State* L) {
   return 1;
 }
 
+// plexa._methodowners(className): {method name = the class whose method a call by that name
+// reaches}, the pairs plexa._classinfo's methods list, without building the rest of the page:
+// the prelude walks every class this way at start-up.
+int plexaMethodOwners(lua_State* L) {
+  LuaBinding* b = binding(L);
+  const ClassMeta* c = checkClass(L, b, 1, "plexa._methodowners");
+  const std::vector<const MethodMeta*> methods = b->catalog().visibleMethods(c->id);
+  lua_createtable(L, 0, int(methods.size()));
+  for (const MethodMeta* m : methods) {
+    lua_pushstring(L, className(b, m->ownerId));
+    lua_setfield(L, -2, m->name.c_str());
+  }
+  return 1;
+}
+
 // plexa._resize(fa, n): the float array's element count becomes n, within what it holds, so the
 // last chunk of a render can be shorter while the array is reused.
 int plexaResize(lua_State* L) {
@@ -313,6 +328,7 @@ void installPlexaTable(lua_State* L, LuaBinding* b) {
       {"_hook", plexaHook},
       {"_nokeep", plexaNoKeep},
       {"_classinfo", plexaClassInfo},
+      {"_methodowners", plexaMethodOwners},
       {"_liveobjects", plexaLiveObjects},
       {"_resize", plexaResize},
       {nullptr, nullptr}};

@@ -14,9 +14,13 @@ envBase + envPeak right after a trigger; that is exp(5.613 - 0.8 envmod + 2.1553
 at the peak, cut = 1.6 f - 0.2, reso = 1.1 q; here with the reset values envmod 1, q 0.
 
 Biquad (SyModuleFltBiquadRBJ): F = f * mix rate / 4, f at least 0.0005; jitter up to -15 %.
+
+`port_tables.py --check ports.lua` checks that the rows of the port reference are the ones written
+here (the rows below, formatted as the reference shows them); it is run by the tests.
 """
 import cmath
 import math
+import sys
 
 RATE = 48000
 
@@ -47,7 +51,31 @@ def tb303(f, envmod=1.0, q=0.0):
     return rest, peak
 
 
+def reference_rows():
+    """The rows of the port reference, as it prints them."""
+    rows = []
+    for v in [0.01, 0.02, 0.05, 0.1, 0.2, 0.3, 0.5, 0.7]:
+        low = f"({ladder_cutoff(max(0.0005, 0.8 * v)):.0f})"
+        rows.append(f"{v:<4g}{ladder_cutoff(v):8.0f} Hz{low:>8}")
+    for v in [0.0, 0.1, 0.2, 0.3, 0.5, 0.7, 1.0]:
+        rest, peak = tb303(max(0.0005, v))
+        rows.append(f"{v:<4g}{rest:8.0f} Hz{peak:7.0f} Hz")
+    for v in [0.0005, 0.01, 0.05, 0.1, 0.25, 0.5, 1.0]:
+        rows.append(f"{v:<6g}{v * RATE / 4:7.0f}")
+    return rows
+
+
+def check(path):
+    text = open(path, encoding="utf-8").read()
+    missing = [row for row in reference_rows() if f'"{row}"' not in text]
+    for row in missing:
+        print(f"{path}: no row \"{row}\"")
+    return 1 if missing else 0
+
+
 if __name__ == "__main__":
+    if len(sys.argv) == 3 and sys.argv[1] == "--check":
+        sys.exit(check(sys.argv[2]))
     print("ladder freq: -3 dB cutoff at f, and at the jitter's low end 0.8 f")
     for v in [0.01, 0.02, 0.05, 0.1, 0.2, 0.3, 0.5, 0.7, 1.0]:
         print(f"  {v:<5} {ladder_cutoff(v):7.0f} Hz  {ladder_cutoff(max(0.0005, 0.8 * v)):7.0f} Hz")
