@@ -267,6 +267,19 @@ float clampSample(const SyInput* in, float x) {
   }
 }
 
+// The input's value for channel ch from its wires' sum: clamp, the input's level and offset, and
+// the smoothing from the previous value.
+inline float finishSample(const SyInput* in, uint32_t ch, float sum) {
+  const float y = in->clampMode == SYINPUT_CLAMP_NONE ? sum : clampSample(in, sum);
+  const double target = double(y) * double(in->level) + double(in->offset);
+  const double interpol = in->interpol;
+  // Without smoothing the previous value has no weight. Skipping its term gives the same bits for
+  // every finite previous value, and keeps one NaN or infinite sample from staying in the input
+  // for ever (NaN x 0 is NaN).
+  if (interpol == 1.0) return float(target);
+  return float(double(in->prevValue[ch]) * (1.0 - interpol) + interpol * target);
+}
+
 }  // namespace
 
 // The pull is depth-first, but keeps its stack in the modules rather than on the machine's: a
@@ -339,30 +352,22 @@ void SyModule::formInputs(SourceOf sourceOf) {
       continue;
     }
     // Both channels' sums in one walk of the wires, each in the wires' order.
-    float sum[2] = {0.0f, 0.0f};
+    float sum0 = 0.0f;
+    float sum1 = 0.0f;
     for (const SyConnection* c = in->connections; c != nullptr; c = c->next) {
       const SyOutput* source = sourceOf(c);
       if (source == nullptr || source->numChannels == 0) continue;  // nothing to carry
       const double level = c->level;
       const double offset = c->offset;
       const float v0 = source->value[0];
-      sum[0] = float(double(v0) * level + offset + double(sum[0]));
+      sum0 = float(double(v0) * level + offset + double(sum0));
       if (nc > 1) {
         const float v1 = source->numChannels == 2 ? source->value[1] : v0;
-        sum[1] = float(double(v1) * level + offset + double(sum[1]));
+        sum1 = float(double(v1) * level + offset + double(sum1));
       }
     }
-    const double interpol = in->interpol;
-    for (uint32_t ch = 0; ch < nc; ++ch) {
-      const float y = clampSample(in, sum[ch]);
-      const double target = double(y) * double(in->level) + double(in->offset);
-      // Without smoothing the previous value has no weight. Skipping its term gives the same bits
-      // for every finite previous value, and keeps one NaN or infinite sample from staying in the
-      // input for ever (NaN x 0 is NaN).
-      in->value[ch] = interpol == 1.0
-                          ? float(target)
-                          : float(double(in->prevValue[ch]) * (1.0 - interpol) + interpol * target);
-    }
+    in->value[0] = finishSample(in, 0, sum0);
+    if (nc > 1) in->value[1] = finishSample(in, 1, sum1);
   }
 }
 
