@@ -17,9 +17,10 @@
 #include "PluginOutput.h"
 #include "PluginLoader.h"
 #include "ReferenceHost.h"
-#include "live/LiveOutput.h"
 #include "lua/LuaBinding.h"
-#include "pictures/StaticData.h"
+#include "modules/HostModule.h"
+#include "modules/LiveModule.h"
+#include "modules/PictureModule.h"
 
 namespace {
 
@@ -111,7 +112,7 @@ int runCommand(const CommandLine& cl, FILE* scriptOut, int audioFd, plexa::cli::
     code = exitFor(s, error, cl, plugin);
     binding.finish();
   }
-  plexa::pictures::releaseStaticData();
+  if (const auto* pictures = plexa::modules::loadedModule<plexa::modules::PictureModule>()) pictures->releaseStaticData();
   std::fflush(scriptOut);
   std::fflush(stdout);
 
@@ -128,6 +129,9 @@ int runCommand(const CommandLine& cl, FILE* scriptOut, int audioFd, plexa::cli::
 
 namespace {
 
+// What Ctrl-C calls during a play: set once the live module is open, before the handlers are.
+void (*requestStop)() = nullptr;
+
 int plexaMain(int argc, char** argv) {
   CommandLine cl;
   std::string error;
@@ -141,9 +145,18 @@ int plexaMain(int argc, char** argv) {
     return kExitOk;
   }
 
+  // The sound card is reached through the live module, which only these two commands load up front.
+  const plexa::modules::LiveModule* live = nullptr;
+  if (cl.command == Command::Devices || cl.command == Command::Play) {
+    live = plexa::modules::loadModule<plexa::modules::LiveModule>(&error);
+    if (live == nullptr) {
+      std::fprintf(stderr, "plexa: %s\n", error.c_str());
+      return kExitScript;
+    }
+  }
   if (cl.command == Command::Devices) {
     bool any = false;
-    const std::string list = plexa::live::LiveOutput::listDevices(&any);
+    const std::string list = live->listDevices(&any);
     std::fputs(list.c_str(), stdout);
     if (!any) {
       std::fprintf(stderr, "plexa: no audio output device found (looked for JACK, ALSA and PulseAudio outputs)\n");
@@ -153,8 +166,9 @@ int plexaMain(int argc, char** argv) {
   }
   if (cl.command == Command::Play) {
     // Ctrl-C (or a TERM) ends the play cleanly: the render loop stops, the stream is closed.
-    std::signal(SIGINT, [](int) { plexa::live::LiveOutput::requestStop(); });
-    std::signal(SIGTERM, [](int) { plexa::live::LiveOutput::requestStop(); });
+    requestStop = live->requestStop;
+    std::signal(SIGINT, [](int) { requestStop(); });
+    std::signal(SIGTERM, [](int) { requestStop(); });
   }
 
   // A reader that goes away (plexa render -o - | head) makes the write fail, a render error,

@@ -110,8 +110,9 @@ bool RenderSink::close(std::string* error) {
   return ok;
 }
 
-void RenderSink::plotTo(const std::string& path, const std::string& title) {
-  picture_ = std::make_unique<pictures::RenderPicture>(totalFrames_, mixRate_);
+void RenderSink::plotTo(std::unique_ptr<pictures::RenderPicture> picture, const std::string& path,
+                        const std::string& title) {
+  picture_ = std::move(picture);
   picturePath_ = path;
   pictureTitle_ = title;
 }

@@ -37,8 +37,9 @@ class RenderSink {
   bool close(std::string* error);
 
   // Also draws the picture of the render into `path` (.png or .svg) once close() has written the
-  // audio; call after open(). The picture is built chunk by chunk as write() passes them on.
-  void plotTo(const std::string& path, const std::string& title);
+  // audio; call after open(). The picture (made for this sink's frames and mix rate) is built
+  // chunk by chunk as write() passes them on.
+  void plotTo(std::unique_ptr<pictures::RenderPicture> picture, const std::string& path, const std::string& title);
   const pictures::RenderPicture* picture() const { return picture_.get(); }
   // Events ran before this frame (shown in the picture, if there is one).
   void markEvent(uint64_t frame) {

@@ -152,8 +152,7 @@ void LuaBinding::install() {
   lua_newtable(L);
   installPlexaTable(L, this);
   installAudio(L, this);
-  installLive(L, this);
-  installPictures(L, this);
+  installModules(L, this);
   static const luaL_Reg kMessageFunctions[] = {{"_message", plexaMessage}, {nullptr, nullptr}};
   setFunctions(L, this, kMessageFunctions);
   lua_newtable(L);

@@ -29,6 +29,10 @@ class KRO_Object;
 class KRO_String;
 class KRO_Value;
 
+namespace plexa::modules {
+struct PictureModule;
+}
+
 namespace plexa::lua {
 
 struct ClassMeta;
@@ -123,9 +127,16 @@ bool pushResolvedMethod(lua_State* L, LuaBinding* b, const ClassMeta& c, const c
 void installPlexaTable(lua_State* L, LuaBinding* b);
 // Adds plexa._sink and plexa.loadsamples to the table on top of the stack.
 void installAudio(lua_State* L, LuaBinding* binding);
+// The live module's Lua functions (LuaLive.cpp, in libplexa_live.so).
 void installLive(lua_State* L, LuaBinding* binding);
+// Adds stubs for the functions of the host's modules (LuaModules.cpp), which open their module
+// when first called.
+void installModules(lua_State* L, LuaBinding* binding);
 
-// --- pictures (LuaPictures.cpp) ---------------------------------------------------------------------
+// --- pictures (LuaPictures.cpp, in libplexa_pictures.so; the host reaches them through its table) ---
+
+// The pictures module, opened on first use, or an error.
+const modules::PictureModule* pictureModule(lua_State* L);
 
 // Raises an error naming `context` unless a picture can be written to `path`.
 void checkPicturePath(lua_State* L, const char* context, const char* path, bool allowDot);

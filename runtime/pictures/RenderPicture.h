@@ -41,14 +41,19 @@ class RenderPicture {
   };
 
   RenderPicture(uint64_t totalFrames, double mixRate, int width = 1200, int height = 800);
+  // Virtual, like what the render sink calls: the sink lives in the host, the picture's code in
+  // the pictures module, which the host reaches only through tables of its own.
+  virtual ~RenderPicture();
+  RenderPicture(const RenderPicture&) = delete;
+  RenderPicture& operator=(const RenderPicture&) = delete;
 
-  void add(const float* interleaved, size_t frames);
+  virtual void add(const float* interleaved, size_t frames);
   // Events (script calls between frames) ran before this frame: a tick above the spectrogram.
   // One bit per pixel column, so any number of events costs the same memory.
-  void markEvent(uint64_t frame);
+  virtual void markEvent(uint64_t frame);
   // Draws the picture into `path` (.png or .svg) with a title line; peak and RMS as measured by
   // the caller over the whole render.
-  bool draw(const std::string& path, const std::string& title, const ChannelStats stats[kChannels],
+  virtual bool draw(const std::string& path, const std::string& title, const ChannelStats stats[kChannels],
             std::string* error);
   const Layout& layout() const { return layout_; }
 
