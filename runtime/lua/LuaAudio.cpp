@@ -81,7 +81,7 @@ int sinkOpen(lua_State* L) {
     ok = sink->open(target, format, int(rate), b->options().audioFd, uint64_t(total), mixRate, &error);
     if (!ok) lua_pushstring(L, error.c_str());
     else if (pictures != nullptr) {
-      std::unique_ptr<pictures::RenderPicture> drawing(pictures->newRenderPicture(uint64_t(total), mixRate));
+      std::unique_ptr<pictures::RenderPlot> drawing(pictures->newRenderPicture(uint64_t(total), mixRate));
       ok = drawing != nullptr;
       if (ok) sink->plotTo(std::move(drawing), picture, title);
       else lua_pushliteral(L, "no memory for the picture");

@@ -23,7 +23,7 @@ extern "C" {
 
 #include "lua/LuaBinding.h"
 #include "lua/ScriptMessages.h"
-#include "pictures/RenderPicture.h"
+#include "pictures/RenderPlot.h"
 
 class KRO_Object;
 class KRO_String;
@@ -140,8 +140,8 @@ const modules::PictureModule* pictureModule(lua_State* L);
 
 // Raises an error naming `context` unless a picture can be written to `path`.
 void checkPicturePath(lua_State* L, const char* context, const char* path, bool allowDot);
-// The layout of a render's picture as a table (see RenderPicture.h for what it means).
-void pushRenderLayout(lua_State* L, const pictures::RenderPicture::Layout& layout);
+// The layout of a render's picture as a table (see RenderPlot.h for what it means).
+void pushRenderLayout(lua_State* L, const pictures::RenderPlot::Layout& layout);
 // Adds the drawing primitives (plexa._chart, plexa._drawgraph, plexa._spectrum) to the table on
 // top of the stack.
 void installPictures(lua_State* L, LuaBinding* binding);

@@ -8,7 +8,7 @@ extern "C" {
 #include <lua.h>
 }
 
-#include "pictures/RenderPicture.h"
+#include "pictures/RenderPlot.h"
 
 namespace plexa::lua {
 class LuaBinding;
@@ -29,9 +29,9 @@ struct PictureModule {
   // Raises an error naming `context` unless a picture can be written to `path`.
   void (*checkPicturePath)(lua_State* L, const char* context, const char* path, bool allowDot);
   // The picture of a render of totalFrames at mixRate; the caller deletes it. Null without memory.
-  pictures::RenderPicture* (*newRenderPicture)(uint64_t totalFrames, double mixRate);
-  // The layout of a render's picture as a table (see RenderPicture.h for what it means).
-  void (*pushRenderLayout)(lua_State* L, const pictures::RenderPicture::Layout& layout);
+  pictures::RenderPlot* (*newRenderPicture)(uint64_t totalFrames, double mixRate);
+  // The layout of a render's picture as a table (see RenderPlot.h for what it means).
+  void (*pushRenderLayout)(lua_State* L, const pictures::RenderPlot::Layout& layout);
   // What cairo and fontconfig keep until the process ends, released (for leak checkers).
   void (*releaseStaticData)();
 };

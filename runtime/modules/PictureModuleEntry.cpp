@@ -3,11 +3,12 @@
 
 #include "lua/LuaSupport.h"
 #include "modules/PictureModule.h"
+#include "pictures/RenderPicture.h"
 #include "pictures/StaticData.h"
 
 namespace {
 
-plexa::pictures::RenderPicture* newRenderPicture(uint64_t totalFrames, double mixRate) {
+plexa::pictures::RenderPlot* newRenderPicture(uint64_t totalFrames, double mixRate) {
   return new (std::nothrow) plexa::pictures::RenderPicture(totalFrames, mixRate);
 }
 
