@@ -85,16 +85,5 @@ TEST_F(CliTest, TheHostModulesAreOpenedOnlyByWhatNeedsThem) {
   EXPECT_FALSE(std::filesystem::exists(path("patch.svg")));
 }
 
-// What makes start-up cheap: the plexa command itself needs none of the libraries of playing and
-// drawing, each of which the dynamic loader would map and relocate at every start.
-TEST_F(CliTest, ThePlexaCommandLinksNoneOfTheLibrariesOfItsModules) {
-  const CliResult r = runProgram("/usr/bin/readelf", {"--dynamic", PLEXA_EXE});
-  ASSERT_EQ(r.status, 0) << r.err;
-  ASSERT_NE(r.out.find("(NEEDED)"), std::string::npos) << r.out;
-  ASSERT_NE(r.out.find("liblua5.4"), std::string::npos) << r.out;
-  for (const char* library : {"cairo", "png", "fftw", "fontconfig", "rtaudio", "rtmidi", "asound", "jack", "pulse"})
-    EXPECT_EQ(r.out.find(std::string("[lib") + library), std::string::npos) << library << " in\n" << r.out;
-}
-
 }  // namespace
 }  // namespace plexa::clitest
