@@ -60,6 +60,12 @@ const char kHelpText[] =
     "      --latency N                      buffers the render may work ahead (1 to 64, default 4)\n"
     "      --midi-in NAME                   with MIDI bindings: the MIDI input whose name contains\n"
     "                                       NAME (default: the first there is)\n"
+    "      --watch                          rebuild the patch whenever its script is saved and\n"
+    "                                       crossfade to it; a version with an error is reported\n"
+    "                                       and the old patch plays on (plays until Ctrl-C or\n"
+    "                                       --seconds)\n"
+    "      --fade MS                        with --watch: the crossfade in milliseconds (0 to\n"
+    "                                       10000, default 50; 0 switches at once)\n"
     "  plexa devices                       list the audio outputs and MIDI inputs\n"
     "  plexa classes                       list the classes, each with its base\n"
     "  plexa describe CLASS                the reference page of a class: methods, constants, and\n"
@@ -312,6 +318,16 @@ bool parsePlay(int argc, char** argv, int i, CommandLine* out, std::string* erro
       r.midiIn = v;
     } else if (a == "--latency") {
       if (!count("--latency", 1, 64, &r.latency)) return false;
+    } else if (a == "--watch") {
+      r.watch = true;
+    } else if (a == "--fade") {
+      double ms = 0;
+      if (!value("--fade", &v)) return false;
+      if (!parseNumber(v, &ms) || ms < 0 || ms > 10000) {
+        *error = "--fade needs a number of milliseconds from 0 to 10000, not '" + v + "'";
+        return false;
+      }
+      r.fade = ms;
     } else if (a == "--rate") {
       double hz = 0;
       if (!value("--rate", &v)) return false;
@@ -337,6 +353,10 @@ bool parsePlay(int argc, char** argv, int i, CommandLine* out, std::string* erro
   }
   if (out->script.empty()) {
     *error = "play needs a patch script: plexa play PATCH.lua";
+    return false;
+  }
+  if (r.fade && !r.watch) {
+    *error = "--fade is the crossfade of --watch: add --watch, or leave --fade out";
     return false;
   }
   return true;

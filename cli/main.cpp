@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <functional>
 #include <string>
 
 #include "CommandLine.h"
@@ -89,6 +90,18 @@ int runCommand(const CommandLine& cl, FILE* scriptOut, int audioFd, plexa::cli::
   const uint32_t counterAtStart = counter != nullptr ? *counter : 0;
   const size_t liveAtStart = host.objects().liveCount();
 
+  // PLEXA_OBJECT_REPORT: what the plugin and the host hold, at the end (and with play --watch
+  // after every switch of patch, once the old one is deleted).
+  const char* report = std::getenv("PLEXA_OBJECT_REPORT");
+  const bool reporting = report != nullptr && *report != '\0';
+  auto objectReport = [&](const char* when) {
+    plugin.sync();
+    std::fprintf(stderr, "plexa: objects%s: plugin object_counter %u -> %u, host live objects %zu -> %zu\n", when,
+                 counterAtStart, counter != nullptr ? *counter : 0, liveAtStart, host.objects().liveCount());
+  };
+  std::function<void()> reportObjects;
+  if (reporting) reportObjects = [&] { objectReport(" while playing"); };
+
   int code = kExitOk;
   {
     plexa::lua::LuaBinding::Options options;
@@ -102,7 +115,16 @@ int runCommand(const CommandLine& cl, FILE* scriptOut, int audioFd, plexa::cli::
     switch (cl.command) {
       case Command::Run: s = binding.runScript(cl.script, cl.args, &error); break;
       case Command::Render: s = binding.renderPatch(cl.script, cl.args, cl.render, &error); break;
-      case Command::Play: s = binding.playPatch(cl.script, cl.args, cl.play, &error); break;
+      case Command::Play:
+        if (cl.play.watch) {
+          // Each version of the script gets a binding of its own; this one stays unused. The live
+          // module was opened before the command started.
+          const auto* live = plexa::modules::loadedModule<plexa::modules::LiveModule>();
+          s = live->playWatched(host, options, reportObjects, {cl.script, cl.args, cl.pairs}, cl.play, &error);
+        } else {
+          s = binding.playPatch(cl.script, cl.args, cl.play, &error);
+        }
+        break;
       case Command::Classes: s = binding.listClasses(&error); break;
       case Command::Describe: s = binding.describe(cl.script, &error); break;
       case Command::Graph: s = binding.graphPatch(cl.script, cl.args, cl.picture, &error); break;
@@ -116,11 +138,7 @@ int runCommand(const CommandLine& cl, FILE* scriptOut, int audioFd, plexa::cli::
   std::fflush(scriptOut);
   std::fflush(stdout);
 
-  plugin.sync();
-  if (const char* report = std::getenv("PLEXA_OBJECT_REPORT"); report != nullptr && *report != '\0') {
-    std::fprintf(stderr, "plexa: objects: plugin object_counter %u -> %u, host live objects %zu -> %zu\n",
-                 counterAtStart, counter != nullptr ? *counter : 0, liveAtStart, host.objects().liveCount());
-  }
+  if (reporting) objectReport("");
   loader.unload();
   return code;
 }

@@ -209,6 +209,19 @@ LiveOutput::Load LiveOutput::load() const {
   return l;
 }
 
+std::string LiveOutput::summary() const {
+  const Load l = load();
+  const double rate = double(settings_.rate);
+  char line[1024];
+  std::snprintf(line, sizeof line,
+                "plexa: played %llu frames (%.3f s at %g Hz) on %s (%s, %u-frame buffers)%s; %llu underrun%s; "
+                "render load per buffer: mean %.1f%%, peak %.1f%%\n",
+                static_cast<unsigned long long>(written_), double(written_) / rate, rate, deviceName_.c_str(),
+                apiName_.c_str(), settings_.buffer, stopRequested() ? ", stopped" : "",
+                static_cast<unsigned long long>(underruns()), underruns() == 1 ? "" : "s", 100 * l.mean, 100 * l.peak);
+  return line;
+}
+
 std::string LiveOutput::listDevices(bool* anyOutput) {
   silenceAlsa();
   std::string text = "Audio outputs (plexa play --device NAME takes any part of a name):\n";

@@ -51,6 +51,8 @@ class LiveOutput {
   uint64_t underruns() const { return underruns_.load(std::memory_order_relaxed); }
   uint64_t framesWritten() const { return written_; }
   Load load() const;
+  // The closing line of a play: frames, device, underruns and the render's load per buffer.
+  std::string summary() const;
   const std::string& deviceName() const { return deviceName_; }
   const std::string& apiName() const { return apiName_; }
   unsigned buffer() const { return settings_.buffer; }

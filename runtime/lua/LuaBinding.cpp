@@ -14,6 +14,7 @@ extern "C" {
 
 #include "ReferenceHost.h"
 #include "audio/RenderSink.h"
+#include "builtins/HostScalarArray.h"
 #include "lua/LuaSupport.h"
 #include "plexa_prelude.h"
 
@@ -297,7 +298,7 @@ LuaBinding::Status LuaBinding::loadAndRun(const std::string& path, const std::ve
   return Status::Ok;
 }
 
-LuaBinding::Status LuaBinding::callPlexa(const char* function, int nargs, std::string* error) {
+LuaBinding::Status LuaBinding::callPlexa(const char* function, int nargs, std::string* error, int nresults) {
   lua_State* L = L_;
   lua_getglobal(L, "plexa");
   lua_getfield(L, -1, function);
@@ -306,10 +307,14 @@ LuaBinding::Status LuaBinding::callPlexa(const char* function, int nargs, std::s
   lua_pushcfunction(L, messageHandler);
   lua_insert(L, -nargs - 2);
   const int base = lua_gettop(L) - nargs - 1;
-  const int status = lua_pcall(L, nargs, 0, base);
-  if (status != LUA_OK) *error = lua_tostring(L, -1);
-  lua_settop(L, base - 1);
-  return status == LUA_OK ? Status::Ok : Status::ScriptError;
+  const int status = lua_pcall(L, nargs, nresults, base);
+  if (status != LUA_OK) {
+    *error = lua_tostring(L, -1);
+    lua_settop(L, base - 1);
+    return Status::ScriptError;
+  }
+  lua_remove(L, base);  // the message handler; the results stay
+  return Status::Ok;
 }
 
 LuaBinding::Status LuaBinding::runScript(const std::string& path, const std::vector<std::string>& args,
@@ -397,6 +402,50 @@ LuaBinding::Status LuaBinding::playPatch(const std::string& path, const std::vec
   const Status r = callPlexa("_playcommand", 3, error);
   lua_settop(L, 0);
   return r;
+}
+
+LuaBinding::Status LuaBinding::startLive(const std::string& path, const std::vector<std::string>& args,
+                                         const PlayRequest& request, double* mixRate, std::string* error) {
+  const Status s = loadAndRun(path, args, 1, error);
+  if (s != Status::Ok) return s;
+  lua_State* L = L_;
+  lua_pushstring(L, path.c_str());
+  lua_insert(L, -2);  // (patch, its output module, options)
+  lua_newtable(L);
+  setOption(L, "block", request.block);
+  setOption(L, "buffer", request.buffer);
+  setOption(L, "rate", request.rate);
+  setOption(L, "midiin", request.midiIn);
+  const Status r = callPlexa("_livepatch", 3, error, 1);
+  if (r == Status::Ok) *mixRate = lua_tonumber(L, -1);
+  lua_settop(L, 0);
+  return r;
+}
+
+LuaBinding::Status LuaBinding::stepLive(LiveChunk* chunk, std::string* error) {
+  lua_State* L = L_;
+  lua_settop(L, 0);
+  const Status s = callPlexa("_livestep", 0, error, 2);
+  if (s != Status::Ok) return s;
+  *chunk = LiveChunk{};
+  if (!lua_isnil(L, 1)) {
+    // The chunk comes from the prelude's render loop: a float array of the script's and a count
+    // within it. Checked all the same, since the script's events run in that loop too.
+    const Handle* h = testHandle(L, 1);
+    KRO_Object* o = h != nullptr ? liveObject(this, h) : nullptr;
+    int isInt = 0;
+    const lua_Integer n = lua_tointegerx(L, 2, &isInt);
+    if (o == nullptr || !isFloatArray(this, o) || !isInt || n < 0 ||
+        uint64_t(n) * 2 > static_cast<KRO_FloatArray*>(o)->numElements) {
+      lua_settop(L, 0);
+      *error = "plexa play: the render handed over something that is not a chunk of frames";
+      return Status::ScriptError;
+    }
+    chunk->frames = static_cast<KRO_FloatArray*>(o)->elements;
+    chunk->count = size_t(n);
+  }
+  lua_settop(L, 0);
+  return Status::Ok;
 }
 
 LuaBinding::Status LuaBinding::describe(const std::string& className, std::string* error) {

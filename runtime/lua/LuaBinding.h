@@ -59,6 +59,15 @@ struct PlayRequest {
   std::optional<double> rate;    // the device's rate (default the patch's mix rate)
   std::optional<int> latency;    // buffers the render works ahead
   std::string midiIn;            // part of the MIDI input's name (empty: the first there is)
+  bool watch = false;            // rebuild the patch whenever its script is saved
+  std::optional<double> fade;    // milliseconds of crossfade from the old patch to the new one
+};
+
+// One chunk of a live patch's render (see LuaBinding::stepLive): interleaved stereo frames
+// owned by the render, valid until the next step.
+struct LiveChunk {
+  const float* frames = nullptr;  // null: the render has ended
+  size_t count = 0;
 };
 
 class LuaBinding {
@@ -94,6 +103,12 @@ class LuaBinding {
   // Runs a patch script and plays its output module in real time on an audio device.
   Status playPatch(const std::string& path, const std::vector<std::string>& args, const PlayRequest& request,
                    std::string* error);
+  // For `plexa play --watch`, which plays a patch in a binding of its own: runs the patch script
+  // and prepares its render without a device; *mixRate is the patch's rate.
+  Status startLive(const std::string& path, const std::vector<std::string>& args, const PlayRequest& request,
+                   double* mixRate, std::string* error);
+  // Renders the next chunk of that patch: up to one device buffer of frames.
+  Status stepLive(LiveChunk* chunk, std::string* error);
   // The reference page of a class, and the list of classes with their bases, on scriptOut.
   Status describe(const std::string& className, std::string* error);
   Status listClasses(std::string* error);
@@ -131,7 +146,8 @@ class LuaBinding {
 
  private:
   void install();
-  Status callPlexa(const char* function, int nargs, std::string* error);
+  // Calls plexa[function] with the nargs values on the stack; its nresults results stay there.
+  Status callPlexa(const char* function, int nargs, std::string* error, int nresults = 0);
   Status loadAndRun(const std::string& path, const std::vector<std::string>& args, int nresults,
                     std::string* error);
 

@@ -128,6 +128,8 @@ int liveClose(lua_State* L) {
   lua_setfield(L, -2, "buffer");
   lua_pushboolean(L, live::LiveOutput::stopRequested() ? 1 : 0);
   lua_setfield(L, -2, "stopped");
+  lua_pushstring(L, output->summary().c_str());
+  lua_setfield(L, -2, "summary");
   // What plexa.render's checks read of any sink: a device clips nothing we could count.
   lua_pushinteger(L, 0);
   lua_setfield(L, -2, "clipped");

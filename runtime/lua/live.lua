@@ -8,7 +8,9 @@ local raise = plexa._raise
 -- Frames enough to be for ever (until Ctrl-C): the largest render plexa.render accepts.
 local kForever = 2 ^ 40
 
-function plexa._playcommand(patch, out, opts)
+-- What plexa.render is asked for a play, and the patch's mix rate: the patch renders one device
+-- buffer at a time, to the end of its events and their tail, for opts.seconds, or for ever.
+local function playRequest(patch, out, opts)
   if plexa.classname(out) == nil or not plexa.isa(out, "SyModuleOutFloatArray") then
     raise(string.format("%s must return its SyModuleOutFloatArray (it returned %s)", patch, tostring(out)))
   end
@@ -19,34 +21,65 @@ function plexa._playcommand(patch, out, opts)
       .. "rate with plexa.mixrate(%g) or leave --rate out", mix, rate, rate))
   end
   local buffer = opts.buffer or 256
-  local sink = plexa._livesink{device = opts.device, buffer = buffer, rate = math.tointeger(rate),
-    latency = opts.latency}
-  local request = {file = "null", sink = sink, block = opts.block, seconds = opts.seconds, chunk = buffer}
+  local request = {file = "null", block = opts.block, seconds = opts.seconds, chunk = buffer}
   if opts.block then request.blocksize = buffer end
   if opts.seconds == nil then request.frames = plexa._scheduledframes(mix) or kForever end
-  -- With MIDI bindings, the messages that arrived are taken before every buffer: each runs at
-  -- the frame the render has reached then.
+  return mix, request
+end
+
+-- With MIDI bindings, the messages that arrived are taken before every buffer: each runs at
+-- the frame the render has reached then. Answers the input, which must stay referenced while
+-- it plays (nil without bindings or without an input to open).
+local function listenToMidi(opts, mix)
   local bound = false
   for _, list in pairs(plexa._midihandlers) do bound = bound or #list > 0 end
-  local input
-  if bound then
-    local port
-    input, port = plexa._midiin(opts.midiin)
-    if input then
-      plexa._message("plexa: MIDI in from " .. port .. "\n")
-      plexa.every(buffer / mix, function() input:poll() end)
-    else
-      plexa._warn(port .. ": playing without MIDI in")
-    end
+  if not bound then return nil end
+  local input, port = plexa._midiin(opts.midiin)
+  if input == nil then
+    plexa._warn(port .. ": playing without MIDI in")
+    return nil
   end
+  plexa._message("plexa: MIDI in from " .. port .. "\n")
+  plexa.every((opts.buffer or 256) / mix, function() input:poll() end)
+  return input
+end
+
+function plexa._playcommand(patch, out, opts)
+  local mix, request = playRequest(patch, out, opts)
+  request.sink = plexa._livesink{device = opts.device, buffer = request.chunk, rate = math.tointeger(mix),
+    latency = opts.latency}
+  local input = listenToMidi(opts, mix)
   local ok, err = pcall(plexa.render, out, request)
-  local s = sink:close()
+  local s = request.sink:close()
   input = nil
   if not ok and err ~= plexa._stopped then error(err, 0) end
-  plexa._message(string.format("plexa: played %d frames (%.3f s at %g Hz) on %s (%s, %d-frame buffers)%s; "
-    .. "%d underrun%s; render load per buffer: mean %.1f%%, peak %.1f%%\n", s.frames, s.frames / mix, mix,
-    s.device, s.api, s.buffer, s.stopped and ", stopped" or "", s.underruns, s.underruns == 1 and "" or "s",
-    100 * s.loadmean, 100 * s.loadpeak))
+  plexa._message(s.summary)
+end
+
+-- `plexa play --watch`: the host plays several patches, each in a Lua state of its own, and
+-- mixes them while it crossfades from one to the next; it asks each for one buffer at a time.
+-- The render runs in a coroutine whose sink hands every chunk over by yielding it, so the render
+-- loop (events, MIDI, block mode) stays plexa.render's own. plexa._livestep() resumes it and
+-- answers the chunk (a float array and its frame count), or nothing once the render has ended.
+-- The patch's time starts at its first step, the moment it starts to sound.
+function plexa._livepatch(patch, out, opts)
+  local mix, request = playRequest(patch, out, opts)
+  request.seconds = nil  -- the host counts the play's length; each patch plays until replaced
+  request.frames = plexa._scheduledframes(mix) or kForever
+  local input = listenToMidi(opts, mix)
+  request.sink = {
+    write = function(_, chunk, frames) coroutine.yield(chunk, frames) end,
+    mark = function() end,
+    close = function() return {clipped = 0, silent = false} end,
+  }
+  local render = coroutine.create(function() plexa.render(out, request) end)
+  function plexa._livestep()
+    local ok, chunk, frames = coroutine.resume(render)
+    if not ok then error(chunk, 0) end
+    if input ~= nil and coroutine.status(render) == "dead" then input = nil end
+    return chunk, frames
+  end
+  return mix
 end
 
 -- --- MIDI -----------------------------------------------------------------------------------------

@@ -3,15 +3,15 @@
 // Lua functions.
 #pragma once
 
+#include <functional>
 #include <string>
 
 extern "C" {
 #include <lua.h>
 }
 
-namespace plexa::lua {
-class LuaBinding;
-}
+#include "lua/LuaBinding.h"
+#include "lua/LuaLivePatch.h"
 
 namespace plexa::modules {
 
@@ -29,6 +29,10 @@ struct LiveModule {
   std::string (*listDevices)(bool* anyOutput);
   // From a signal handler: the live output's next write answers false.
   void (*requestStop)();
+  // plexa play --watch: plays the script and rebuilds it whenever it is saved (LuaLiveReload).
+  lua::LuaBinding::Status (*playWatched)(runtime::ReferenceHost& host, const lua::LuaBinding::Options& options,
+                                         std::function<void()> reportObjects, const lua::LuaLivePatch::Script& script,
+                                         const lua::PlayRequest& request, std::string* error);
 };
 
 }  // namespace plexa::modules

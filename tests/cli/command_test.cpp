@@ -81,5 +81,42 @@ io.write("and writes\n")
   EXPECT_NE(r.err.find("[---] SyModule::init: module already initialised"), std::string::npos) << r.err;
 }
 
+
+TEST(Command, TheFadeOfPlayWatchIsCheckedBeforeAnythingPlays) {
+  const struct {
+    std::vector<std::string> args;
+    const char* says;
+  } cases[] = {
+      {{"play", "x.lua", "--fade", "50"}, "--fade is the crossfade of --watch"},
+      {{"play", "x.lua", "--watch", "--fade", "-1"}, "--fade needs a number of milliseconds from 0 to 10000, not '-1'"},
+      {{"play", "x.lua", "--watch", "--fade", "20000"}, "from 0 to 10000, not '20000'"},
+      {{"play", "x.lua", "--watch", "--fade", "soft"}, "not 'soft'"},
+      {{"play", "x.lua", "--watch", "--fade"}, "--fade needs a value"},
+  };
+  for (const auto& c : cases) {
+    const CliResult r = runPlexa(c.args);
+    EXPECT_EQ(r.status, 2) << c.says;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+  }
+}
+
+// The first version of a watched patch must build: before it, there is no patch to keep playing
+// (and no mix rate to open the device at).
+TEST_F(CliTest, AWatchedPatchThatFailsAtTheStartEndsThePlay) {
+  const struct {
+    const char* script;
+    const char* says;
+  } cases[] = {
+      {"local x = = 1\n", "broken.lua:1: unexpected symbol near '='"},
+      {"return 42\n", "broken.lua must return its SyModuleOutFloatArray (it returned 42)"},
+  };
+  for (const auto& c : cases) {
+    const std::string script = write("broken.lua", c.script);
+    const CliResult r = runPlexa({"play", "--watch", script, "--seconds", "1"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+  }
+}
+
 }  // namespace
 }  // namespace plexa::clitest

@@ -70,28 +70,30 @@ grep -q ", stopped; " "$work/stop.err" || { cat "$work/stop.err"; echo "FAIL: th
 if jack_lsp 2>/dev/null | grep -q '^plexa:'; then echo "FAIL: plexa's ports outlived the play"; exit 1; fi
 
 # Live MIDI in: jack_midiseq sends note 60 every 24000 frames (0.5 s) into plexa's MIDI input;
-# each note-on runs at the frame the render has reached when it takes it, so the notes follow
-# each other 0.5 s apart give or take the buffers the render's lead varies by (2 here).
+# each note-on runs at the frame the render has reached when it takes it, between two buffers.
+# A capture client records what plexa plays: every note must sound in the audio exactly at the
+# frame its handler ran at (one offset, the capture's, for all of them), and the onsets must sit
+# on the sender's 0.5 s grid within one buffer.
+"$capture" plexamidi "$work/midi.raw" 12 2>"$work/midicap.err" &
+cappid=$!
+for _ in $(seq 100); do
+  jack_lsp 2>/dev/null | grep -q '^plexamidi:in_2$' && break
+  sleep 0.1
+done
 jack_midiseq seq 24000 0 60 12000 >/dev/null 2>&1 &
 seqpid=$!
 sleep 0.5
 status=0
-"$plexa" play "$src/tests/live/midi_keys.lua" --seconds 3 --midi-in seq 2>"$work/midi.err" || status=$?
+"$plexa" play "$src/tests/live/midi_keys.lua" --seconds 3 --midi-in seq --device plexamidi 2>"$work/midi.err" \
+  || status=$?
 kill "$seqpid"
+sleep 0.3
+kill "$cappid"; wait "$cappid" || { cat "$work/midicap.err"; echo "FAIL: the capture client failed"; exit 1; }
+cappid=""
 # 3 s is 562.5 buffers: the last one is short, which is the end of the play, not an underrun.
 [ "$status" -eq 0 ] && grep -q "MIDI in from seq:out" "$work/midi.err" && grep -q "; 0 underruns;" "$work/midi.err" \
   || { cat "$work/midi.err"; echo "FAIL: plexa play with MIDI in gave status $status"; exit 1; }
-"$python" - "$work/midi.err" <<'PY' || { cat "$work/midi.err"; exit 1; }
-import sys
-times = [float(l.split()[3]) for l in open(sys.argv[1]) if l.startswith("note 60 at ")]
-if len(times) < 4:
-    sys.exit(f"FAIL: {len(times)} notes arrived in 3 s, not 5 or 6")
-gaps = [b - a for a, b in zip(times, times[1:])]
-buffer = 256 / 48000
-if any(abs(g - 0.5) > 2 * buffer for g in gaps):
-    sys.exit(f"FAIL: the notes are {gaps} s apart, not 0.5 s within two buffers")
-print(f"ok: {len(times)} MIDI notes, {min(gaps):.4f} to {max(gaps):.4f} s apart")
-PY
+"$python" "$src/tests/live/midi_onsets.py" "$work/midi.err" "$work/midi.raw" 24000 256 || { cat "$work/midi.err"; exit 1; }
 
 # A device that is not there: a clear message naming it, status 1.
 status=0
