@@ -30,6 +30,8 @@ const char kHelpText[] =
     "      --block                          render in block mode\n"
     "      --block-size N                   block mode in blocks of N frames (1 to 4096; default\n"
     "                                       4096): smaller blocks read control inputs more often\n"
+    "      --threads N                      render block mode on N threads (1 to 64; default 1):\n"
+    "                                       the same bits as on one, sooner on a patch of many voices\n"
     "      --format float|pcm16|pcm24       sample encoding of the file\n"
     "      --rate HZ                        the file's sample rate (default the mix rate)\n"
     "      --midi FILE.mid                  play a Standard MIDI File through the patch's MIDI\n"
@@ -53,6 +55,7 @@ const char kHelpText[] =
     "      --seconds S                      how long (default: the events and their tail; a patch\n"
     "                                       without events plays until Ctrl-C)\n"
     "      --block                          render in block mode, in blocks of one buffer\n"
+    "      --threads N                      render the blocks on N threads (1 to 64; default 1)\n"
     "      --device NAME                    the output whose name contains NAME (default: the\n"
     "                                       default output of the first interface that has one)\n"
     "      --buffer FRAMES                  frames per device buffer (default 256; JACK uses its own)\n"
@@ -180,6 +183,14 @@ bool parseRender(int argc, char** argv, int i, CommandLine* out, std::string* er
         return false;
       }
       r.blockSize = int(n);
+    } else if (a == "--threads") {
+      int64_t n = 0;
+      if (!value("--threads", &v)) return false;
+      if (!parseCount(v, &n) || n < 1 || n > 64) {
+        *error = "--threads needs a whole number of threads from 1 to 64, not '" + v + "'";
+        return false;
+      }
+      r.threads = int(n);
     } else if (a == "--save") {
       if (!value("--save", &v)) return false;
       r.save = v;
@@ -318,6 +329,8 @@ bool parsePlay(int argc, char** argv, int i, CommandLine* out, std::string* erro
       r.midiIn = v;
     } else if (a == "--latency") {
       if (!count("--latency", 1, 64, &r.latency)) return false;
+    } else if (a == "--threads") {
+      if (!count("--threads", 1, 64, &r.threads)) return false;
     } else if (a == "--watch") {
       r.watch = true;
     } else if (a == "--fade") {

@@ -5,6 +5,7 @@
 #include <span>
 #include <string_view>
 
+#include "graph/SyRenderThreads.h"
 #include "script/Registry.h"
 
 // Every class of the plugin, one line each, in the order the host registers them (and so numbers
@@ -55,7 +56,8 @@
   X(SyModuleMix4,                   kFlagModule)    \
   X(SyModulePan,                    kFlagModule)    \
   X(SyModuleSeqStep,                kFlagModule)    \
-  X(SyModuleSampler,                kFlagModule)
+  X(SyModuleSampler,                kFlagModule)    \
+  X(SyRenderThreads,                kFlagModule)
 
 // Each class and its registration entry, declared; both are defined with the class.
 #define PLEXA_DECLARE_CLASS(Class, flag) \
@@ -100,4 +102,8 @@ extern "C" KRO_API void KRO_Init(KRO_Host* host) {
   plexa::initLibrary(host, std::span<const plexa::ClassEntry>(classes));
 }
 
-extern "C" KRO_API void KRO_Exit(KRO_Host*) { plexa::exitLibrary(); }
+extern "C" KRO_API void KRO_Exit(KRO_Host*) {
+  // The render threads first: none may outlive the library's classes.
+  SyRenderThreads::shutdown();
+  plexa::exitLibrary();
+}

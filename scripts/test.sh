@@ -12,5 +12,11 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLEXA_SANITIZE=ON >
 cmake --build build-asan -j "$jobs"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j "$jobs")
 
+# The render-thread tests under the thread sanitizer: only what they need is built (the plugin and
+# the test support), so this stays a few minutes. A reported race fails the test.
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLEXA_SANITIZE_THREAD=ON -DPLEXA_PYTHON=OFF >/dev/null
+cmake --build build-tsan -j "$jobs" --target threads_tests
+(cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j "$jobs" -R '^ThreadsTest\.')
+
 # The fuzzers, for a bounded time: the plugin through the host (libFuzzer), the binding (Lua).
 scripts/fuzz.sh 60 20

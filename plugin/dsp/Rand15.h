@@ -1,10 +1,30 @@
 // The library's one random source: a linear congruential generator whose draws every module
 // shares, so that all of them advance one common sequence. Its 15-bit range is part of the sound:
 // the filters scale their jitter by it, so no platform generator may stand in for it.
+//
+// Modules rendered side by side on several threads must still take the very draws the serial
+// order gives them. Since the generator is linear, its state n draws ahead is one multiply-add
+// away, whose factors take O(log n) steps to find: each module is handed its own stretch of the
+// sequence (a stream), and the shared state jumps over all of them at the end.
 #pragma once
 
 #include <cstdint>
 
 // The next draw, uniform in 0 ... 32767. The state starts at 1 when the library is loaded and is
-// never reseeded.
+// never reseeded. On a thread that has a stream of its own, the draw comes from that stream.
 int32_t rand15();
+
+// The next n draws into out, in order: the same values as n calls of rand15() (from this thread's stream, if it has one), for a block loop
+// that takes its draws ahead of its arithmetic.
+void rand15Fill(int32_t* out, uint32_t n);
+
+// The shared state, and setting it.
+uint32_t rand15State();
+void setRand15State(uint32_t state);
+
+// The state n draws after `state`: the same as n calls of rand15 from it.
+uint32_t rand15Skip(uint32_t state, uint64_t n);
+
+// Points this thread's draws at `stream` (a state the caller keeps), or back at the shared state
+// with null.
+void setRand15Stream(uint32_t* stream);

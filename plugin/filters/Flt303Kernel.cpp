@@ -1,6 +1,7 @@
 #include "filters/Flt303Kernel.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "dsp/Numeric.h"
 #include "dsp/SyFltJitter.h"
@@ -14,6 +15,12 @@ constexpr double kQJitter = double(0.3f);
 // Seconds per decay step: 11 samples at 8000 Hz.
 constexpr double kDecayStepTime = 0.001452;
 
+// Held inputs are compared by their bits: a NaN then holds like any other value.
+template <class T>
+bool sameBits(T a, T b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
 }  // namespace
 
 void Flt303Kernel::reset() {
@@ -24,27 +31,51 @@ void Flt303Kernel::reset() {
   prevTrigger = -1.0f;
 }
 
-inline void Flt303Kernel::beginStep() {
-  const double R = mixRate;
+inline void Flt303Kernel::holdInputs() {
+  if (!held.known || !sameBits(held.mixRate, mixRate) || !sameBits(held.envDecay, envDecay) ||
+      !sameBits(held.envMod, envMod)) {
+    held.known = true;
+    held.mixRate = mixRate;
+    held.envDecay = envDecay;
+    held.envMod = envMod;
+    const double R = mixRate;
+    held.w = kPi / R;
+    held.baseTerm = 5.613 - 0.8 * envMod;
+    held.peakTerm = 6.109 + 1.5876 * envMod;
+    decayPeriod = kroTruncate(R * kDecayStepTime);
+    if (decayPeriod < 1) decayPeriod = 1;
+    decayMul = std::pow(0.1, double(decayPeriod) / ((2.3 * envDecay + 0.2) * R));
+  }
+  if (generation == 0 || !sameBits(resDivsQ, q)) {
+    resDivsQ = q;
+    if (++generation == 0) {  // after 2^32 - 1 changes the stamps start again from none
+      for (ResDivEntry& e : resDivs) e.stamp = 0;
+      generation = 1;
+    }
+  }
+}
 
+inline void Flt303Kernel::beginStep() {
   // Two draws per sample, frequency first.
   const float u = syFltJitter();
   const float f = kroClamp(float(double(freq) * (1.0 + kFreqJitter * double(u))), kSyFltMinFreq,
                            1.0f);
-  const float u2 = syFltJitter();
+  const int32_t drawQ = rand15();
+  const float u2 = syFltJitterOf(drawQ);
   const float qj = kroClamp(float(double(q) + kQJitter * double(u2)), 0.0f, 1.0f);
 
   cut = 1.6 * double(f) - 0.2;
   reso = 1.1 * double(qj);
-  resDiv = std::exp(3.455 * reso - 1.2);
+  ResDivEntry& e = resDivs[size_t(drawQ)];
+  if (e.stamp != generation) {
+    e.resDiv = std::exp(3.455 * reso - 1.2);
+    e.stamp = generation;
+  }
+  resDiv = e.resDiv;
 
-  const double w = kPi / R;
-  envBase = w * std::exp(5.613 - 0.8 * envMod + 2.1553 * cut - 0.7696 * (1.0 - reso));
-  envPeak = w * std::exp(6.109 + 1.5876 * envMod + 2.1553 * cut - 1.2 * (1.0 - reso)) - envBase;
-
-  decayPeriod = kroTruncate(R * kDecayStepTime);
-  if (decayPeriod < 1) decayPeriod = 1;
-  decayMul = std::pow(0.1, double(decayPeriod) / ((2.3 * envDecay + 0.2) * R));
+  const double w = held.w;
+  envBase = w * std::exp(held.baseTerm + 2.1553 * cut - 0.7696 * (1.0 - reso));
+  envPeak = w * std::exp(held.peakTerm + 2.1553 * cut - 1.2 * (1.0 - reso)) - envBase;
 
   const double s = envValue + envBase;
   const double rho = std::exp(-s / resDiv);
@@ -73,6 +104,7 @@ inline void Flt303Kernel::endStep() {
 void Flt303Kernel::processBlock(const float* in, float* out, uint32_t numFrames, uint32_t channels,
                            OutputScale scale) {
   const uint32_t nc = channels < 2 ? channels : 2;
+  holdInputs();
   for (uint32_t f = 0; f < numFrames; ++f, in += channels, out += channels) {
     beginStep();
     const double g0 = 0.2 * (1.0 - a1 - a2);

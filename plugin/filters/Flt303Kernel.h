@@ -4,9 +4,12 @@
 // the input, the output and the remembered trigger is computed in double.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "dsp/OutputScale.h"
+#include "dsp/SyFltJitter.h"
 
 class Flt303Kernel {
  public:
@@ -67,6 +70,32 @@ class Flt303Kernel {
   History history[2];
 
  private:
+  // What depends only on held inputs, kept while they hold (compared by their bits): the decay's
+  // period and factor (mix rate and decay), the envelope's constant terms (mix rate and depth).
+  struct Held {
+    bool known = false;
+    float mixRate = 0.0f;
+    double envDecay = 0.0;
+    double envMod = 0.0;
+    double w = 0.0;         // pi / mix rate
+    double baseTerm = 0.0;  // the depth's share of the base's exponent
+    double peakTerm = 0.0;  // the depth's share of the peak's exponent
+  };
+  Held held;
+  // The pole-radius divisor depends only on the held resonance and the resonance draw, so it is
+  // kept per draw while the resonance holds: an entry is filled the first time its draw comes
+  // and is valid while its stamp is the current generation; a new resonance starts a new one.
+  // The table is made with the kernel, never during a render.
+  struct ResDivEntry {
+    double resDiv = 0.0;
+    uint32_t stamp = 0;
+  };
+  std::vector<ResDivEntry> resDivs = std::vector<ResDivEntry>(size_t(kSyFltJitterValues));
+  uint32_t generation = 0;
+  float resDivsQ = 0.0f;
+
+  // Brings what depends on held inputs up to date.
+  inline void holdInputs();
   // Draws the step's jitter, derives the envelope and the poles, and takes the trigger.
   inline void beginStep();
   // Counts the step towards the envelope's decay.

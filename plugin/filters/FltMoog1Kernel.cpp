@@ -13,10 +13,28 @@ constexpr double kTuneB = double(0.8f);
 constexpr double kTuneC = double(1.386249f);
 // Below this cutoff the gain compensation sets in.
 constexpr double kCompensationCutoff = 0.4;
+// f / 0.4 rounded to float is f x 2.5 rounded to float for every cutoff f the ladder can have
+// (a test checks all of them): a multiplication in place of a division.
+constexpr double kInverseCompensationCutoff = 2.5;
 constexpr double kCompensationGain = double(1.13f);
 constexpr double kCompensationShape = double(3.02f);
 // A last stage beyond this has left the soft clip for good: the loop is running away.
 constexpr float kRunaway = 10.0f;
+
+// The denormal guard of a value on the ladder's serial path. For all but tiny values and those a
+// hair from a rounding boundary the guard gives what the plain rounding to float gives, so the
+// loop goes on with the plain rounding (one conversion) while the guard's two additions run
+// beside it; only where the two differ does the result wait for the guard. The result is the
+// guard's in every case: equal floats other than zeros have equal bits, and a zero (whose sign
+// the comparison cannot see) takes the guard's. The empty statement keeps the compiler from
+// turning the branch into a select, which would wait for the guard every time.
+inline float guardOnPath(double y) {
+  const float plain = float(y);
+  float guarded = kroDenormalGuard(y);
+  if (plain == guarded && plain != 0.0f) [[likely]] return plain;
+  asm volatile("" : "+x"(guarded));
+  return guarded;
+}
 
 }  // namespace
 
@@ -28,62 +46,106 @@ void FltMoog1Kernel::reset() {
   ladder[1] = Ladder{};
 }
 
-inline double FltMoog1Kernel::jitterCoefficients() {
-  // Two draws per sample, frequency first.
-  const float u = syFltJitter();
-  const float f = kroClamp(float(double(freq) * (1.0 + kFreqJitter * double(u))), kSyFltMinFreq,
-                           1.0f);
-  const float u2 = syFltJitter();
-  const float qj = kroClamp(float(double(q) + kQJitter * double(u2)), 0.0f, 1.0f);
+inline void FltMoog1Kernel::coefficients(const int32_t* draws, uint32_t n, Coefficients& c, uint32_t at) const {
+  // A frame's work depends only on its two draws (frequency first) and the held inputs; the loop
+  // runs without a branch, so the compiler can take two frames at a time.
+  const double fHeld = freq, qHeld = q;
+  for (uint32_t i = 0; i < n; ++i) {
+    const float u = syFltJitterOf(draws[2 * i]);
+    const float f = kroClamp(float(fHeld * (1.0 + kFreqJitter * double(u))), kSyFltMinFreq, 1.0f);
+    const float u2 = syFltJitterOf(draws[2 * i + 1]);
+    const float qj = kroClamp(float(qHeld + kQJitter * double(u2)), 0.0f, 1.0f);
 
-  p = float(double(f) * (kTuneA - kTuneB * double(f)));
-  k = float(2.0 * double(p) - 1.0);
-  const float t1 = float((1.0 - double(p)) * kTuneC);
-  const float t2 = float(double(t1) * double(t1) + 12.0);
-  r = float(double(qj) * (double(t2) + 6.0 * double(t1)) / (double(t2) - 6.0 * double(t1)));
+    const float p = float(double(f) * (kTuneA - kTuneB * double(f)));
+    const float k = float(2.0 * double(p) - 1.0);
+    const float t1 = float((1.0 - double(p)) * kTuneC);
+    const float t2 = float(double(t1) * double(t1) + 12.0);
+    const float r =
+        float(double(qj) * (double(t2) + 6.0 * double(t1)) / (double(t2) - 6.0 * double(t1)));
 
-  if (double(f) > kCompensationCutoff) return 1.0;
-  const float a = float(double(f) / kCompensationCutoff);
-  const float h = float((1.0 - double(a)) * double(qj));
-  const double hd = h;
-  return 1.0 + kCompensationGain * double(float((kCompensationShape - 2.0 * hd) * (hd * hd)));
+    // The gain compensation below the cutoff where it sets in, 1 above it.
+    const float a = float(double(f) * kInverseCompensationCutoff);
+    const float h = float((1.0 - double(a)) * double(qj));
+    const double hd = h;
+    const double lift =
+        1.0 + kCompensationGain * double(float((kCompensationShape - 2.0 * hd) * (hd * hd)));
+    c.p[at + i] = p;
+    c.k[at + i] = k;
+    c.r[at + i] = r;
+    c.gain[at + i] = double(f) > kCompensationCutoff ? 1.0 : lift;
+  }
+}
+
+template <uint32_t kChannels>
+void FltMoog1Kernel::run(const float* in, float* out, uint32_t numFrames, uint32_t stride,
+                         OutputScale scale) {
+  // The ladder's state lives in locals for the whole block: stored through the output pointer,
+  // a member would have to be reloaded after every sample, and on the serial path at that.
+  Ladder s[kChannels > 0 ? kChannels : 1];
+  for (uint32_t ch = 0; ch < kChannels; ++ch) s[ch] = ladder[ch];
+  const int32_t mode = type;
+
+  // A chunk's draws come first, in their order (two a frame, frequency first), so that no call
+  // interrupts the ladder. One channel's ladder is a serial chain that leaves the processor idle
+  // most of the time: its coefficients are best computed frame by frame beside it. Two ladders
+  // keep it busy: their coefficients are computed ahead for the chunk, two frames at a time.
+  int32_t draws[2 * kChunk];
+  Coefficients c;
+  const double* P = c.p;
+  const double* K = c.k;
+  const double* R = c.r;
+  const double* G = c.gain;
+  for (uint32_t done = 0; done < numFrames;) {
+    const uint32_t n = numFrames - done < kChunk ? numFrames - done : kChunk;
+    rand15Fill(draws, 2 * n);
+    if constexpr (kChannels == 2) coefficients(draws, n, c, 0);
+    for (uint32_t i = 0; i < n; ++i, in += stride, out += stride) {
+      if constexpr (kChannels != 2) coefficients(draws + 2 * i, 1, c, i);
+      for (uint32_t ch = 0; ch < kChannels; ++ch) {
+        Ladder& L = s[ch];
+        const float l = kroDenormalGuard(in[ch]);
+        L.x = guardOnPath(double(l) - R[i] * double(L.y4));
+        L.y1 = float(double(L.oldx) * P[i] + double(L.x) * P[i] - K[i] * double(L.y1));
+        L.y2 = float(double(L.oldy1) * P[i] + double(L.y1) * P[i] - K[i] * double(L.y2));
+        L.y3 = float(double(L.oldy2) * P[i] + double(L.y2) * P[i] - K[i] * double(L.y3));
+        const double v = double(L.oldy3) * P[i] + double(L.y3) * P[i] - K[i] * double(L.y4);
+        L.y1 = kroDenormalGuard(L.y1);
+        L.y2 = kroDenormalGuard(L.y2);
+        L.y3 = kroDenormalGuard(L.y3);
+        const double z = guardOnPath(v);
+        L.y4new = float(z - (z * z) * z / 6.0);
+        // The cubic clips softly only up to |z| = sqrt 2; far beyond it turns over and, fed
+        // back, grows without bound (high cutoff and resonance with a full-scale signal get
+        // there). A last stage beyond any bounded value restarts this channel's ladder from
+        // silence.
+        if (!(L.y4new >= -kRunaway && L.y4new <= kRunaway)) L = Ladder{};
+
+        double w = G[i] * double(L.y4new);
+        if (mode == kHighPass) w = double(l) - w;
+        if (mode == kMix) w = w - (double(l) - w);
+        out[ch] = scale(double(kroDenormalGuard(w)));
+
+        // The step's values become the next step's previous ones.
+        L.oldx = L.x;
+        L.oldy1 = L.y1;
+        L.oldy2 = L.y2;
+        L.oldy3 = L.y3;
+        L.y4 = L.y4new;
+      }
+    }
+    done += n;
+    // The last frame's coefficients stay readable as the kernel's.
+    p = float(P[n - 1]);
+    k = float(K[n - 1]);
+    r = float(R[n - 1]);
+  }
+  for (uint32_t ch = 0; ch < kChannels; ++ch) ladder[ch] = s[ch];
 }
 
 void FltMoog1Kernel::processBlock(const float* in, float* out, uint32_t numFrames, uint32_t channels,
                              OutputScale scale) {
-  const uint32_t nc = channels < 2 ? channels : 2;
-  for (uint32_t f = 0; f < numFrames; ++f, in += channels, out += channels) {
-    const double gain = jitterCoefficients();
-    const double P = p, K = k, Rf = r;
-    for (uint32_t ch = 0; ch < nc; ++ch) {
-      Ladder& s = ladder[ch];
-      const float l = kroDenormalGuard(in[ch]);
-      s.x = kroDenormalGuard(double(l) - Rf * double(s.y4));
-      s.y1 = float(double(s.oldx) * P + double(s.x) * P - K * double(s.y1));
-      s.y2 = float(double(s.oldy1) * P + double(s.y1) * P - K * double(s.y2));
-      s.y3 = float(double(s.oldy2) * P + double(s.y2) * P - K * double(s.y3));
-      const double v = double(s.oldy3) * P + double(s.y3) * P - K * double(s.y4);
-      s.y1 = kroDenormalGuard(s.y1);
-      s.y2 = kroDenormalGuard(s.y2);
-      s.y3 = kroDenormalGuard(s.y3);
-      const double z = kroDenormalGuard(v);
-      s.y4new = float(z - (z * z) * z / 6.0);
-      // The cubic clips softly only up to |z| = sqrt 2; far beyond it turns over and, fed back,
-      // grows without bound (high cutoff and resonance with a full-scale signal get there). A
-      // last stage beyond any bounded value restarts this channel's ladder from silence.
-      if (!(s.y4new >= -kRunaway && s.y4new <= kRunaway)) s = Ladder{};
-
-      double w = gain * double(s.y4new);
-      if (type == kHighPass) w = double(l) - w;
-      if (type == kMix) w = w - (double(l) - w);
-      out[ch] = scale(double(kroDenormalGuard(w)));
-
-      // The step's values become the next step's previous ones.
-      s.oldx = s.x;
-      s.oldy1 = s.y1;
-      s.oldy2 = s.y2;
-      s.oldy3 = s.y3;
-      s.y4 = s.y4new;
-    }
-  }
+  // Channels beyond the second are left as they are.
+  if (channels == 0) run<0>(in, out, numFrames, channels, scale);
+  else if (channels == 1) run<1>(in, out, numFrames, channels, scale);
+  else run<2>(in, out, numFrames, channels, scale);
 }

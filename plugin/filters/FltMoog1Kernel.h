@@ -52,6 +52,18 @@ class FltMoog1Kernel {
   Ladder ladder[2];
 
  private:
-  // Draws the step's jitter and sets p, k and r; answers the gain compensation.
-  inline double jitterCoefficients();
+  // Frames whose draws and coefficients are taken ahead of the ladder.
+  static constexpr uint32_t kChunk = 64;
+
+  // The coefficients of a chunk's frames, in double as the ladder uses them.
+  struct Coefficients {
+    double p[kChunk];
+    double k[kChunk];
+    double r[kChunk];
+    double gain[kChunk];  // the gain compensation
+  };
+  // The coefficients of n frames from their draws, two a frame, into c from frame `at` on.
+  inline void coefficients(const int32_t* draws, uint32_t n, Coefficients& c, uint32_t at) const;
+  template <uint32_t kChannels>
+  void run(const float* in, float* out, uint32_t numFrames, uint32_t stride, OutputScale scale);
 };

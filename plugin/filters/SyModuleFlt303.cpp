@@ -23,6 +23,7 @@ constexpr OutputSpec kOutputs[] = {
 
 void SyModuleFlt303::init() {
   SyModule::init();
+  randomDrawsPerFrame = 2;  // the cutoff's jitter, then the resonance's
   static_assert(syPortsAre(kInputs, {{kSmp, "smp"}, {kFreq, "freq"}, {kQ, "q"},
                                      {kTrigger, "trigger"}, {kEnvMod, "envmod"},
                                      {kEnvDecay, "envdecay"}}));

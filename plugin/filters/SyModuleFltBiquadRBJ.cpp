@@ -22,6 +22,7 @@ constexpr OutputSpec kOutputs[] = {
 
 void SyModuleFltBiquadRBJ::init() {
   SyModule::init();
+  randomDrawsPerFrame = 2;  // the cutoff's jitter, then the resonance's
   static_assert(syPortsAre(kInputs, {{kSmp, "smp"}, {kType, "type"}, {kDbGain, "dbgain"},
                                      {kFreq, "freq"}, {kQ, "q"}}));
   declareInputs(kInputs);

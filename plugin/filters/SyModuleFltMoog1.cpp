@@ -21,6 +21,7 @@ constexpr OutputSpec kOutputs[] = {
 
 void SyModuleFltMoog1::init() {
   SyModule::init();
+  randomDrawsPerFrame = 2;  // the cutoff's jitter, then the resonance's
   static_assert(syPortsAre(kInputs, {{kSmp, "smp"}, {kType, "type"}, {kFreq, "freq"}, {kQ, "q"}}));
   declareInputs(kInputs);
   declareOutputs(kOutputs);

@@ -1,11 +1,13 @@
 #include "graph/SyConnection.h"
 
+#include "graph/BlockPlan.h"
 #include "graph/SyModule.h"
 
 SyConnection::~SyConnection() { detachSource(); }
 
 void SyConnection::attachSource(SyModule* source, uint16_t id) {
   detachSource();
+  BlockPlan::patchChanged();
   module = source;
   outputId = id;
   if (source == nullptr) return;
@@ -15,6 +17,7 @@ void SyConnection::attachSource(SyModule* source, uint16_t id) {
 }
 
 void SyConnection::detachSource() {
+  BlockPlan::patchChanged();
   if (module != nullptr) {
     if (prevReader != nullptr) prevReader->nextReader = nextReader;
     else module->firstReader = nextReader;

@@ -70,4 +70,6 @@ class SyConnection : public plexa::ScriptClass<SyConnection, KRO_Object> {
   // The source's list of readers (doubly linked so that a wire leaves it at once).
   SyConnection* prevReader = nullptr;
   SyConnection* nextReader = nullptr;
+  // The module whose input owns the wire: the one that waits for the source in a parallel block.
+  SyModule* reader = nullptr;
 };

@@ -17,6 +17,7 @@ SyConnection* SyInput::connect(KRO_Object* source, int32_t outputId) {
   auto* c = static_cast<SyConnection*>(kro_host->hostNewPooledObject(SyConnection::sClassId, 0));
   if (c == nullptr) return nullptr;
   c->attachSource(m, uint16_t(outputId));
+  c->reader = module;
   c->next = connections;
   connections = c;
   return c;

@@ -5,12 +5,14 @@
 #include <cstdlib>
 
 #include "dsp/SyUnity.h"
+#include "graph/BlockPlan.h"
 #include "dsp/Numeric.h"
 #include "abi/KRO_String.h"
 
 // --- life cycle ----------------------------------------------------------------------------------
 
 SyModule::~SyModule() {
+  BlockPlan::patchChanged();
   // Wires that still read from this module stay with their inputs (scripts may hold them), but
   // without a source: evaluation skips them from now on.
   while (firstReader != nullptr) firstReader->detachSource();
@@ -37,6 +39,7 @@ void SyModule::initOnce() {
   }
   initialised = 1;
   init();
+  BlockPlan::patchChanged();
 }
 
 // --- default virtual operations -------------------------------------------------------------------
@@ -516,6 +519,7 @@ void SyModule::calcBlock(int32_t tick, int32_t numFrames) {
 
 // Depth-first like the per-sample pull, with the same stack kept in the modules.
 void SyModule::evaluateBlock(int32_t tick, uint32_t numFrames) {
+  if (BlockPlan::evaluate(this, tick, numFrames)) return;
   SyModule* m = this;
   m->beginBlock(tick, nullptr);
   while (m != nullptr) {
@@ -525,12 +529,22 @@ void SyModule::evaluateBlock(int32_t tick, uint32_t numFrames) {
       m = source;
       continue;
     }
-    if (m->getNumOutputs() > 0) {
-      if (m->enableForceSampleExactMode != 0) m->defaultBlockCompute(numFrames);
-      else m->doCalcBlock(numFrames);
-    }
+    m->computeBlock(numFrames);
     m = m->pullCaller;
   }
+}
+
+void SyModule::evaluatePlannedBlock(int32_t tick, uint32_t numFrames) {
+  pullInput = 0;
+  pullWire = nullptr;
+  prepareBlockInputs(tick, numFrames);
+  computeBlock(numFrames);
+}
+
+void SyModule::computeBlock(uint32_t numFrames) {
+  if (getNumOutputs() == 0) return;
+  if (enableForceSampleExactMode != 0) defaultBlockCompute(numFrames);
+  else doCalcBlock(numFrames);
 }
 
 void SyModule::beginBlock(int32_t tick, SyModule* caller) {

@@ -11,6 +11,7 @@
 #include <span>
 #include <string_view>
 
+#include "graph/PlanSlot.h"
 #include "graph/SyConnection.h"
 #include "graph/SyInput.h"
 #include "graph/SyOutput.h"
@@ -121,7 +122,11 @@ class SyModule : public plexa::ScriptClass<SyModule, KRO_Object> {
   // --- evaluation ----------------------------------------------------------------------------------
   // Block evaluation without the size check: for callers that keep their blocks within the
   // buffers themselves (at most kBufferSize / 2 frames, since no port has more than two channels).
+  // With render threads, on all of them when the patch allows (graph/BlockPlan).
   void evaluateBlock(int32_t tick, uint32_t numFrames);
+  // One module's share of a planned block: its inputs, whose sources are all stamped with the
+  // tick, then its compute.
+  void evaluatePlannedBlock(int32_t tick, uint32_t numFrames);
   // The block compute of a module without its own: doCalc(1) frame by frame.
   void defaultBlockCompute(uint32_t numFrames);
 
@@ -173,9 +178,17 @@ class SyModule : public plexa::ScriptClass<SyModule, KRO_Object> {
   // The next module the block-size check, or the reset walk, still has to visit.
   SyModule* checkNext = nullptr;
 
+  // Draws from the shared random source per frame of a block compute: set by the init of a class
+  // that draws; kUnknownDraws where the count depends on the signal, which keeps its patch on one
+  // render thread.
+  static constexpr int32_t kUnknownDraws = -1;
+  int32_t randomDrawsPerFrame = 0;
+  PlanSlot plan;
+
  private:
   void beginCalc(int32_t tick, SyModule* caller);
   SyModule* prepareInputs(int32_t tick);
   void beginBlock(int32_t tick, SyModule* caller);
   SyModule* prepareBlockInputs(int32_t tick, uint32_t numFrames);
+  void computeBlock(uint32_t numFrames);
 };

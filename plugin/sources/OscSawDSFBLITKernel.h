@@ -73,4 +73,10 @@ class OscSawDSFBLITKernel : public OscKernel {
 
  private:
   double step(uint32_t steps, bool& wrapped);
+  // The increment of the pitch and mix rate as they are: cycles per sample.
+  double heldIncrement() const;
+  // This step's increment, and the DSF terms when it is not the one they were computed from.
+  inline void takeIncrement(double P);
+  // The DSF and integrator step at the increment taken.
+  inline double dsfStep(uint32_t steps, bool& wrapped);
 };

@@ -19,6 +19,8 @@ constexpr OutputSpec kOutputs[] = {
 
 void SyModuleOscSHI::init() {
   SyModuleOsc::init();
+  // Two draws at the start of every glide, whose length the drawn duration decides.
+  randomDrawsPerFrame = kUnknownDraws;
   static_assert(syPortsAre(kInputs, {{kMinAmp, "minamp"}, {kMaxAmp, "maxamp"}, {kMinSpd, "minspd"},
                                      {kMaxSpd, "maxspd"}}));
   declareInputs(kInputs);

@@ -49,7 +49,7 @@ def _check_out(out):
         raise BadValueError("plexa.render: the SyModuleOutFloatArray has no input yet: call its init() first")
 
 
-def render(out, seconds=None, frames=None, block=None, file=None, format=None, rate=None):
+def render(out, seconds=None, frames=None, block=None, file=None, format=None, rate=None, threads=None):
     """Renders a SyModuleOutFloatArray.
 
     Without `file`: answers a float32 NumPy array of shape (frames, 2). With `file` (a path whose
@@ -58,7 +58,9 @@ def render(out, seconds=None, frames=None, block=None, file=None, format=None, r
     "file"}. `seconds` (default 10, or up to the last event plus plexa.tail() when events are
     scheduled) or `frames`; `block` sets the output module's block mode (None: as the patch left
     it); `format` "float", "pcm16" or "pcm24"; `rate` the file's sample rate only (default the
-    module's mix rate). Scheduled events (plexa.at, plexa.every, ramps, notes) run at their frames.
+    module's mix rate); `threads` the plugin's render threads for block mode (1 ... 64, the same
+    bits as on one; the count stays for later renders). Scheduled events (plexa.at, plexa.every,
+    ramps, notes) run at their frames.
     """
     from . import _time
 
@@ -86,6 +88,13 @@ def render(out, seconds=None, frames=None, block=None, file=None, format=None, r
 
     if block is not None:
         out.setEnableBlockMode(1 if block else 0)
+    if threads is not None:
+        if not _whole(threads) or threads < 1 or threads > 64:
+            raise BadValueError("plexa.render: threads must be a whole number of threads from 1 to 64, got "
+                                + describe_value(threads))
+        setting = _plexa.new("SyRenderThreads")
+        setting.setNumThreads(int(threads))
+        _plexa.delete(setting)
 
     sink = None
     result = None

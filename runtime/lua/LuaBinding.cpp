@@ -338,6 +338,7 @@ LuaBinding::Status LuaBinding::renderPatch(const std::string& path, const std::v
   setOption(L, "frames", request.frames);
   setOption(L, "block", request.block);
   setOption(L, "blocksize", request.blockSize);
+  setOption(L, "threads", request.threads);
   setOption(L, "save", request.save);
   setOption(L, "format", request.format);
   setOption(L, "rate", request.rate);
@@ -398,6 +399,7 @@ LuaBinding::Status LuaBinding::playPatch(const std::string& path, const std::vec
   setOption(L, "buffer", request.buffer);
   setOption(L, "rate", request.rate);
   setOption(L, "latency", request.latency);
+  setOption(L, "threads", request.threads);
   setOption(L, "midiin", request.midiIn);
   const Status r = callPlexa("_playcommand", 3, error);
   lua_settop(L, 0);

@@ -42,6 +42,7 @@ struct RenderRequest {
   std::optional<int64_t> frames;
   bool block = false;
   std::optional<int> blockSize;  // frames per block in block mode (1 ... 4096)
+  std::optional<int> threads;    // render threads for block mode (1 ... 64)
   std::string format;            // empty: the container's default
   std::optional<double> rate;
   std::string save;              // if not empty: the patch is also saved as a script there
@@ -58,6 +59,7 @@ struct PlayRequest {
   std::optional<int> buffer;     // frames per device buffer
   std::optional<double> rate;    // the device's rate (default the patch's mix rate)
   std::optional<int> latency;    // buffers the render works ahead
+  std::optional<int> threads;    // render threads for block mode (1 ... 64)
   std::string midiIn;            // part of the MIDI input's name (empty: the first there is)
   bool watch = false;            // rebuild the patch whenever its script is saved
   std::optional<double> fade;    // milliseconds of crossfade from the old patch to the new one

@@ -47,15 +47,16 @@ void LuaLiveReload::message(const char* format, ...) {
 }
 
 // The new version of the script, or null (said why) when it cannot replace the one playing.
-std::unique_ptr<LuaLivePatch> LuaLiveReload::rebuild(const LuaLivePatch::Script& script, const PlayRequest& request,
-                                                     double mix) {
+std::unique_ptr<LuaLivePatch> LuaLiveReload::rebuild(const LuaLivePatch::Script& script,
+                                                     const PlayRequest& request) {
   std::string error;
   std::unique_ptr<LuaLivePatch> patch = LuaLivePatch::start(host_, options_, script, request, &error);
-  if (patch != nullptr && patch->mixRate() != mix) {
+  if (patch != nullptr && patch->mixRate() != mix_) {
+    // The device stays open at the first version's rate for the whole play.
     char text[256];
-    std::snprintf(text, sizeof text, "the new version renders at %g Hz, but the device plays at %g Hz: set "
-                  "plexa.mixrate(%g) again", patch->mixRate(), mix, mix);
-    error = text;
+    std::snprintf(text, sizeof text, "the new version renders at %g Hz, but the device plays at %g Hz: keep "
+                  "plexa.mixrate(%g)", patch->mixRate(), mix_, mix_);
+    error = script.path + ": " + text;
     patch.reset();
   }
   if (patch == nullptr) message("%s\nplexa: %s is not replaced: the patch that was playing plays on", error.c_str(),
@@ -67,94 +68,93 @@ LuaBinding::Status LuaLiveReload::play(const LuaLivePatch::Script& script, const
                                        std::string* error) {
   // Watching starts before the first build, so a save while it runs is not missed.
   live::SaveWatch watch(script.path);
-  std::unique_ptr<LuaLivePatch> current = LuaLivePatch::start(host_, options_, script, request, error);
-  if (current == nullptr) return LuaBinding::Status::ScriptError;
-  const double mix = current->mixRate();
+  current_ = LuaLivePatch::start(host_, options_, script, request, error);
+  if (current_ == nullptr) return LuaBinding::Status::ScriptError;
+  mix_ = current_->mixRate();
 
   live::LiveOutput output;
   live::LiveOutput::Settings settings;
   settings.device = request.device;
   settings.buffer = unsigned(request.buffer.value_or(256));
-  settings.rate = unsigned(std::lround(mix));
+  settings.rate = unsigned(std::lround(mix_));
   settings.latency = unsigned(request.latency.value_or(4));
   if (!output.open(settings, error)) return LuaBinding::Status::ScriptError;
 
   const double fadeMs = request.fade.value_or(kDefaultFadeMs);
-  const size_t fadeFrames = size_t(std::llround(fadeMs * mix / 1000));
-  const uint64_t total = request.seconds ? uint64_t(std::llround(*request.seconds * mix)) : UINT64_MAX;
+  fadeFrames_ = size_t(std::llround(fadeMs * mix_ / 1000));
+  const uint64_t total = request.seconds ? uint64_t(std::llround(*request.seconds * mix_)) : UINT64_MAX;
   message("watching %s: a save rebuilds the patch and crossfades to it over %g ms (%zu frames)%s",
-          script.path.c_str(), fadeMs, fadeFrames, request.seconds ? "" : "; Ctrl-C stops");
+          script.path.c_str(), fadeMs, fadeFrames_, request.seconds ? "" : "; Ctrl-C stops");
 
   // The patches render in chunks of the requested buffer; the device may play another size.
   const size_t buffer = settings.buffer;
-  std::vector<float> mixed(buffer * kChannels), incoming(buffer * kChannels);
-  std::unique_ptr<LuaLivePatch> next;
-  size_t fadeAt = 0;
-  uint64_t played = 0;
-  bool saidEnded = false;
-  // The objects are counted once a patch has rendered, so that its render's chunk is among them.
-  bool reportDue = true;
-  std::string failure;
-  while (played < total && !live::LiveOutput::stopRequested()) {
-    const size_t n = size_t(std::min<uint64_t>(buffer, total - played));
-    if (next == nullptr) {
-      switch (watch.poll(live::SaveWatch::Clock::now())) {
-        case live::SaveWatch::Change::Saved:
-          next = rebuild(script, request, mix);
-          fadeAt = 0;
-          if (next != nullptr && fadeFrames > 0)
-            message("%s rebuilt: crossfading to it from frame %llu over %zu frames", script.path.c_str(),
-                    static_cast<unsigned long long>(played), fadeFrames);
-          else if (next != nullptr)
-            message("%s rebuilt: switching to it at frame %llu", script.path.c_str(),
-                    static_cast<unsigned long long>(played));
-          break;
-        case live::SaveWatch::Change::Vanished:
-          message("%s is gone: the patch plays on until a new version is saved there", script.path.c_str());
-          break;
-        case live::SaveWatch::Change::None: break;
-      }
-      if (next != nullptr && fadeFrames == 0) {
-        current = std::move(next);
-        reportDue = true;
-      }
-    }
-    failure.clear();
-    if (!current->pull(mixed.data(), n, &failure))
-      message("%s\nplexa: the patch stopped with that error: silence until the next save", failure.c_str());
-    else if (current->ended() && !saidEnded)
-      message("%s has played to its end: silence until the next save", script.path.c_str());
-    saidEnded = current->ended();
-    if (next != nullptr) {
-      failure.clear();
-      if (!next->pull(incoming.data(), n, &failure)) {
-        message("%s\nplexa: %s is not replaced: the patch that was playing plays on", failure.c_str(),
-                script.path.c_str());
-        next.reset();
-      } else {
-        const size_t fading = std::min(n, fadeFrames - fadeAt);
-        crossfade(mixed.data(), incoming.data(), mixed.data(), fading, fadeAt, fadeFrames);
-        std::memcpy(mixed.data() + fading * kChannels, incoming.data() + fading * kChannels,
-                    (n - fading) * kChannels * sizeof(float));
-        fadeAt += fading;
-        if (fadeAt == fadeFrames) {
-          current = std::move(next);  // the old patch and every object of its script are deleted here
-          reportDue = true;
-        }
-      }
-    }
-    if (reportDue && reportObjects_) reportObjects_();
-    reportDue = false;
-    if (!output.write(mixed.data(), n)) break;
-    played += n;
+  mixed_.assign(buffer * kChannels, 0.0f);
+  incoming_.assign(buffer * kChannels, 0.0f);
+  reportDue_ = true;
+  while (played_ < total && !live::LiveOutput::stopRequested()) {
+    // A save during a crossfade waits until it is over: never more than two patches at once.
+    if (next_ == nullptr) takeChange(watch.poll(live::SaveWatch::Clock::now()), script, request);
+    const size_t n = size_t(std::min<uint64_t>(buffer, total - played_));
+    renderBuffer(n, script);
+    if (reportDue_ && reportObjects_) reportObjects_();
+    reportDue_ = false;
+    if (!output.write(mixed_.data(), n)) break;
+    played_ += n;
   }
   output.finish();
-  next.reset();
-  current.reset();
+  next_.reset();
+  current_.reset();
   if (options_.beforeMessage) options_.beforeMessage();
   std::fputs(output.summary().c_str(), stderr);
   std::fflush(stderr);
   return LuaBinding::Status::Ok;
+}
+
+void LuaLiveReload::takeChange(live::SaveWatch::Change change, const LuaLivePatch::Script& script,
+                               const PlayRequest& request) {
+  const char* path = script.path.c_str();
+  const auto frame = static_cast<unsigned long long>(played_);
+  if (change == live::SaveWatch::Change::Vanished)
+    message("%s is gone: the patch plays on until a new version is saved there", path);
+  if (change != live::SaveWatch::Change::Saved) return;
+  next_ = rebuild(script, request);
+  fadeAt_ = 0;
+  if (next_ == nullptr) return;
+  if (fadeFrames_ > 0) {
+    message("%s rebuilt: crossfading to it from frame %llu over %zu frames", path, frame, fadeFrames_);
+    return;
+  }
+  message("%s rebuilt: switching to it at frame %llu", path, frame);
+  current_ = std::move(next_);
+  reportDue_ = true;
+}
+
+// The next n frames into mixed_: the patch playing, crossfaded into the new one while a fade runs.
+void LuaLiveReload::renderBuffer(size_t n, const LuaLivePatch::Script& script) {
+  std::string failure;
+  if (!current_->pull(mixed_.data(), n, &failure))
+    message("%s\nplexa: the patch stopped with that error: silence until the next save", failure.c_str());
+  else if (current_->ended() && !saidEnded_)
+    message("%s has played to its end: silence until the next save", script.path.c_str());
+  saidEnded_ = current_->ended();
+  if (next_ == nullptr) return;
+
+  failure.clear();
+  if (!next_->pull(incoming_.data(), n, &failure)) {
+    message("%s\nplexa: %s is not replaced: the patch that was playing plays on", failure.c_str(),
+            script.path.c_str());
+    next_.reset();
+    return;
+  }
+  const size_t fading = std::min(n, fadeFrames_ - fadeAt_);
+  crossfade(mixed_.data(), incoming_.data(), mixed_.data(), fading, fadeAt_, fadeFrames_);
+  std::memcpy(mixed_.data() + fading * kChannels, incoming_.data() + fading * kChannels,
+              (n - fading) * kChannels * sizeof(float));
+  fadeAt_ += fading;
+  if (fadeAt_ == fadeFrames_) {
+    current_ = std::move(next_);  // the old patch and every object of its script are deleted here
+    reportDue_ = true;
+  }
 }
 
 }  // namespace plexa::lua

@@ -21,7 +21,8 @@ local function playRequest(patch, out, opts)
       .. "rate with plexa.mixrate(%g) or leave --rate out", mix, rate, rate))
   end
   local buffer = opts.buffer or 256
-  local request = {file = "null", block = opts.block, seconds = opts.seconds, chunk = buffer}
+  local request = {file = "null", block = opts.block, seconds = opts.seconds, chunk = buffer,
+    threads = opts.threads}
   if opts.block then request.blocksize = buffer end
   if opts.seconds == nil then request.frames = plexa._scheduledframes(mix) or kForever end
   return mix, request

@@ -175,7 +175,8 @@ end
 -- float32 on standard output, "null" for nowhere) and answers {frames, rate, peak = {l, r},
 -- rms = {l, r}}. opts.seconds (default 10) or opts.frames; opts.block (sets the block mode;
 -- absent: as the script left it); opts.blocksize (block mode in blocks of that many frames,
--- 1 ... 4096); opts.format ("float", "pcm16", "pcm24"); opts.rate (the file's sample rate only;
+-- 1 ... 4096); opts.threads (render threads for block mode, 1 ... 64: the same bits as on one;
+-- the count stays the plugin's for later renders); opts.format ("float", "pcm16", "pcm24"); opts.rate (the file's sample rate only;
 -- default the module's mix rate). With events scheduled (time.lua), the default length runs to
 -- the last of them plus plexa.tail(), and blocks also end at the events' frames. opts.plot (a
 -- .png or .svg): the picture of the whole render, built while it renders; its layout comes back
@@ -237,6 +238,19 @@ function plexa.render(out, opts)
     if opts.block == false or opts.block == 0 then raise("plexa.render: opts.blocksize renders in block mode, but opts.block is off") end
     blocksize = math.tointeger(blocksize)
     out:setEnableBlockMode(1)
+  end
+  if opts.threads ~= nil then
+    local n = opts.threads
+    if math.type(n) ~= "integer" and not (type(n) == "number" and n == math.floor(n)) or n < 1 or n > 64 then
+      raise("plexa.render: opts.threads must be a whole number of threads from 1 to 64, got " .. describe(n))
+    end
+    if not known.SyRenderThreads then raise("plexa.render: this plugin has no SyRenderThreads: it renders on one thread") end
+    local threads = rawNew("SyRenderThreads")
+    threads:setNumThreads(math.tointeger(n))
+    plexa.delete(threads)
+    if n > 1 and out:getEnableBlockMode() == 0 then
+      plexa._warn("more than one render thread helps block-mode renders only (--block, opts.block); this one renders per sample, on one")
+    end
   end
   if plexa._beforerender then plexa._beforerender(out) end
 

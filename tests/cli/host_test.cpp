@@ -302,5 +302,61 @@ TEST_F(CliTest, BlockModeInBlocksOfTheChosenSize) {
       << tooBig.err;
 }
 
+// Voices of a saw through a jittered ladder, summed: something for several threads to share.
+constexpr const char* kVoicesPatch = R"(
+plexa.mixrate(48000)
+local mix = plexa.new("SyModuleMix4")
+mix:init()
+local out = plexa.new("SyModuleOutFloatArray")
+out:init()
+plexa.input(out, "smp"):connect(mix, 0)
+for k = 1, 6 do
+  local saw = plexa.new("SyModuleOscSawDSFBLIT")
+  saw:init()
+  plexa.input(saw, "pitch"):setResetValue(110 * k)
+  local ladder = plexa.new("SyModuleFltMoog1")
+  ladder:init()
+  plexa.input(ladder, "smp"):connect(saw, 0)
+  plexa.input(mix, "smp1"):connect(ladder, 0):setLevel(0.2)
+end
+out:reset()
+if plexa.args.threads then
+  plexa.render(out, {file = "-", frames = 9000, block = true, threads = plexa.args.threads})
+  return nil
+end
+return out
+)";
+
+TEST_F(CliTest, RenderThreadsGiveTheSameBytes) {
+  const std::string patch = write("voices.lua", kVoicesPatch);
+  auto real = [](const std::vector<std::string>& args) { return runPlexa(args, {{"PLEXA_PLUGIN", ""}}); };
+  const CliResult serial = real({"render", patch, "-o", "-", "--frames", "9000", "--block"});
+  ASSERT_EQ(serial.status, 0) << serial.err;
+  ASSERT_EQ(serial.out.size(), 9000u * 2 * sizeof(float));
+  for (const char* n : {"1", "4"}) {
+    const CliResult r = real({"render", patch, "-o", "-", "--frames", "9000", "--block", "--threads", n});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.out == serial.out) << "--threads " << n;
+  }
+  const CliResult script = real({"run", patch, "threads=3"});
+  ASSERT_EQ(script.status, 0) << script.err;
+  EXPECT_TRUE(script.out == serial.out) << "opts.threads";
+
+  // Per sample, threads would change nothing: the user hears so.
+  const CliResult perSample = real({"render", patch, "-o", "null", "--frames", "10", "--threads", "2"});
+  EXPECT_EQ(perSample.status, 0) << perSample.err;
+  EXPECT_NE(perSample.err.find("helps block-mode renders only"), std::string::npos) << perSample.err;
+
+  for (const char* bad : {"0", "65", "two", "-3"}) {
+    const CliResult r = real({"render", patch, "-o", "null", "--threads", bad});
+    EXPECT_EQ(r.status, 2) << bad;
+    EXPECT_NE(r.err.find("--threads needs a whole number of threads from 1 to 64"), std::string::npos) << r.err;
+  }
+  const CliResult tooMany = real({"run", patch, "threads=100"});
+  EXPECT_EQ(tooMany.status, 1);
+  EXPECT_NE(tooMany.err.find("opts.threads must be a whole number of threads from 1 to 64, got 100"),
+            std::string::npos) << tooMany.err;
+}
+
 }  // namespace
 }  // namespace plexa::clitest

@@ -279,13 +279,13 @@ TEST(Classes, EachClassWithItsBaseInRegistrationOrder) {
   EXPECT_NE(l[7].find("base CliTestSource"), std::string::npos) << l[7];
 }
 
-// The real plugin: its 35 classes in name order, then the six it added since, in the order they
-// were added, so that none of the 35 moves.
+// The real plugin: its 35 classes in name order, then the six modules it added since, in the
+// order they were added, so that none of the 35 moves, and the render-thread setting.
 TEST(Classes, ThePluginsAddedClassesComeAfterItsThirtyFive) {
   const CliResult r = runPlexa({"classes"}, {{"PLEXA_PLUGIN", ""}});
   ASSERT_EQ(r.status, 0) << r.err;
   const auto l = lines(r.out);
-  ASSERT_EQ(l.size(), 41u) << r.out;
+  ASSERT_EQ(l.size(), 42u) << r.out;
   EXPECT_EQ(l[0].rfind("SyConnection ", 0), 0u) << l[0];
   EXPECT_EQ(l[34].rfind("SyPort ", 0), 0u) << l[34];
   for (size_t k = 1; k < 35; ++k) EXPECT_LT(l[k - 1], l[k]);
@@ -295,6 +295,8 @@ TEST(Classes, ThePluginsAddedClassesComeAfterItsThirtyFive) {
     EXPECT_EQ(l[35 + k].rfind(std::string(added[k]) + " ", 0), 0u) << l[35 + k];
     EXPECT_NE(l[35 + k].find("base SyModule"), std::string::npos) << l[35 + k];
   }
+  EXPECT_EQ(l[41].rfind("SyRenderThreads ", 0), 0u) << l[41];
+  EXPECT_NE(l[41].find("base KRO_Object"), std::string::npos) << l[41];
 }
 
 // The examples run with the real plugin: patches render (briefly, to nowhere), scripts run.

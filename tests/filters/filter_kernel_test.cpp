@@ -163,6 +163,29 @@ TEST(Flt303Kernel, StereoKeepsAHistoryPerChannel) {
   expectSame(render(k, in.data(), kN, 2, OutputScale{}, false), kTb303Stereo, "stereo");
 }
 
+// Resonance, depth, decay and rate moved between blocks and back again: the filter keeps derived
+// values while its inputs hold, and must drop them at every change, including a return to a
+// setting it had before.
+TEST(Flt303Kernel, FollowsEveryChangeOfResonanceDepthDecayAndRate) {
+  Flt303Kernel k;
+  k.init(8000.0f);
+  k.setFreq(0.5f);
+  k.setTrigger(1.0f);
+  const uint32_t frames = uint32_t(std::size(kTb303Sweep));
+  std::vector<float> in(frames), out(frames);
+  for (uint32_t n = 0; n < frames; ++n) in[n] = kInput[n % kN];
+  for (uint32_t at = 0, step = 0; at < frames; at += kTb303SweepPiece, ++step) {
+    const Tb303SweepStep& s = kTb303SweepSteps[step % std::size(kTb303SweepSteps)];
+    k.setQ(s.q);
+    k.setEnvMod(s.envmod);
+    k.setEnvDecay(s.envdecay);
+    k.setRate(s.mixRate);
+    const uint32_t n = at + kTb303SweepPiece <= frames ? kTb303SweepPiece : frames - at;
+    k.processBlock(in.data() + at, out.data() + at, n, 1, kReferenceScale);
+  }
+  expectSame(out, kTb303Sweep, "sweep");
+}
+
 TEST(FltPhaser6StKernel, TheSweepMatchesTheReferenceInPiecesAndFrameByFrame) {
   for (bool whole : {false, true}) {
     FltPhaser6StKernel k;

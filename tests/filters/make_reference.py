@@ -370,3 +370,45 @@ for freq, gain, rate in SWEEP:
 print('};')
 print('constexpr uint32_t kBiquadSweepPiece = %d;' % SWEEP_PIECE)
 array('kBiquadSweep', sweep_out)
+
+# The ladder fed kInput and then silence: its stages decay through values too small for the
+# denormal guard to leave unchanged, and every guard on the serial path must round them.
+# Two runs one after the other (the tests render one per sample, the other in blocks).
+DECAY_SILENCE = 256
+decay_rng = Rand15()
+decay_runs = []
+for _ in range(2):
+    decay = Moog(decay_rng)
+    decay_runs.append([decay.step([x], 0, f32(0.25), f32(0.3))[0]
+                       for x in INPUT + [0.0] * DECAY_SILENCE])
+print('// Ladder mode 0, freq 0.25, q 0.3, smp driven by kInput and then %d zeros, output level 1,'
+      % DECAY_SILENCE)
+print('// offset 0; twice, a fresh filter each.')
+array2('kMoogDecay', decay_runs)
+
+# The 303 with its resonance, envelope depth, decay and mix rate changed every TB_SWEEP_PIECE
+# frames, returning to earlier settings: whatever the filter keeps while its inputs hold must
+# follow every change, including a draw met again after a change of resonance (the run is long
+# enough for dozens of those). freq 0.5, trigger 1, smp kInput in a loop.
+TB_SWEEP = [(f32(0.85), f32(0.8), f32(0.05), 8000.0), (f32(0.4), f32(0.8), f32(0.05), 8000.0),
+            (f32(0.85), f32(0.8), f32(0.05), 8000.0), (f32(0.85), f32(0.3), f32(0.05), 8000.0),
+            (f32(0.85), f32(0.3), f32(0.5), 8000.0), (f32(0.85), f32(0.3), f32(0.5), 44100.0),
+            (f32(0.85), f32(0.8), f32(0.05), 8000.0)]
+TB_SWEEP_PIECE = 64
+TB_SWEEP_FRAMES = 2048
+tb_sweep = Tb303(Rand15())
+tb_sweep_out = []
+for n in range(TB_SWEEP_FRAMES):
+    x = INPUT[n % N]
+    q, envmod, envdecay, tb_sweep.rate = TB_SWEEP[(n // TB_SWEEP_PIECE) % len(TB_SWEEP)]
+    tb_sweep_out.append(tb_sweep.step([x], f32(0.5), q, 1.0, envmod, envdecay, LEVEL, OFFSET)[0])
+print('// 303 freq 0.5, trigger 1, smp driven by kInput in a loop; every %d frames the next of'
+      % TB_SWEEP_PIECE)
+print('// these settings (q, envmod, envdecay, mix rate), in a loop:')
+print('struct Tb303SweepStep { float q, envmod, envdecay, mixRate; };')
+print('constexpr Tb303SweepStep kTb303SweepSteps[] = {')
+for q, envmod, envdecay, rate in TB_SWEEP:
+    print('    {%s, %s, %s, %s},' % (literal(q), literal(envmod), literal(envdecay), literal(rate)))
+print('};')
+print('constexpr uint32_t kTb303SweepPiece = %d;' % TB_SWEEP_PIECE)
+array('kTb303Sweep', tb_sweep_out)

@@ -1,9 +1,11 @@
 // The ladder filter: its three modes to the bit, the mode's truncation, the resonance and gain
 // compensation limits, and its per-channel state.
 #include <cmath>
+#include <cstring>
 #include <iterator>
 
 #include "FilterTest.h"
+#include "dsp/SyFltJitter.h"
 #include "filters/SyModuleFltMoog1.h"
 
 namespace {
@@ -90,6 +92,23 @@ TEST_F(MoogTest, TheGainCompensationLiftsOnlyResonantLowCutoffs) {
   }
 }
 
+TEST(MoogCompensation, DividingTheCutoffBy04IsMultiplyingItBy25ForEveryCutoff) {
+  // The ladder multiplies where its description divides; over every float the jittered and
+  // limited cutoff can be, the two round to the same float.
+  uint32_t bits = 0, last = 0;
+  std::memcpy(&bits, &kSyFltMinFreq, sizeof bits);
+  const float one = 1.0f;
+  std::memcpy(&last, &one, sizeof last);
+  volatile double divisor = 0.4;  // a real division, not one the compiler may rewrite
+  for (; bits <= last; ++bits) {
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    const float divided = float(double(f) / divisor);
+    const float multiplied = float(double(f) * 2.5);
+    if (divided != multiplied) FAIL() << f;
+  }
+}
+
 TEST_F(MoogTest, ARunawayLoopRestartsFromSilence) {
   // At the highest cutoff and resonance a full-scale square drives the last stage past the
   // cubic's turning point, from where the loop would grow to infinity; the ladder restarts from
@@ -102,6 +121,20 @@ TEST_F(MoogTest, ARunawayLoopRestartsFromSilence) {
     EXPECT_LE(std::fabs(m->kernel.ladder[0].y4), 10.0f) << k;
   }
   expectSame(got, kMoogRunaway, kN, "runaway");
+}
+
+TEST_F(MoogTest, ADecayIntoSilenceIsGuardedOnEveryPath) {
+  // The stages fall below what the denormal guard leaves unchanged and end on its grid; block
+  // sizes that are not a multiple of the ladder's chunk of draws split it at odd places.
+  std::vector<float> signal(std::begin(kInput), std::end(kInput));
+  signal.resize(std::size(kMoogDecay[0]), 0.0f);
+  const int n = int(signal.size());
+  SyModuleFltMoog1* perSample = ladder(0, 0.25f, 0.3f);
+  drive(perSample, "smp", signal);
+  expectSame(run(perSample, n), kMoogDecay[0], size_t(n), "per sample");
+  SyModuleFltMoog1* inBlocks = ladder(0, 0.25f, 0.3f);
+  drive(inBlocks, "smp", signal);
+  expectSame(renderBlocks(inBlocks, n, 100), kMoogDecay[1], size_t(n), "blocks of 100");
 }
 
 TEST_F(MoogTest, TwoChannelsShareTheStepsCoefficientsAndKeepTheirOwnState) {

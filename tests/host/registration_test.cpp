@@ -15,8 +15,12 @@ extern "C" void KRO_Exit(KRO_Host* host);
 namespace {
 
 // The classes added after the 35, in the order they were added: their ids follow the 35's.
-const char* const kAddedClasses[] = {"SyModuleEnvADSR", "SyModuleVCA",     "SyModuleMix4",
+const char* const kAddedModules[] = {"SyModuleEnvADSR", "SyModuleVCA",     "SyModuleMix4",
                                      "SyModulePan",     "SyModuleSeqStep", "SyModuleSampler"};
+// After the modules: the render-thread setting, which scripts instantiate too, is-a KRO_Object only.
+const char* const kAddedClasses[] = {"SyModuleEnvADSR", "SyModuleVCA",     "SyModuleMix4",
+                                     "SyModulePan",     "SyModuleSeqStep", "SyModuleSampler",
+                                     "SyRenderThreads"};
 
 // Records what the plugin has left alive when the end handshake comes.
 struct HandshakeHost : StandInHost {
@@ -120,7 +124,7 @@ namespace {
 
 // The whole plugin: the 35 classes, SyConnection first and SyPort last, 29 modules and 6 others,
 // with 42 ancestry entries, none on the diagonal and none in the rows of the roots; then the
-// added modules, each one ancestry entry more (SyModule).
+// added classes, each module one ancestry entry more (SyModule); all of them instantiated by scripts.
 TEST(Registration, ThePluginRegistersItsThirtyFiveClassesWithFortyTwoAncestries) {
   StandInHost host;
   KRO_Init(&host);
@@ -137,8 +141,8 @@ TEST(Registration, ThePluginRegistersItsThirtyFiveClassesWithFortyTwoAncestries)
   for (const auto& row : host.registered)
     for (const auto& column : host.registered)
       if (row.templ != column.templ && host.isa[row.templ->classId][column.templ->classId] != 0) ++entries;
-  EXPECT_EQ(entries, 42 + int(added));
-  for (const char* name : kAddedClasses) EXPECT_EQ(host.isa[id(name)][id("SyModule")], 1) << name;
+  EXPECT_EQ(entries, 42 + int(std::size(kAddedModules)));
+  for (const char* name : kAddedModules) EXPECT_EQ(host.isa[id(name)][id("SyModule")], 1) << name;
   EXPECT_EQ(host.isa[id("SyModuleOscSawDSFBLIT")][id("SyModuleOsc")], 1);
   EXPECT_EQ(host.isa[id("SyModuleOscSawDSFBLIT")][id("SyModule")], 1);
   EXPECT_EQ(host.isa[id("SyInput")][id("SyPort")], 1);

@@ -6,9 +6,10 @@
 # crossfade. The capture must be, frame for frame, the versions as `plexa render` writes them,
 # joined by crossfades that the checker computes on its own; the object counts after each
 # switch are the same and at the end they are back where they started.
-# Then, without a capture: a patch whose events end falls silent and waits; a version whose event
-# fails after an immediate switch (--fade 0) stops with the error and waits; Ctrl-C ends it all
-# with status 0.
+# Then, without a capture: a save while a long crossfade runs is taken once it is over; a patch
+# whose events end falls silent and waits; a version at another mix rate is refused; a version
+# whose event fails after an immediate switch (--fade 0) stops with the error and waits; Ctrl-C
+# ends it all with status 0.
 # Usage: watch_jack.sh PLEXA JACK_CAPTURE SOURCE_DIR PYTHON (Debian's, which has numpy)
 set -euo pipefail
 plexa=$1 capture=$2 src=$3 python=$4
@@ -130,6 +131,8 @@ LUA
 "$plexa" play --watch "$ends" --device system --fade 0 2>"$work/play.err" &
 playpid=$!
 said 1 "$ends has played to its end: silence until the next save"
+sed 's/plexa.mixrate(48000)/plexa.mixrate(44100)/' "$ends" >"$work/live/.ends.new" && mv "$work/live/.ends.new" "$ends"
+said 1 "$ends: the new version renders at 44100 Hz, but the device plays at 48000 Hz: keep plexa.mixrate(48000)"
 cat >"$work/live/.ends.new" <<'LUA'
 plexa.mixrate(48000)
 local osc = plexa.module("SyModuleOscSinePure", {pitch = 330, volume = 0.5})
@@ -149,3 +152,26 @@ grep -q "^plexa: $ends:5: no such note (in the event at 0.1 s, frame 4800, sched
   || { echo "FAIL: the event's error was not told with its file and line"; exit 1; }
 grep -q ", stopped; " "$work/play.err" || { echo "FAIL: the stop was not reported"; exit 1; }
 echo "ok: an ended patch and a failed one wait for the next save; Ctrl-C stops with status 0"
+
+# A save during a crossfade of one second: the second switch comes after the first has finished.
+: >"$work/play.err"
+tone 440 "$patch"
+"$plexa" play --watch "$patch" --device system --fade 1000 --seconds 6 2>"$work/play.err" &
+playpid=$!
+said 1 "watching $patch"
+tone 660 "$patch"
+said 1 "rebuilt: crossfading"
+tone 550 "$patch"
+said 2 "rebuilt: crossfading"
+kill -INT "$playpid"
+status=0; wait "$playpid" || status=$?
+playpid=""
+cat "$work/play.err" >&2
+[ "$status" -eq 0 ] || { echo "FAIL: plexa play --watch --fade 1000 exited with $status"; exit 1; }
+"$python" - "$work/play.err" <<'PY'
+import re, sys
+switches = [(int(a), int(b)) for a, b in re.findall(r"crossfading to it from frame (\d+) over (\d+) frames", open(sys.argv[1]).read())]
+if len(switches) != 2 or switches[0][1] != 48000 or switches[1][0] < switches[0][0] + 48000:
+    sys.exit(f"FAIL: a save during the crossfade switched at {switches}, not after the first fade's 48000 frames")
+print(f"ok: the save during the crossfade switched at frame {switches[1][0]}, after the first fade ended")
+PY

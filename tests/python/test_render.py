@@ -47,6 +47,16 @@ def test_a_file_render_writes_what_the_plexa_command_writes(tmp_path):
     assert 0 < stats["rms"][0] <= stats["peak"][0] <= 1
 
 
+def test_render_threads_give_the_bits_of_one():
+    renders = []
+    for threads in (1, 4):
+        plexa.restart()
+        renders.append(plexa.render(b4_poly.patch(voices=8), seconds=0.5, block=True, threads=threads))
+    plexa.render(b1_sine.patch(), frames=1, threads=1)  # back to one for the tests after this one
+    assert numpy.abs(renders[0]).max() > 0.01
+    assert same_bits(renders[1], renders[0])
+
+
 def test_frames_and_seconds_give_the_frames_asked_for():
     out = b1_sine.patch()
     assert plexa.render(out, frames=0).shape == (0, 2)
@@ -104,6 +114,9 @@ def test_samples_from_numpy_play_in_the_sample_player():
     ({"file": "x.wav", "rate": 0}, plexa.BadValueError, "plexa.render: rate must be a whole sample rate in Hz, got 0"),
     ({"file": "x.mp3"}, plexa.Error, "plexa.render: "),
     ({"rate": 44100}, plexa.ArgumentError, "plexa.render: format and rate are for files; give file= too"),
+    ({"threads": 0}, plexa.BadValueError, "plexa.render: threads must be a whole number of threads from 1 to 64, got 0"),
+    ({"threads": 2.5}, plexa.BadValueError,
+     "plexa.render: threads must be a whole number of threads from 1 to 64, got 2.5"),
 ])
 def test_render_options_are_checked(kwargs, error, message, tmp_path, monkeypatch):
     monkeypatch.chdir(tmp_path)

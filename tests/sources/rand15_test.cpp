@@ -17,3 +17,58 @@ TEST(Rand15Test, DrawsTheGeneratorsSequenceFromStateOne) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Skip {
+  uint32_t start;
+  uint64_t n;
+  uint32_t state;
+};
+
+// Stepped one draw at a time by tests/sources/rand15_skip.py.
+constexpr Skip kSkips[] = {
+    {1u, 0u, 1u},
+    {1u, 1u, 2745024u},
+    {1u, 2u, 3357800067u},
+    {1u, 10u, 3750785579u},
+    {12345u, 1000u, 1549426689u},
+    {4294967295u, 65537u, 3563346630u},
+    {7u, 1048579u, 3254750872u},
+};
+
+TEST(Rand15Test, SkipLandsWhereSteppingDoes) {
+  for (const Skip& s : kSkips) EXPECT_EQ(rand15Skip(s.start, s.n), s.state) << s.start << " + " << s.n;
+  // The generator's full period is 2^32 (its increment is odd, its factor 1 mod 4): a whole
+  // period, or any number of them, returns to the start.
+  for (uint32_t start : {0u, 1u, 99u, 0x80000000u}) {
+    EXPECT_EQ(rand15Skip(start, uint64_t(1) << 32), start);
+    EXPECT_EQ(rand15Skip(start, (uint64_t(3) << 32) + 10), rand15Skip(start, 10));
+  }
+}
+
+TEST(Rand15Test, StreamsTakeTheirStretchOfTheSharedSequence) {
+  // Serially: three consumers drawing 5, 0 and 7 values in turn.
+  setRand15State(4242);
+  int32_t serial[12];
+  for (int32_t& d : serial) d = rand15();
+  const uint32_t after = rand15State();
+
+  // The same from streams, each started where the serial order reaches it, drawn in another order.
+  setRand15State(4242);
+  uint32_t a = rand15State();
+  uint32_t b = rand15Skip(a, 5);
+  uint32_t c = rand15Skip(b, 0);
+  int32_t fromStreams[12];
+  setRand15Stream(&c);
+  for (int k = 5; k < 12; ++k) fromStreams[k] = rand15();
+  setRand15Stream(&a);
+  for (int k = 0; k < 5; ++k) fromStreams[k] = rand15();
+  setRand15Stream(nullptr);
+  EXPECT_EQ(rand15State(), 4242u) << "draws from a stream leave the shared state alone";
+  for (int k = 0; k < 12; ++k) EXPECT_EQ(fromStreams[k], serial[k]) << k;
+  EXPECT_EQ(rand15Skip(rand15State(), 12), after);
+  EXPECT_EQ(c, after);
+}
+
+}  // namespace

@@ -1,0 +1,146 @@
+// The kernels the benchmark patches spend their time in, each fed a signal as in its patch (the
+// module benchmarks run at the defaults with nothing wired in, where a filter sees only zeros):
+// one 4096-frame block an iteration, the settings of B2 to B4.
+//
+//   build/bench/plexa_kernel_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "effects/DlySimpleKernel.h"
+#include "effects/ReverbModel.h"
+#include "filters/Flt303Kernel.h"
+#include "filters/FltBiquadRBJKernel.h"
+#include "filters/FltMoog1Kernel.h"
+#include "sources/OscSawDSFBLITKernel.h"
+
+namespace {
+
+constexpr uint32_t kFrames = 4096;
+constexpr float kRate = 48000.0f;
+
+// A saw at 110 Hz, half scale, `channels` interleaved channels.
+std::vector<float> sawBlock(uint32_t channels) {
+  std::vector<float> in(channels * kFrames);
+  for (uint32_t k = 0; k < kFrames; ++k)
+    for (uint32_t ch = 0; ch < channels; ++ch)
+      in[channels * k + ch] = float(double(k % 436) / 436.0 - 0.5);
+  return in;
+}
+
+// Times block after block of `run(in, out)` on the saw.
+template <class Run>
+void timeBlocks(benchmark::State& state, uint32_t channels, Run run) {
+  const std::vector<float> in = sawBlock(channels);
+  std::vector<float> out(channels * kFrames);
+  for (auto _ : state) {
+    run(in.data(), out.data());
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * kFrames);
+}
+
+// The ladder of B2 (cutoff 0.05, resonance 0.5), mono.
+void Ladder(benchmark::State& state) {
+  FltMoog1Kernel k;
+  k.reset();
+  k.setFreq(0.05f);
+  k.setQ(0.5f);
+  timeBlocks(state, 1, [&](const float* in, float* out) {
+    k.processBlock(in, out, kFrames, 1, OutputScale{});
+  });
+}
+
+// The ladder on a stereo signal.
+void LadderStereo(benchmark::State& state) {
+  FltMoog1Kernel k;
+  k.reset();
+  k.setFreq(0.05f);
+  k.setQ(0.5f);
+  timeBlocks(state, 2, [&](const float* in, float* out) {
+    k.processBlock(in, out, kFrames, 2, OutputScale{});
+  });
+}
+
+// The band-limited saw at a pitch of B2 (110 Hz) or B4 (55 Hz x 2^(7/12)).
+void DSFSaw(benchmark::State& state, float hz) {
+  OscSawDSFBLITKernel k;
+  k.reset();
+  k.setVolume(0.5f);
+  k.setFrequency(hz, kRate);
+  const std::vector<float> sync(1, 0.0f);
+  std::vector<float> syncOut(kFrames);
+  timeBlocks(state, 1, [&](const float*, float* out) {
+    k.processBlock(sync.data(), 0, OscKernel::SyncTest{}, out, OutputScale{}, syncOut.data(),
+                   OutputScale{}, kFrames);
+  });
+}
+
+// The bass-line filter, mono, one trigger at the start.
+void TB303(benchmark::State& state) {
+  Flt303Kernel k;
+  k.init(kRate);
+  k.setFreq(0.3f);
+  k.setQ(0.8f);
+  k.setEnvMod(0.5f);
+  k.setEnvDecay(0.3f);
+  k.setTrigger(1.0f);
+  timeBlocks(state, 1, [&](const float* in, float* out) {
+    k.processBlock(in, out, kFrames, 1, OutputScale{});
+  });
+}
+
+// The biquad low-pass of B3.
+void Biquad(benchmark::State& state) {
+  FltBiquadRBJKernel k;
+  k.init(kRate);
+  k.setType(0.0f);
+  k.setFreq(2000.0f / 12000.0f);
+  k.setQ(0.7f);
+  timeBlocks(state, 1, [&](const float* in, float* out) {
+    k.processBlock(in, out, kFrames, 1, OutputScale{});
+  });
+}
+
+// The delay of B3: 250 ms, feedback and amount 0.5.
+void Delay(benchmark::State& state) {
+  DlySimpleKernel k;
+  k.setRate(kRate);
+  k.setMillisec(250.0f);
+  k.setFeedback(0.5f);
+  k.setAmount(0.5f);
+  k.clear();
+  timeBlocks(state, 1, [&](const float* in, float* out) {
+    k.processBlock(in, out, kFrames, 1, OutputScale{});
+  });
+}
+
+// The reverb of B3 and B4, stereo in and out.
+void Reverb(benchmark::State& state) {
+  auto* m = new ReverbModel;
+  m->setRoomSize(0.89f);
+  m->setDamp(0.85f);
+  m->setWet(0.3f);
+  m->setDry(0.8f);
+  m->setWidth(0.8f);
+  m->mute();
+  timeBlocks(state, 2, [&](const float* in, float* out) {
+    m->processReplacing(in, in + 1, out, out + 1, int32_t(kFrames), 2);
+  });
+  delete m;
+}
+
+}  // namespace
+
+BENCHMARK(Ladder);
+BENCHMARK(LadderStereo);
+BENCHMARK_CAPTURE(DSFSaw, b2, 110.0f);
+BENCHMARK_CAPTURE(DSFSaw, b4, 82.40689f);
+BENCHMARK(TB303);
+BENCHMARK(Biquad);
+BENCHMARK(Delay);
+BENCHMARK(Reverb);
+
+BENCHMARK_MAIN();
