@@ -1,12 +1,12 @@
 /* Preloaded into a plexa process (LD_PRELOAD) by the allocation tests: counts the calls of malloc,
  * calloc and realloc, and writes the count to standard error when the process ends, as the line
  * "allocations: N". A render whose count does not depend on its length allocates nothing per
- * chunk of frames. Until dlsym has found the real functions, calloc (which dlsym itself may call)
- * is served from a small static area. */
+ * chunk of frames. While dlsym looks up the real functions (it may allocate itself, and so may a
+ * sanitizer's runtime behind it), allocations are served from a small static area. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <stdio.h>
-#include <stdlib.h>
+#include <string.h>
 #include <unistd.h>
 
 static unsigned long long count;
@@ -14,49 +14,64 @@ static void* (*realMalloc)(size_t);
 static void* (*realCalloc)(size_t, size_t);
 static void* (*realRealloc)(void*, size_t);
 static void (*realFree)(void*);
+static int resolving;
 
-static _Alignas(16) char early[4096];
+static _Alignas(16) char early[65536];
 static size_t earlyUsed;
-
-static void counted(void) { __atomic_fetch_add(&count, 1, __ATOMIC_RELAXED); }
 
 static int isEarly(const void* p) { return (const char*)p >= early && (const char*)p < early + sizeof early; }
 
+static void* earlyAllocate(size_t n) {
+  n = (n + 15) & ~(size_t)15;
+  if (n > sizeof early - earlyUsed) return NULL;
+  void* p = early + earlyUsed;
+  earlyUsed += n;
+  return p; /* static storage: zero already */
+}
+
+static void resolve(void) {
+  resolving = 1;
+  realMalloc = (void* (*)(size_t))dlsym(RTLD_NEXT, "malloc");
+  realCalloc = (void* (*)(size_t, size_t))dlsym(RTLD_NEXT, "calloc");
+  realRealloc = (void* (*)(void*, size_t))dlsym(RTLD_NEXT, "realloc");
+  realFree = (void (*)(void*))dlsym(RTLD_NEXT, "free");
+  resolving = 0;
+}
+
+static int ready(void) {
+  if (realFree == NULL && !resolving) resolve();
+  return !resolving;
+}
+
 void* malloc(size_t n) {
-  if (realMalloc == NULL) realMalloc = (void* (*)(size_t))dlsym(RTLD_NEXT, "malloc");
-  counted();
+  if (!ready()) return earlyAllocate(n);
+  __atomic_fetch_add(&count, 1, __ATOMIC_RELAXED);
   return realMalloc(n);
 }
 
 void* calloc(size_t items, size_t size) {
-  if (realCalloc == NULL) {
-    static int finding;
-    if (finding) {
-      const size_t n = (items * size + 15) & ~(size_t)15;
-      if (size != 0 && items > sizeof early / size) return NULL;
-      if (earlyUsed + n > sizeof early) return NULL;
-      void* p = early + earlyUsed;
-      earlyUsed += n;
-      return p; /* static storage: already zero */
-    }
-    finding = 1;
-    realCalloc = (void* (*)(size_t, size_t))dlsym(RTLD_NEXT, "calloc");
-    finding = 0;
-  }
-  counted();
+  if (!ready()) return size != 0 && items > sizeof early / size ? NULL : earlyAllocate(items * size);
+  __atomic_fetch_add(&count, 1, __ATOMIC_RELAXED);
   return realCalloc(items, size);
 }
 
 void* realloc(void* p, size_t n) {
-  if (realRealloc == NULL) realRealloc = (void* (*)(void*, size_t))dlsym(RTLD_NEXT, "realloc");
-  counted();
+  if (!ready() || isEarly(p)) {
+    /* An early block's size is not kept: copy what fits, never past the static area. */
+    void* q = ready() ? realMalloc(n) : earlyAllocate(n);
+    if (q != NULL && p != NULL) {
+      const size_t left = (size_t)(early + sizeof early - (char*)p);
+      memcpy(q, p, n < left ? n : left);
+    }
+    return q;
+  }
+  __atomic_fetch_add(&count, 1, __ATOMIC_RELAXED);
   return realRealloc(p, n);
 }
 
 void free(void* p) {
-  if (isEarly(p)) return;
-  if (realFree == NULL) realFree = (void (*)(void*))dlsym(RTLD_NEXT, "free");
-  realFree(p);
+  if (p == NULL || isEarly(p)) return;
+  if (ready()) realFree(p);
 }
 
 __attribute__((destructor)) static void report(void) {
