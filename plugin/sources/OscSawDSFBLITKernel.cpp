@@ -85,12 +85,48 @@ void OscSawDSFBLITKernel::processBlock(const float* sync, uint32_t syncStride, S
   // The pitch and mix rate hold for the block: the increment is the same at every frame, and
   // only a restart makes the powers that depend on it be computed again (to the same values).
   const double P = heldIncrement();
-  for (uint32_t k = 0; k < numFrames; ++k) {
-    const float s = sync[k * syncStride];
-    if (test.restarts(s)) restart();
+  for (uint32_t k = 0; k < numFrames;) {
+    // A run of frames of which only the first may restart: the DSF terms hold through it.
+    if (test.restarts(sync[k * syncStride])) restart();
     takeIncrement(P);
-    bool wrapped = false;
-    smp[k] = smpScale(dsfStep(1, wrapped));
-    syncOut[k] = syncScale(wrapped ? 1.0 : double(s));
+    uint32_t n = 1;
+    while (n < kChunk && k + n < numFrames && !test.restarts(sync[(k + n) * syncStride])) ++n;
+    runFrames(sync + k * syncStride, syncStride, smp + k, smpScale, syncOut + k, syncScale, n);
+    k += n;
+  }
+}
+
+void OscSawDSFBLITKernel::runFrames(const float* sync, uint32_t syncStride, float* smp,
+                                    OutputScale smpScale, float* syncOut, OutputScale syncScale,
+                                    uint32_t n) {
+  // The step of dsfStep in passes over the run: the phase and the integrator are serial but
+  // cheap, the cosines are calls with little else alive around them, and the train's arithmetic
+  // between them has no dependence from frame to frame.
+  double theta[kChunk], cosTheta[kChunk], cosM[kChunk], cosM1[kChunk], train[kChunk];
+  bool wrapped[kChunk];
+  for (uint32_t i = 0; i < n; ++i) {
+    float x = float(phase + double(phaseOffset));
+    wrapState(x, 1.0f);
+    theta[i] = kTwoPi * double(x);
+    wrapped[i] = advance(phase, inc, 1, 1.0);
+  }
+  const double rho = ratio, rhoM = ratioPow, M = numTerms, N = period, P = inc;
+  for (uint32_t i = 0; i < n; ++i) {
+    cosTheta[i] = std::cos(theta[i]);
+    cosM[i] = std::cos(M * theta[i]);
+    cosM1[i] = std::cos(M * theta[i] - theta[i]);
+  }
+  for (uint32_t i = 0; i < n; ++i) {
+    const double numerator = (1.0 - rhoM * cosM[i]) - (cosTheta[i] - rhoM * cosM1[i]) * rho;
+    const double denominator = (rho * (rho - 2.0 * cosTheta[i]) + 1.0) * N;
+    train[i] = numerator / denominator - P;
+  }
+  for (uint32_t i = 0; i < n; ++i) {
+    v = train[i];
+    y = (v + x1) * b0 - a1 * y1;
+    smp[i] = smpScale(y * -4.0 * double(volume));
+    syncOut[i] = syncScale(wrapped[i] ? 1.0 : double(sync[i * syncStride]));
+    x1 = v;
+    y1 = y;
   }
 }

@@ -79,4 +79,9 @@ class OscSawDSFBLITKernel : public OscKernel {
   inline void takeIncrement(double P);
   // The DSF and integrator step at the increment taken.
   inline double dsfStep(uint32_t steps, bool& wrapped);
+  // Frames a block loop takes in one run of passes.
+  static constexpr uint32_t kChunk = 64;
+  // n single steps at the increment taken, none of them a restart.
+  void runFrames(const float* sync, uint32_t syncStride, float* smp, OutputScale smpScale,
+                 float* syncOut, OutputScale syncScale, uint32_t n);
 };

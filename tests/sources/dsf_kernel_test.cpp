@@ -67,4 +67,25 @@ TEST(DsfKernelTest, ASyncPulseInsideABlockStartsANewRampAtOnce) {
   }
 }
 
+TEST(DsfKernelTest, ABlockIsItsFramesOneByOneWhereverThePulsesFall) {
+  // The block loop runs the frames between pulses in runs of passes; the same frames one at a
+  // time must give the same bits, with pulses on the first frame, on neighbouring frames and
+  // more than a run apart, and a phase offset and level and offset on both outputs.
+  std::vector<float> pulse(300, 0.0f);
+  for (int at : {0, 1, 2, 40, 170, 171, 299}) pulse[size_t(at)] = 1.0f;
+  const OutputScale smpScale{0.7, 0.01}, syncScale{0.5, -0.25};
+  OscSawDSFBLITKernel block = kernelAt(330.0f, 44100.0f), frames = kernelAt(330.0f, 44100.0f);
+  block.setPhaseOffset(0.3f);
+  frames.setPhaseOffset(0.3f);
+  std::vector<float> smp(300), sync(300);
+  block.processBlock(pulse.data(), 1, {false, 0.0f}, smp.data(), smpScale, sync.data(), syncScale,
+                     300);
+  for (size_t n = 0; n < 300; ++n) {
+    float s = 0.0f, y = 0.0f;
+    frames.processBlock(&pulse[n], 0, {false, 0.0f}, &s, smpScale, &y, syncScale, 1);
+    ASSERT_EQ(smp[n], s) << n;
+    ASSERT_EQ(sync[n], y) << n;
+  }
+}
+
 }  // namespace
