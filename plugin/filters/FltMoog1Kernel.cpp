@@ -21,21 +21,6 @@ constexpr double kCompensationShape = double(3.02f);
 // A last stage beyond this has left the soft clip for good: the loop is running away.
 constexpr float kRunaway = 10.0f;
 
-// The denormal guard of a value on the ladder's serial path. For all but tiny values and those a
-// hair from a rounding boundary the guard gives what the plain rounding to float gives, so the
-// loop goes on with the plain rounding (one conversion) while the guard's two additions run
-// beside it; only where the two differ does the result wait for the guard. The result is the
-// guard's in every case: equal floats other than zeros have equal bits, and a zero (whose sign
-// the comparison cannot see) takes the guard's. The empty statement keeps the compiler from
-// turning the branch into a select, which would wait for the guard every time.
-inline float guardOnPath(double y) {
-  const float plain = float(y);
-  float guarded = kroDenormalGuard(y);
-  if (plain == guarded && plain != 0.0f) [[likely]] return plain;
-  asm volatile("" : "+x"(guarded));
-  return guarded;
-}
-
 }  // namespace
 
 void FltMoog1Kernel::reset() {
@@ -46,7 +31,8 @@ void FltMoog1Kernel::reset() {
   ladder[1] = Ladder{};
 }
 
-inline void FltMoog1Kernel::coefficients(const int32_t* draws, uint32_t n, Coefficients& c, uint32_t at) const {
+inline void FltMoog1Kernel::coefficients(const int32_t* draws, uint32_t n, Coefficients& c,
+                                         uint32_t at) const {
   // A frame's work depends only on its two draws (frequency first) and the held inputs; the loop
   // runs without a branch, so the compiler can take two frames at a time.
   const double fHeld = freq, qHeld = q;
@@ -104,7 +90,7 @@ void FltMoog1Kernel::run(const float* in, float* out, uint32_t numFrames, uint32
       for (uint32_t ch = 0; ch < kChannels; ++ch) {
         Ladder& L = s[ch];
         const float l = kroDenormalGuard(in[ch]);
-        L.x = guardOnPath(double(l) - R[i] * double(L.y4));
+        L.x = kroDenormalGuard(double(l) - R[i] * double(L.y4));
         L.y1 = float(double(L.oldx) * P[i] + double(L.x) * P[i] - K[i] * double(L.y1));
         L.y2 = float(double(L.oldy1) * P[i] + double(L.y1) * P[i] - K[i] * double(L.y2));
         L.y3 = float(double(L.oldy2) * P[i] + double(L.y2) * P[i] - K[i] * double(L.y3));
@@ -112,7 +98,7 @@ void FltMoog1Kernel::run(const float* in, float* out, uint32_t numFrames, uint32
         L.y1 = kroDenormalGuard(L.y1);
         L.y2 = kroDenormalGuard(L.y2);
         L.y3 = kroDenormalGuard(L.y3);
-        const double z = guardOnPath(v);
+        const double z = kroDenormalGuard(v);
         L.y4new = float(z - (z * z) * z / 6.0);
         // The cubic clips softly only up to |z| = sqrt 2; far beyond it turns over and, fed
         // back, grows without bound (high cutoff and resonance with a full-scale signal get

@@ -24,15 +24,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Synchronous (-S) with a long client timeout: a client the busy machine schedules late delays
-# the dummy driver instead of making the cycle an xrun that drops audio.
-jackd -n "$JACK_DEFAULT_SERVER" -S -t 5000 -r -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
-jackpid=$!
-for _ in $(seq 100); do
-  jack_lsp >/dev/null 2>&1 && break
-  sleep 0.1
-done
-jack_lsp >/dev/null 2>&1 || { echo "FAIL: the JACK server did not start:"; cat "$work/jackd.log"; exit 1; }
+. "$src/tests/live/jack_server.sh"
+start_jack "$work"
 
 export VOICES=16
 "$plexa" render "$src/bench/b4_poly.lua" --seconds "$seconds" -o - >"$work/rendered.raw"

@@ -33,13 +33,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-jackd -n "$JACK_DEFAULT_SERVER" -S -t 5000 -r -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
-jackpid=$!
-for _ in $(seq 100); do
-  jack_lsp >/dev/null 2>&1 && break
-  sleep 0.1
-done
-jack_lsp >/dev/null 2>&1 || { echo "FAIL: the JACK server did not start:"; cat "$work/jackd.log"; exit 1; }
+. "$src/tests/live/jack_server.sh"
+start_jack "$work"
 
 for pitch in 440 660 550; do
   tone "$pitch" "$work/v$pitch.lua"
