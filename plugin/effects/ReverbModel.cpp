@@ -1,5 +1,6 @@
 #include "effects/ReverbModel.h"
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 
@@ -54,6 +55,49 @@ double ReverbAllpass::process(double x) {
   if (++index >= size) index = 0;
   return double(b) - x;
 }
+
+namespace {
+
+// The work of a block goes in runs of frames in which no filter's cell index wraps.
+constexpr int32_t kRun = 64;
+
+// One comb's state in locals for a run, and its step at the run's k-th frame: as
+// ReverbComb::process, with the cell at cells[k].
+struct CombRun {
+  float* cells;
+  float filterState;
+  const double damp, undamp, feedback;
+
+  explicit CombRun(const ReverbComb& c)
+      : cells(c.memory + c.index),
+        filterState(c.filterState),
+        damp(c.damp),
+        undamp(c.undamp),
+        feedback(c.feedback) {}
+
+  double step(int32_t k, double x) {
+    const float y = flush(cells[k]);
+    filterState = flush(keep(float(damp * double(filterState) + undamp * double(y))));
+    cells[k] = keep(float(x + feedback * double(filterState)));
+    return y;
+  }
+};
+
+// The step of ReverbAllpass::process at a run's k-th frame.
+inline double allpassStep(float* cells, double feedback, int32_t k, double x) {
+  const float b = flush(cells[k]);
+  cells[k] = keep(float(x + feedback * double(b)));
+  return double(b) - x;
+}
+
+// A filter n frames on.
+template <class Filter>
+void advanceIndex(Filter& f, int32_t n) {
+  f.index += n;
+  if (f.index >= f.size) f.index = 0;
+}
+
+}  // namespace
 
 ReverbModel::ReverbModel() {
   // Cells are handed out pairwise, left then right, combs first.
@@ -154,33 +198,78 @@ void ReverbModel::processAdding(const float* inL, const float* inR, float* outL,
 template <bool kAdding>
 void ReverbModel::process(const float* inL, const float* inR, float* outL, float* outR,
                           int32_t count, int32_t stride) {
+  // Filter by filter over a run of frames rather than frame by frame: each filter's state stays
+  // in registers, and no cell index is tested for its wrap inside a run. The sums keep their
+  // order: a frame's comb outputs are added comb after comb, left and right each from 0.
   const double g = gain, own = wetMain, cross = wetCross, dryLevel = dry;
-  for (int32_t k = 0; k < count; ++k) {
-    const double left = *inL, right = *inR;
-    const double input = (left + right) * g;
-
-    double l = 0.0, r = 0.0;
+  double left[kRun], right[kRun], input[kRun], l[kRun], r[kRun];
+  for (int32_t done = 0; done < count;) {
+    // Pointers that stay on one value may be an input and an output at once, and then a frame
+    // reads what the one before wrote: frame by frame.
+    int32_t n = stride == 0 ? 1 : (count - done < kRun ? count - done : kRun);
     for (int i = 0; i < kNumCombs; ++i) {
-      l += combLeft[i].process(input);
-      r += combRight[i].process(input);
+      n = std::min(
+          {n, combLeft[i].size - combLeft[i].index, combRight[i].size - combRight[i].index});
     }
     for (int i = 0; i < kNumAllpasses; ++i) {
-      l = allpassLeft[i].process(l);
-      r = allpassRight[i].process(r);
+      n = std::min({n, allpassLeft[i].size - allpassLeft[i].index,
+                    allpassRight[i].size - allpassRight[i].index});
     }
 
-    const double yL = l * own + left * dryLevel + r * cross;
-    const double yR = r * own + l * cross + right * dryLevel;
-    if constexpr (kAdding) {
-      *outL = float(double(*outL) + yL);
-      *outR = float(double(*outR) + yR);
-    } else {
-      *outL = float(yL);
-      *outR = float(yR);
+    for (int32_t k = 0; k < n; ++k) {
+      left[k] = inL[k * stride];
+      right[k] = inR[k * stride];
+      input[k] = (left[k] + right[k]) * g;
+      l[k] = 0.0;
+      r[k] = 0.0;
     }
-    inL += stride;
-    inR += stride;
-    outL += stride;
-    outR += stride;
+    // Two combs of each channel at a time: four independent loops for the processor to overlap.
+    for (int i = 0; i < kNumCombs; i += 2) {
+      CombRun l0(combLeft[i]), l1(combLeft[i + 1]), r0(combRight[i]), r1(combRight[i + 1]);
+      for (int32_t k = 0; k < n; ++k) {
+        const double x = input[k];
+        const double a = l0.step(k, x), b = r0.step(k, x), c = l1.step(k, x), d = r1.step(k, x);
+        l[k] = (l[k] + a) + c;
+        r[k] = (r[k] + b) + d;
+      }
+      combLeft[i].filterState = l0.filterState;
+      combLeft[i + 1].filterState = l1.filterState;
+      combRight[i].filterState = r0.filterState;
+      combRight[i + 1].filterState = r1.filterState;
+    }
+    for (int i = 0; i < kNumAllpasses; ++i) {
+      float* cellsL = allpassLeft[i].memory + allpassLeft[i].index;
+      float* cellsR = allpassRight[i].memory + allpassRight[i].index;
+      const double fbL = allpassLeft[i].feedback, fbR = allpassRight[i].feedback;
+      for (int32_t k = 0; k < n; ++k) {
+        l[k] = allpassStep(cellsL, fbL, k, l[k]);
+        r[k] = allpassStep(cellsR, fbR, k, r[k]);
+      }
+    }
+    for (int i = 0; i < kNumCombs; ++i) {
+      advanceIndex(combLeft[i], n);
+      advanceIndex(combRight[i], n);
+    }
+    for (int i = 0; i < kNumAllpasses; ++i) {
+      advanceIndex(allpassLeft[i], n);
+      advanceIndex(allpassRight[i], n);
+    }
+
+    for (int32_t k = 0; k < n; ++k) {
+      const double yL = l[k] * own + left[k] * dryLevel + r[k] * cross;
+      const double yR = r[k] * own + l[k] * cross + right[k] * dryLevel;
+      if constexpr (kAdding) {
+        outL[k * stride] = float(double(outL[k * stride]) + yL);
+        outR[k * stride] = float(double(outR[k * stride]) + yR);
+      } else {
+        outL[k * stride] = float(yL);
+        outR[k * stride] = float(yR);
+      }
+    }
+    inL += n * stride;
+    inR += n * stride;
+    outL += n * stride;
+    outR += n * stride;
+    done += n;
   }
 }

@@ -160,6 +160,24 @@ TEST(ReverbModel, AStrideOfZeroRunsOneValueAndProcessAddingAdds) {
   EXPECT_EQ(out[0], 0.25f);
 }
 
+TEST(ReverbModel, AStrideOfZeroOnCellsThatAreInputAndOutputFeedsEachFrameTheLastOne) {
+  // With pointers that stay on one value, a frame reads what the frame before wrote, as if the
+  // frames came one call each.
+  auto many = std::make_unique<ReverbModel>();
+  auto single = std::make_unique<ReverbModel>();
+  for (ReverbModel* m : {many.get(), single.get()}) {
+    m->setDry(0.6f);
+    m->setWet(0.5f);
+  }
+  float manyL = 0.75f, manyR = -0.25f, singleL = 0.75f, singleR = -0.25f;
+  many->processReplacing(&manyL, &manyR, &manyL, &manyR, 5, 0);
+  for (int k = 0; k < 5; ++k)
+    single->processReplacing(&singleL, &singleR, &singleL, &singleR, 1, 0);
+  EXPECT_EQ(manyL, singleL);
+  EXPECT_EQ(manyR, singleR);
+  EXPECT_NE(manyL, 0.75f);
+}
+
 TEST(ReverbModel, ANonFiniteInputDoesNotStayInTheFilters) {
   // One infinite sample would otherwise recirculate for ever (and, frozen, survive every reset);
   // the filters keep finite values only, so the reverb is clean once the input is.

@@ -4,7 +4,10 @@
 // the same start (modules built afresh, the shared random state set alike), is the reference.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <new>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -13,6 +16,32 @@
 #include "graph/SyRenderThreads.h"
 #include "output/SyModuleOutFloatArray.h"
 #include "support/ModuleFixture.h"
+
+// Every allocation of this program is counted while gCounting is set. Not in the sanitizer
+// builds: their runtimes bring operators new and delete of their own.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define PLEXA_COUNT_ALLOCATIONS 0
+#else
+#define PLEXA_COUNT_ALLOCATIONS 1
+#endif
+namespace {
+std::atomic<bool> gCounting{false};
+std::atomic<int> gAllocations{0};
+}  // namespace
+
+#if PLEXA_COUNT_ALLOCATIONS
+// The replacements pair malloc with free, which the compiler cannot see through.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(size_t n) {
+  if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(n != 0 ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
+#endif
 
 namespace {
 
@@ -260,6 +289,49 @@ TEST_F(ThreadsTest, APatchWithAnUnknownNumberOfDrawsRendersSerially) {
   const std::string once = "draws an unknown number of random values";
   const size_t at = host.console.find(once);
   EXPECT_NE(at, std::string::npos) << host.console;
+}
+
+}  // namespace
+
+namespace {
+
+// A script may evaluate part of the patch itself with the tick the output is about to use: the
+// output then reads that part instead of evaluating it, which the plan does not know. That tick
+// renders serially (the same bits), and the console says so.
+TEST_F(ThreadsTest, AModuleEvaluatedEarlierInTheTickKeepsThatTickSerial) {
+  SyModule* ladder = nullptr;
+  expectSerialBits(
+      [&] {
+        SyModule* reverb = stereoReverb();
+        for (int k = 0; k < 4; ++k) ladder = voice(k, 4, input(reverb, "smp"));
+        return outputOf(reverb);
+      },
+      4, [&] { ladder->calcBlock(SyModuleOutFloatArray::renderTick(), 64); });
+  EXPECT_NE(host.console.find("a module was already evaluated in this tick"), std::string::npos)
+      << host.console;
+}
+
+}  // namespace
+
+namespace {
+
+// Threads are started by setNumThreads; the render itself, the plan's rebuild after a change
+// among it, allocates nothing on any thread.
+TEST_F(ThreadsTest, ARenderAllocatesNothing) {
+  if (!PLEXA_COUNT_ALLOCATIONS) GTEST_SKIP() << "allocations are counted in the plain build";
+  threads()->setNumThreads(8);
+  SyModule* reverb = stereoReverb();
+  for (int k = 0; k < 16; ++k) voice(k, 16, input(reverb, "smp"));
+  SyModuleOutFloatArray* out = outputOf(reverb);
+  out->reset();
+  StandInFloatArray fa(2 * 3 * 4096 + 2 * 100, 0.0f);
+  out->calcStereoFloatArray(&fa);
+  voice(20, 16, input(reverb, "smp"));  // a new wire: the next render plans again
+  gAllocations = 0;
+  gCounting = true;
+  out->calcStereoFloatArray(&fa);
+  gCounting = false;
+  EXPECT_EQ(gAllocations.load(), 0);
 }
 
 }  // namespace
