@@ -18,10 +18,10 @@
 #include "PluginOutput.h"
 #include "PluginLoader.h"
 #include "ReferenceHost.h"
-#include "live/LiveOutput.h"
 #include "lua/LuaBinding.h"
-#include "lua/LuaLiveReload.h"
-#include "pictures/StaticData.h"
+#include "modules/HostModule.h"
+#include "modules/LiveModule.h"
+#include "modules/PictureModule.h"
 
 namespace {
 
@@ -117,9 +117,10 @@ int runCommand(const CommandLine& cl, FILE* scriptOut, int audioFd, plexa::cli::
       case Command::Render: s = binding.renderPatch(cl.script, cl.args, cl.render, &error); break;
       case Command::Play:
         if (cl.play.watch) {
-          // Each version of the script gets a binding of its own; this one stays unused.
-          plexa::lua::LuaLiveReload reload(host, options, reportObjects);
-          s = reload.play({cl.script, cl.args, cl.pairs}, cl.play, &error);
+          // Each version of the script gets a binding of its own; this one stays unused. The live
+          // module was opened before the command started.
+          const auto* live = plexa::modules::loadedModule<plexa::modules::LiveModule>();
+          s = live->playWatched(host, options, reportObjects, {cl.script, cl.args, cl.pairs}, cl.play, &error);
         } else {
           s = binding.playPatch(cl.script, cl.args, cl.play, &error);
         }
@@ -133,7 +134,7 @@ int runCommand(const CommandLine& cl, FILE* scriptOut, int audioFd, plexa::cli::
     code = exitFor(s, error, cl, plugin);
     binding.finish();
   }
-  plexa::pictures::releaseStaticData();
+  if (const auto* pictures = plexa::modules::loadedModule<plexa::modules::PictureModule>()) pictures->releaseStaticData();
   std::fflush(scriptOut);
   std::fflush(stdout);
 
@@ -145,6 +146,9 @@ int runCommand(const CommandLine& cl, FILE* scriptOut, int audioFd, plexa::cli::
 }  // namespace
 
 namespace {
+
+// What Ctrl-C calls during a play: set once the live module is open, before the handlers are.
+void (*requestStop)() = nullptr;
 
 int plexaMain(int argc, char** argv) {
   CommandLine cl;
@@ -159,9 +163,18 @@ int plexaMain(int argc, char** argv) {
     return kExitOk;
   }
 
+  // The sound card is reached through the live module, which only these two commands load up front.
+  const plexa::modules::LiveModule* live = nullptr;
+  if (cl.command == Command::Devices || cl.command == Command::Play) {
+    live = plexa::modules::loadModule<plexa::modules::LiveModule>(&error);
+    if (live == nullptr) {
+      std::fprintf(stderr, "plexa: %s\n", error.c_str());
+      return kExitScript;
+    }
+  }
   if (cl.command == Command::Devices) {
     bool any = false;
-    const std::string list = plexa::live::LiveOutput::listDevices(&any);
+    const std::string list = live->listDevices(&any);
     std::fputs(list.c_str(), stdout);
     if (!any) {
       std::fprintf(stderr, "plexa: no audio output device found (looked for JACK, ALSA and PulseAudio outputs)\n");
@@ -171,8 +184,9 @@ int plexaMain(int argc, char** argv) {
   }
   if (cl.command == Command::Play) {
     // Ctrl-C (or a TERM) ends the play cleanly: the render loop stops, the stream is closed.
-    std::signal(SIGINT, [](int) { plexa::live::LiveOutput::requestStop(); });
-    std::signal(SIGTERM, [](int) { plexa::live::LiveOutput::requestStop(); });
+    requestStop = live->requestStop;
+    std::signal(SIGINT, [](int) { requestStop(); });
+    std::signal(SIGTERM, [](int) { requestStop(); });
   }
 
   // A reader that goes away (plexa render -o - | head) makes the write fail, a render error,

@@ -1,6 +1,7 @@
 #include "effects/SyModuleRevFreeverb.h"
 
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "dsp/SyUnity.h"
@@ -48,6 +49,12 @@ void SyModuleRevFreeverb::reset() {
 
 void SyModuleRevFreeverb::feedModel(float roomSize, float damp, float wet, float dry, float width,
                                     float mode) {
+  const float values[6] = {roomSize, damp, wet, dry, width, mode};
+  uint32_t bits[6];
+  std::memcpy(bits, values, sizeof bits);
+  if (fed && std::memcmp(bits, fedBits, sizeof bits) == 0) return;
+  std::memcpy(fedBits, bits, sizeof bits);
+  fed = true;
   model->setRoomSize(roomSize);
   model->setDamp(damp);
   model->setWet(wet);

@@ -24,7 +24,13 @@ class SyModuleRevFreeverb : public plexa::ScriptClass<SyModuleRevFreeverb, SyMod
   ReverbModel* model = nullptr;  // owned; the reverb's one allocation
 
  private:
-  // The six parameters, in the order the model takes them.
+  // The six parameters, in the order the model takes them. The model's settings follow from the
+  // six values alone, so the same six bits again leave it as it is: the setters run only when an
+  // input has changed, not at every sample of a per-sample render.
   void feedModel(float roomSize, float damp, float wet, float dry, float width, float mode);
   bool blockFastPathApplies() const;
+
+  // The bits last fed to the model; none before the first feed.
+  uint32_t fedBits[6] = {};
+  bool fed = false;
 };

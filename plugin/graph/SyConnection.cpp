@@ -2,12 +2,14 @@
 
 #include "graph/BlockPlan.h"
 #include "graph/SyModule.h"
+#include "graph/SyPullPlan.h"
 
 SyConnection::~SyConnection() { detachSource(); }
 
 void SyConnection::attachSource(SyModule* source, uint16_t id) {
   detachSource();
   BlockPlan::patchChanged();
+  SyPullPlan::changed();
   module = source;
   outputId = id;
   if (source == nullptr) return;
@@ -18,6 +20,7 @@ void SyConnection::attachSource(SyModule* source, uint16_t id) {
 
 void SyConnection::detachSource() {
   BlockPlan::patchChanged();
+  SyPullPlan::changed();
   if (module != nullptr) {
     if (prevReader != nullptr) prevReader->nextReader = nextReader;
     else module->firstReader = nextReader;

@@ -9,6 +9,7 @@
 #include "script/ScriptClass.h"
 
 class SyModule;
+class SyOutput;
 
 class SyConnection : public plexa::ScriptClass<SyConnection, KRO_Object> {
  public:
@@ -66,6 +67,10 @@ class SyConnection : public plexa::ScriptClass<SyConnection, KRO_Object> {
   float uiPositionY = 0.0f;
   int32_t uiAutoLayout = 0;
   KRO_Object* uiObject = nullptr;
+
+  // The output the wire reads (SyModule::sourceOutput), as the per-sample plan found it when it was
+  // built (SyPullPlan); valid only while that plan is.
+  const SyOutput* planSource = nullptr;
 
   // The source's list of readers (doubly linked so that a wire leaves it at once).
   SyConnection* prevReader = nullptr;

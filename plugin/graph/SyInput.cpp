@@ -1,8 +1,10 @@
 #include "graph/SyInput.h"
 
 #include "graph/SyModule.h"
+#include "graph/SyPullPlan.h"
 
 SyInput::~SyInput() {
+  SyPullPlan::changed();
   while (connections != nullptr) {
     SyConnection* c = connections;
     connections = c->next;
@@ -20,6 +22,7 @@ SyConnection* SyInput::connect(KRO_Object* source, int32_t outputId) {
   c->reader = module;
   c->next = connections;
   connections = c;
+  SyPullPlan::changed();
   return c;
 }
 
@@ -29,6 +32,7 @@ void SyInput::disconnect(KRO_Object* connection) {
     if (*link == connection) {
       *link = (*link)->next;
       kro_host->hostDeleteObject(connection);
+      SyPullPlan::changed();
       return;
     }
   }

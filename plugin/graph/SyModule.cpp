@@ -6,6 +6,7 @@
 
 #include "dsp/SyUnity.h"
 #include "graph/BlockPlan.h"
+#include "graph/SyPullPlan.h"
 #include "dsp/Numeric.h"
 #include "abi/KRO_String.h"
 
@@ -13,6 +14,7 @@
 
 SyModule::~SyModule() {
   BlockPlan::patchChanged();
+  SyPullPlan::changed();
   // Wires that still read from this module stay with their inputs (scripts may hold them), but
   // without a source: evaluation skips them from now on.
   while (firstReader != nullptr) firstReader->detachSource();
@@ -182,12 +184,14 @@ Port** allocPorts(SyModule* module, uint32_t count, uint32_t classId) {
 void SyModule::allocInputs(uint32_t count) {
   if (inputs != nullptr) return;
   inputs = allocPorts<SyInput>(this, count, SyInput::sClassId);
+  SyPullPlan::changed();
   if (inputs != nullptr) maxInputs = count;
 }
 
 void SyModule::allocOutputs(uint32_t count) {
   if (outputs != nullptr) return;
   outputs = allocPorts<SyOutput>(this, count, SyOutput::sClassId);
+  SyPullPlan::changed();
   if (outputs != nullptr) maxOutputs = count;
 }
 
@@ -197,6 +201,7 @@ SyInput* SyModule::addInput(const char* text, int32_t mode, float minResetValue,
                             float resetValue) {
   if (numInputs >= maxInputs || inputs[numInputs] == nullptr) return nullptr;
   SyInput* in = inputs[numInputs++];
+  SyPullPlan::changed();
   if (in->name != nullptr) in->name->copy(text);
   in->mode = mode;
   in->minResetValue = minResetValue;
@@ -208,6 +213,7 @@ SyInput* SyModule::addInput(const char* text, int32_t mode, float minResetValue,
 SyOutput* SyModule::addOutput(const char* text, int32_t mode) {
   if (numOutputs >= maxOutputs || outputs[numOutputs] == nullptr) return nullptr;
   SyOutput* out = outputs[numOutputs++];
+  SyPullPlan::changed();
   if (out->name != nullptr) out->name->copy(text);
   out->mode = mode;
   return out;
@@ -261,23 +267,43 @@ float clampSample(const SyInput* in, float x) {
   }
 }
 
+// The input's value for channel ch from its wires' sum: clamp, the input's level and offset, and
+// the smoothing from the previous value.
+inline float finishSample(const SyInput* in, uint32_t ch, float sum) {
+  const float y = in->clampMode == SYINPUT_CLAMP_NONE ? sum : clampSample(in, sum);
+  const double target = double(y) * double(in->level) + double(in->offset);
+  const double interpol = in->interpol;
+  // Without smoothing the previous value has no weight. Skipping its term gives the same bits for
+  // every finite previous value, and keeps one NaN or infinite sample from staying in the input
+  // for ever (NaN x 0 is NaN).
+  if (interpol == 1.0) return float(target);
+  return float(double(in->prevValue[ch]) * (1.0 - interpol) + interpol * target);
+}
+
 }  // namespace
 
 // The pull is depth-first, but keeps its stack in the modules rather than on the machine's: a
 // module on the path is stamped, so it is on it at most once, and its resumption point (caller,
-// input, channel, wire, sum so far) fits in fields of its own. No chain is too long for it, and
-// nothing is allocated.
+// input, wire) fits in fields of its own. No chain is too long for it, and nothing is allocated.
+//
+// A module's visit has two passes. The first walks its wires and descends into every source not
+// yet stamped with the tick, in input and wire order: that is the order in which the sources are
+// computed. The second forms the input values from the sources' outputs. Forming them only once
+// every source is computed reads the same values as forming each input right after its own
+// sources: a compute step writes only its own module's outputs, and a source still on the path
+// (a feedback loop) is computed only after this module.
 void SyModule::calc(int32_t tick, int32_t steps) {
+  if (SyPullPlan::run(this, tick, uint32_t(steps))) return;
   SyModule* m = this;
   m->beginCalc(tick, nullptr);
   while (m != nullptr) {
-    SyModule* source = m->prepareInputs(tick);
+    SyModule* source = m->pullSources(tick);
     if (source != nullptr) {
       source->beginCalc(tick, m);
       m = source;
       continue;
     }
-    if (m->getNumOutputs() > 0) m->doCalc(uint32_t(steps));
+    m->finishCalc(uint32_t(steps));
     m = m->pullCaller;
   }
 }
@@ -285,57 +311,70 @@ void SyModule::calc(int32_t tick, int32_t steps) {
 void SyModule::beginCalc(int32_t tick, SyModule* caller) {
   // Stamped first, so that a loop leading back here finds this module evaluated.
   tickStamp = tick;
+  beginWalk(caller);
+}
+
+void SyModule::beginWalk(SyModule* caller) {
   pullCaller = caller;
   uint32_t n = getNumInputs();
   if (n > numInputs) n = numInputs;
   pullInputs = n;
-  for (uint32_t i = 0; i < n; ++i) {
-    SyInput* in = inputs[i];
-    for (uint32_t ch = 0; ch < in->numChannels; ++ch) in->prevValue[ch] = in->value[ch];
-  }
   pullInput = 0;
-  pullChannel = 0;
   pullWire = nullptr;
 }
 
-// Prepares the inputs from the resumption point on. Returns the source to evaluate first, after
-// which the call resumes at the same wire, or null once every input is prepared.
-SyModule* SyModule::prepareInputs(int32_t tick) {
-  for (; pullInput < pullInputs; ++pullInput, pullChannel = 0, pullWire = nullptr) {
-    SyInput* in = inputs[pullInput];
+SyModule* SyModule::pullSources(int32_t tick) {
+  return nextSource([tick](const SyModule* s) { return s->tickStamp == tick; });
+}
+
+void SyModule::finishCalc(uint32_t steps) {
+  prepareInputs();
+  if (getNumOutputs() > 0) doCalc(steps);
+}
+
+// Forms the value of every input from its wires, or from its reset value where it has none. The
+// value it had becomes the previous one first, for the smoothing and the oscillators' sync test.
+// Copying it here rather than when the pull entered the module is the same: the sources computed
+// in between write only their own outputs. sourceOf(c) is the output wire c reads, or null.
+template <class SourceOf>
+void SyModule::formInputs(SourceOf sourceOf) {
+  for (uint32_t i = 0; i < pullInputs; ++i) {
+    SyInput* in = inputs[i];
+    const uint32_t nc = in->numChannels;
+    if (nc == 0) continue;  // no channel: nothing kept, nothing formed
+    in->prevValue[0] = in->value[0];
+    if (nc > 1) in->prevValue[1] = in->value[1];
     if (in->connections == nullptr) {
       // No clamp, no smoothing: straight to the reset value.
       const float v = float(double(in->resetValue) * double(in->level) + double(in->offset));
-      for (uint32_t ch = 0; ch < in->numChannels; ++ch) in->value[ch] = v;
+      in->value[0] = v;
+      if (nc > 1) in->value[1] = v;
       continue;
     }
-    const double interpol = in->interpol;
-    for (; pullChannel < in->numChannels; ++pullChannel, pullWire = nullptr) {
-      if (pullWire == nullptr) {
-        pullWire = in->connections;
-        pullSum = 0.0f;
+    // Both channels' sums in one walk of the wires, each in the wires' order.
+    float sum0 = 0.0f;
+    float sum1 = 0.0f;
+    for (const SyConnection* c = in->connections; c != nullptr; c = c->next) {
+      const SyOutput* source = sourceOf(c);
+      if (source == nullptr || source->numChannels == 0) continue;  // nothing to carry
+      const double level = c->level;
+      const double offset = c->offset;
+      const float v0 = source->value[0];
+      sum0 = float(double(v0) * level + offset + double(sum0));
+      if (nc > 1) {
+        const float v1 = source->numChannels == 2 ? source->value[1] : v0;
+        sum1 = float(double(v1) * level + offset + double(sum1));
       }
-      for (; pullWire != nullptr; pullWire = pullWire->next) {
-        const SyConnection* c = pullWire;
-        SyOutput* source = sourceOutput(c);
-        if (source == nullptr) continue;
-        // The pull happens on channel 0; later channels find the source stamped.
-        if (c->module->tickStamp != tick) return c->module;
-        if (source->numChannels == 0) continue;  // a zero-channel port carries nothing
-        const float v = source->numChannels == 2 ? source->value[pullChannel] : source->value[0];
-        pullSum = float(double(v) * double(c->level) + double(c->offset) + double(pullSum));
-      }
-      const float y = clampSample(in, pullSum);
-      const double target = double(y) * double(in->level) + double(in->offset);
-      // Without smoothing the previous value has no weight. Skipping its term gives the same bits
-      // for every finite previous value, and keeps one NaN or infinite sample from staying in the
-      // input for ever (NaN x 0 is NaN).
-      in->value[pullChannel] =
-          interpol == 1.0 ? float(target)
-                          : float(double(in->prevValue[pullChannel]) * (1.0 - interpol) + interpol * target);
     }
+    in->value[0] = finishSample(in, 0, sum0);
+    if (nc > 1) in->value[1] = finishSample(in, 1, sum1);
   }
-  return nullptr;
+}
+
+void SyModule::prepareInputs() { formInputs(sourceOutput); }
+
+void SyModule::preparePlannedInputs() {
+  formInputs([](const SyConnection* c) { return c->planSource; });
 }
 
 // --- block evaluation ----------------------------------------------------------------------------

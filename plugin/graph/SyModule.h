@@ -167,16 +167,21 @@ class SyModule : public plexa::ScriptClass<SyModule, KRO_Object> {
   uint64_t blockCheckMark = 0;
 
   // The evaluation's stack, kept in the modules on it: the module that pulled this one, and
-  // where this one resumes once that source is evaluated (input, channel, wire, the sum so far,
-  // the inputs this evaluation prepares).
+  // where this one resumes once that source is evaluated (input, wire, the inputs this evaluation
+  // prepares).
   SyModule* pullCaller = nullptr;
   SyConnection* pullWire = nullptr;
   uint32_t pullInput = 0;
-  uint32_t pullChannel = 0;
   uint32_t pullInputs = 0;
-  float pullSum = 0.0f;
   // The next module the block-size check, or the reset walk, still has to visit.
   SyModule* checkNext = nullptr;
+  // The per-sample plan (SyPullPlan): the module computed after this one, the number of the
+  // build walk that last entered this one, and what the walk found: the inputs to prepare and
+  // whether the module computes (it has outputs).
+  SyModule* planNext = nullptr;
+  uint64_t planMark = 0;
+  uint32_t planInputs = 0;
+  bool planComputes = false;
 
   // Draws from the shared random source per frame of a block compute: set by the init of a class
   // that draws; kUnknownDraws where the count depends on the signal, which keeps its patch on one
@@ -186,9 +191,40 @@ class SyModule : public plexa::ScriptClass<SyModule, KRO_Object> {
   PlanSlot plan;
 
  private:
+  friend class SyPullPlan;
   void beginCalc(int32_t tick, SyModule* caller);
-  SyModule* prepareInputs(int32_t tick);
+  // Sets the stack entry (caller, the inputs to prepare, the walk at the first wire).
+  void beginWalk(SyModule* caller);
+  // From the resumption point on, the first source of a wire that `entered` does not accept,
+  // after which the walk resumes at the same wire; null once every source is entered.
+  template <class Entered>
+  SyModule* nextSource(Entered entered);
+  SyModule* pullSources(int32_t tick);
+  // Once every source is evaluated: the inputs' values, then the compute step.
+  void finishCalc(uint32_t steps);
+  void prepareInputs();
+  // The same with the outputs the plan found for the wires (SyConnection::planSource).
+  void preparePlannedInputs();
+  template <class SourceOf>
+  void formInputs(SourceOf sourceOf);
+
   void beginBlock(int32_t tick, SyModule* caller);
   SyModule* prepareBlockInputs(int32_t tick, uint32_t numFrames);
   void computeBlock(uint32_t numFrames);
 };
+
+template <class Entered>
+SyModule* SyModule::nextSource(Entered entered) {
+  for (; pullInput < pullInputs; ++pullInput, pullWire = nullptr) {
+    const SyInput* in = inputs[pullInput];
+    // An input without channels reads no wire, so it pulls nothing either.
+    if (in->numChannels == 0) continue;
+    for (SyConnection* c = pullWire != nullptr ? pullWire : in->connections; c != nullptr;
+         c = c->next) {
+      if (sourceOutput(c) == nullptr || entered(c->module)) continue;
+      pullWire = c;
+      return c->module;
+    }
+  }
+  return nullptr;
+}

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "dsp/SyUnity.h"
+#include "graph/SyPullPlan.h"
 
 namespace {
 
@@ -30,8 +31,16 @@ void SyModuleIO::init() {
   numIoOutputs = 1;
 }
 
-void SyModuleIO::setNumInputs(int32_t n) { numIoInputs = activeCount(n, numInputs); }
-void SyModuleIO::setNumOutputs(int32_t n) { numIoOutputs = activeCount(n, numOutputs); }
+// The counts decide which inputs the per-sample pull follows, and whether the module computes.
+void SyModuleIO::setNumInputs(int32_t n) {
+  numIoInputs = activeCount(n, numInputs);
+  SyPullPlan::changed();
+}
+
+void SyModuleIO::setNumOutputs(int32_t n) {
+  numIoOutputs = activeCount(n, numOutputs);
+  SyPullPlan::changed();
+}
 
 uint32_t SyModuleIO::numPairs() const {
   uint32_t n = numIoInputs;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "graph/SyModule.h"
+#include "graph/SyPullPlan.h"
 #include "abi/KRO_String.h"
 
 SyPort::SyPort() {
@@ -11,6 +12,7 @@ SyPort::SyPort() {
 }
 
 SyPort::~SyPort() {
+  SyPullPlan::changed();
   if (name != nullptr) kro_host->hostDeleteObject(name);
   name = nullptr;
   std::free(buffer);
@@ -26,6 +28,7 @@ void SyPort::setNumChannels(int32_t n) {
   // Read as unsigned, so a negative count is a large one: a port carries at most two channels.
   const uint32_t u = uint32_t(n);
   numChannels = u <= 1 ? u : 2;
+  SyPullPlan::changed();
 }
 
 PLEXA_CLASS_INFO(SyPort,

@@ -103,15 +103,16 @@ bool RenderSink::close(std::string* error) {
   bool ok = kind_ == Kind::File ? writer_.close(error) : true;
   kind_ = Kind::None;
   if (ok && picture_ != nullptr) {
-    const pictures::RenderPicture::ChannelStats stats[kChannels] = {{this->stats(0).peak, this->stats(0).rms},
+    const pictures::RenderPlot::ChannelStats stats[kChannels] = {{this->stats(0).peak, this->stats(0).rms},
                                                                     {this->stats(1).peak, this->stats(1).rms}};
     ok = picture_->draw(picturePath_, pictureTitle_, stats, error);
   }
   return ok;
 }
 
-void RenderSink::plotTo(const std::string& path, const std::string& title) {
-  picture_ = std::make_unique<pictures::RenderPicture>(totalFrames_, mixRate_);
+void RenderSink::plotTo(std::unique_ptr<pictures::RenderPlot> picture, const std::string& path,
+                        const std::string& title) {
+  picture_ = std::move(picture);
   picturePath_ = path;
   pictureTitle_ = title;
 }

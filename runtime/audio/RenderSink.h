@@ -11,7 +11,7 @@
 
 #include "audio/AudioFile.h"
 #include "audio/Progress.h"
-#include "pictures/RenderPicture.h"
+#include "pictures/RenderPlot.h"
 
 namespace plexa::audio {
 
@@ -37,9 +37,10 @@ class RenderSink {
   bool close(std::string* error);
 
   // Also draws the picture of the render into `path` (.png or .svg) once close() has written the
-  // audio; call after open(). The picture is built chunk by chunk as write() passes them on.
-  void plotTo(const std::string& path, const std::string& title);
-  const pictures::RenderPicture* picture() const { return picture_.get(); }
+  // audio; call after open(). The picture (made for this sink's frames and mix rate) is built
+  // chunk by chunk as write() passes them on.
+  void plotTo(std::unique_ptr<pictures::RenderPlot> picture, const std::string& path, const std::string& title);
+  const pictures::RenderPlot* picture() const { return picture_.get(); }
   // Events ran before this frame (shown in the picture, if there is one).
   void markEvent(uint64_t frame) {
     if (picture_ != nullptr) picture_->markEvent(frame);
@@ -68,7 +69,7 @@ class RenderSink {
   double sumSquares_[kChannels] = {0.0, 0.0};
   uint64_t totalFrames_ = 0;
   double mixRate_ = 0;
-  std::unique_ptr<pictures::RenderPicture> picture_;
+  std::unique_ptr<pictures::RenderPlot> picture_;
   std::string picturePath_, pictureTitle_;
 };
 

@@ -17,6 +17,7 @@ extern "C" {
 #include "builtins/HostScalarArray.h"
 #include "lua/LuaBinding.h"
 #include "lua/LuaSupport.h"
+#include "modules/PictureModule.h"
 
 namespace plexa::lua {
 
@@ -63,7 +64,9 @@ int sinkOpen(lua_State* L) {
   if (rate < 1 || rate > lua_Integer(INT32_MAX))
     raise(L, "plexa.render: opts.rate must be a sample rate in Hz from 1 to %d, got %I", int(INT32_MAX), rate);
   if (total < 0) raise(L, "plexa.render: cannot render %I frames", total);
-  if (picture != nullptr) checkPicturePath(L, "plexa.render", picture, false);
+  // --plot draws with the pictures module: a render without one never loads it.
+  const modules::PictureModule* pictures = picture != nullptr ? pictureModule(L) : nullptr;
+  if (pictures != nullptr) pictures->checkPicturePath(L, "plexa.render", picture, false);
   auto* box = static_cast<SinkBox*>(lua_newuserdatauv(L, sizeof(SinkBox), 0));
   box->kind = SinkBox::kKind;
   box->sink = nullptr;
@@ -77,7 +80,12 @@ int sinkOpen(lua_State* L) {
     std::string error;
     ok = sink->open(target, format, int(rate), b->options().audioFd, uint64_t(total), mixRate, &error);
     if (!ok) lua_pushstring(L, error.c_str());
-    else if (picture != nullptr) sink->plotTo(picture, title);
+    else if (pictures != nullptr) {
+      std::unique_ptr<pictures::RenderPlot> drawing(pictures->newRenderPicture(uint64_t(total), mixRate));
+      ok = drawing != nullptr;
+      if (ok) sink->plotTo(std::move(drawing), picture, title);
+      else lua_pushliteral(L, "no memory for the picture");
+    }
   }
   if (!ok) raise(L, "plexa.render: %s", lua_tostring(L, -1));
   return 1;
@@ -141,7 +149,7 @@ int sinkClose(lua_State* L) {
   lua_pushboolean(L, sink->silent() ? 1 : 0);
   lua_setfield(L, -2, "silent");
   if (sink->picture() != nullptr) {
-    pushRenderLayout(L, sink->picture()->layout());
+    pictureModule(L)->pushRenderLayout(L, sink->picture()->layout());
     lua_setfield(L, -2, "plot");
   }
   return 1;

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <type_traits>
 
@@ -140,6 +141,69 @@ void guardDebug(lua_State* L) {
   lua_pop(L, 1);
 }
 
+// Registry: plexa name -> the index in kPreludeParts of the lazy part that sets it.
+constexpr char kLazyNames[] = "plexa.lazynames";
+
+// Runs a part of the prelude; false with the message on the stack. Precompiled at build time,
+// the chunk names the parts carry are in the bytecode itself.
+bool runPart(lua_State* L, const PreludePart& part) {
+  lua_pushcfunction(L, messageHandler);
+  if (luaL_loadbufferx(L, reinterpret_cast<const char*>(part.code), part.size, part.name, "b") != LUA_OK ||
+      lua_pcall(L, 0, 0, -2) != LUA_OK) {
+    lua_remove(L, -2);
+    return false;
+  }
+  lua_pop(L, 1);
+  return true;
+}
+
+// The plexa table's __index(t, name): a name a lazy part sets runs that part, then answers
+// what it set; any other missing name is nil.
+int lazyIndex(lua_State* L) {
+  if (lua_type(L, 2) != LUA_TSTRING) return 0;
+  lua_getfield(L, LUA_REGISTRYINDEX, kLazyNames);
+  lua_pushvalue(L, 2);
+  if (lua_rawget(L, -2) != LUA_TNUMBER) return 0;
+  const PreludePart& part = kPreludeParts[lua_tointeger(L, -1)];
+  lua_pop(L, 1);
+  // The part runs once: while it runs, its own names are plain missing ones.
+  for (const char* const* name = part.names; *name != nullptr; ++name) {
+    lua_pushnil(L);
+    lua_setfield(L, -2, *name);
+  }
+  lua_pop(L, 1);
+  if (!runPart(L, part)) raise(L, "the prelude part %s failed: %s", part.name, lua_tostring(L, -1));
+  lua_pushvalue(L, 2);
+  lua_rawget(L, 1);
+  return 1;
+}
+
+// Lazy parts wait for their first use behind the plexa table's __index. A part one of whose names
+// the host has set already runs at once, as a part replacing a function must.
+void deferLazyParts(lua_State* L, bool runNow[]) {
+  lua_newtable(L);
+  lua_getglobal(L, "plexa");
+  for (size_t k = 0; k < std::size(kPreludeParts); ++k) {
+    const PreludePart& part = kPreludeParts[k];
+    runNow[k] = *part.names == nullptr;
+    for (const char* const* name = part.names; *name != nullptr; ++name) {
+      if (lua_getfield(L, -1, *name) != LUA_TNIL) runNow[k] = true;
+      lua_pop(L, 1);
+    }
+    if (runNow[k]) continue;
+    for (const char* const* name = part.names; *name != nullptr; ++name) {
+      lua_pushinteger(L, lua_Integer(k));
+      lua_setfield(L, -3, *name);
+    }
+  }
+  lua_newtable(L);
+  lua_pushcfunction(L, lazyIndex);
+  lua_setfield(L, -2, "__index");
+  lua_setmetatable(L, -2);
+  lua_pop(L, 1);
+  lua_setfield(L, LUA_REGISTRYINDEX, kLazyNames);
+}
+
 }  // namespace
 
 void LuaBinding::install() {
@@ -153,8 +217,7 @@ void LuaBinding::install() {
   lua_newtable(L);
   installPlexaTable(L, this);
   installAudio(L, this);
-  installLive(L, this);
-  installPictures(L, this);
+  installModules(L, this);
   static const luaL_Reg kMessageFunctions[] = {{"_message", plexaMessage}, {nullptr, nullptr}};
   setFunctions(L, this, kMessageFunctions);
   lua_newtable(L);
@@ -178,16 +241,14 @@ void LuaBinding::install() {
     lua_pop(L, 1);
   }
 
-  lua_pushcfunction(L, messageHandler);
-  for (const PreludePart& part : kPreludeParts) {
-    // Precompiled at build time; the chunk names the parts carry are in the bytecode itself.
-    if (luaL_loadbufferx(L, reinterpret_cast<const char*>(part.code), part.size, part.name, "b") != LUA_OK ||
-        lua_pcall(L, 0, 0, -2) != LUA_OK) {
-      std::fprintf(stderr, "plexa: the prelude part %s failed: %s\n", part.name, lua_tostring(L, -1));
+  bool runNow[std::size(kPreludeParts)];
+  deferLazyParts(L, runNow);
+  for (size_t k = 0; k < std::size(kPreludeParts); ++k) {
+    if (runNow[k] && !runPart(L, kPreludeParts[k])) {
+      std::fprintf(stderr, "plexa: the prelude part %s failed: %s\n", kPreludeParts[k].name, lua_tostring(L, -1));
       lua_pop(L, 1);
     }
   }
-  lua_pop(L, 1);
   // Which methods keep their arguments is settled by the prelude: a script that could declare
   // more would let itself free what the plugin still holds.
   lua_getglobal(L, "plexa");

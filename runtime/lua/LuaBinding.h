@@ -17,6 +17,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -134,7 +135,9 @@ class LuaBinding {
   // may, but those the prelude names with plexa._nokeep (used only during the call, or kept
   // where the plugin lets go by itself).
   bool keepsArguments(uint32_t classId, const std::string& method) const {
-    return noKeep_.count({classId, method}) == 0;
+    // Looked up by a view: asked at every call, also of calcStereoFloatArray in a render's loop,
+    // where a copy of a long name would be an allocation per chunk.
+    return noKeep_.count(std::pair<uint32_t, std::string_view>(classId, method)) == 0;
   }
   void setNoKeep(uint32_t classId, const std::string& method) { noKeep_.insert({classId, method}); }
   // The render sinks scripts opened and Lua has not finalised yet. A script can keep a sink's
@@ -155,7 +158,16 @@ class LuaBinding {
   ClassCatalog catalog_;
   ScriptObjects objects_;
   std::map<std::pair<uint32_t, std::string>, int> hooks_;
-  std::set<std::pair<uint32_t, std::string>> noKeep_;
+  // (class, method) pairs, found by (class, view of a name) without building a key.
+  struct MethodKeyLess {
+    using is_transparent = void;
+    template <typename A, typename B>
+    bool operator()(const A& a, const B& b) const {
+      return std::pair<uint32_t, std::string_view>(a.first, a.second) <
+             std::pair<uint32_t, std::string_view>(b.first, b.second);
+    }
+  };
+  std::set<std::pair<uint32_t, std::string>, MethodKeyLess> noKeep_;
   std::set<audio::RenderSink*> sinks_;
   lua_State* L_ = nullptr;
 };

@@ -25,7 +25,7 @@ void setNumber(lua_State* L, const char* key, double v) {
   lua_setfield(L, -2, key);
 }
 
-void pushRect(lua_State* L, const pictures::RenderPicture::Rect& r) {
+void pushRect(lua_State* L, const pictures::RenderPlot::Rect& r) {
   lua_createtable(L, 0, 8);
   setInteger(L, "x", r.x);
   setInteger(L, "y", r.y);
@@ -224,14 +224,14 @@ void checkPicturePath(lua_State* L, const char* context, const char* path, bool 
   if (!ok) raise(L, "%s: %s", context, lua_tostring(L, -1));
 }
 
-void pushRenderLayout(lua_State* L, const pictures::RenderPicture::Layout& l) {
+void pushRenderLayout(lua_State* L, const pictures::RenderPlot::Layout& l) {
   lua_createtable(L, 0, 8);
   setInteger(L, "width", l.width);
   setInteger(L, "height", l.height);
   setInteger(L, "frames", lua_Integer(l.frames));
   setNumber(L, "seconds", l.seconds);
-  lua_createtable(L, pictures::RenderPicture::kChannels, 0);
-  for (int ch = 0; ch < pictures::RenderPicture::kChannels; ++ch) {
+  lua_createtable(L, pictures::RenderPlot::kChannels, 0);
+  for (int ch = 0; ch < pictures::RenderPlot::kChannels; ++ch) {
     pushRect(L, l.wave[ch]);
     setNumber(L, "top", l.top[ch]);
     setNumber(L, "bottom", l.bottom[ch]);

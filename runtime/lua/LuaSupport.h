@@ -23,11 +23,15 @@ extern "C" {
 
 #include "lua/LuaBinding.h"
 #include "lua/ScriptMessages.h"
-#include "pictures/RenderPicture.h"
+#include "pictures/RenderPlot.h"
 
 class KRO_Object;
 class KRO_String;
 class KRO_Value;
+
+namespace plexa::modules {
+struct PictureModule;
+}
 
 namespace plexa::lua {
 
@@ -123,14 +127,21 @@ bool pushResolvedMethod(lua_State* L, LuaBinding* b, const ClassMeta& c, const c
 void installPlexaTable(lua_State* L, LuaBinding* b);
 // Adds plexa._sink and plexa.loadsamples to the table on top of the stack.
 void installAudio(lua_State* L, LuaBinding* binding);
+// The live module's Lua functions (LuaLive.cpp, in libplexa_live.so).
 void installLive(lua_State* L, LuaBinding* binding);
+// Adds stubs for the functions of the host's modules (LuaModules.cpp), which open their module
+// when first called.
+void installModules(lua_State* L, LuaBinding* binding);
 
-// --- pictures (LuaPictures.cpp) ---------------------------------------------------------------------
+// --- pictures (LuaPictures.cpp, in libplexa_pictures.so; the host reaches them through its table) ---
+
+// The pictures module, opened on first use, or an error.
+const modules::PictureModule* pictureModule(lua_State* L);
 
 // Raises an error naming `context` unless a picture can be written to `path`.
 void checkPicturePath(lua_State* L, const char* context, const char* path, bool allowDot);
-// The layout of a render's picture as a table (see RenderPicture.h for what it means).
-void pushRenderLayout(lua_State* L, const pictures::RenderPicture::Layout& layout);
+// The layout of a render's picture as a table (see RenderPlot.h for what it means).
+void pushRenderLayout(lua_State* L, const pictures::RenderPlot::Layout& layout);
 // Adds the drawing primitives (plexa._chart, plexa._drawgraph, plexa._spectrum) to the table on
 // top of the stack.
 void installPictures(lua_State* L, LuaBinding* binding);

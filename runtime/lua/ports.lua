@@ -448,8 +448,7 @@ for name, entry in pairs(plexa._portreference) do
 end
 plexa.choices = strict(choices, "plexa.choices")
 
--- plexa.describe adds the reference to each port it lists: meaning, unit, choices and rows.
-local rawDescribe = plexa.describe
+-- plexa.describe's page adds the reference to each port it lists: meaning, unit, choices and rows.
 local function referenceOf(list, name)
   for _, p in ipairs(list) do
     if p[1] == name then return p end
@@ -463,8 +462,7 @@ local function portLine(kind, p)
   return line
 end
 
-function plexa.describe(className)
-  local info = rawDescribe(className)
+function plexa._portpage(info)
   local entry = plexa._portreference[info.name]
   if entry == nil or info.inputs == nil then return info end
   info.summary = entry.summary

@@ -402,7 +402,8 @@ function plexa.describe(className)
     info.inputs = ports.inputs
     info.outputs = ports.outputs
   end
-  return setmetatable(info, pageMeta)
+  -- The port reference (ports.lua) adds what each port does.
+  return plexa._portpage(setmetatable(info, pageMeta))
 end
 
 function plexa._describecommand(className)

@@ -12,7 +12,6 @@
 local plexa = plexa
 local raise = plexa._raise
 local describe = plexa._describe
-local reference = plexa._portreference or {}
 
 local known = {}
 for _, name in ipairs(plexa.classes()) do known[name] = true end
@@ -145,7 +144,8 @@ local kWireDefaults = {
   {"UiPositionX", 0}, {"UiPositionY", 0}, {"UiAutoLayout", 0},
 }
 
-local function referenceOf(className) return reference[className] end
+-- The port reference is built on first use: read it when a patch is saved, not at start-up.
+local function referenceOf(className) return (plexa._portreference or {})[className] end
 
 -- The module's own settings: get/set pairs of one int or float, published by its class or an
 -- ancestor, with the value they have after init where the reference knows it.

@@ -61,6 +61,8 @@ RenderPicture::RenderPicture(uint64_t totalFrames, double mixRate, int width, in
   layout_.maxHz = spectrogram_.maxHz();
 }
 
+RenderPicture::~RenderPicture() = default;
+
 void RenderPicture::markEvent(uint64_t frame) {
   if (layout_.frames == 0 || frame >= layout_.frames) return;
   if (events_.empty()) events_.assign(size_t(layout_.spectrogram.w), false);

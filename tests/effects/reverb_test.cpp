@@ -210,4 +210,43 @@ TEST_F(ReverbTest, BlocksFallBackToFrameByFrameWhereTheFastPathDoesNotApply) {
   }
 }
 
+// Between two samples each parameter in turn takes a new value and then its old one back: after
+// each sample the model's settings are those of a model fed the six current values directly.
+TEST_F(ReverbTest, EveryChangeOfAParameterReachesTheModelOnTheNextSample) {
+  const char* const names[] = {"roomsize", "damp", "wet", "dry", "width", "mode"};
+  float values[] = {0.89f, 0.85f, 0.3f, 0.8f, 0.8f, 0.0f};
+  auto* m = make<SyModuleRevFreeverb>(kReverb);
+  for (int p = 0; p < 6; ++p) set(m, names[p], values[p]);
+  auto expectModelFedWith = [&](const float* v) {
+    ReverbModel ref;
+    ref.setRoomSize(v[0]);
+    ref.setDamp(v[1]);
+    ref.setWet(v[2]);
+    ref.setDry(v[3]);
+    ref.setWidth(v[4]);
+    ref.setMode(v[5]);
+    EXPECT_EQ(m->model->roomFeedback, ref.roomFeedback);
+    EXPECT_EQ(m->model->dampInForce, ref.dampInForce);
+    EXPECT_EQ(m->model->wetMain, ref.wetMain);
+    EXPECT_EQ(m->model->wetCross, ref.wetCross);
+    EXPECT_EQ(m->model->dry, ref.dry);
+    EXPECT_EQ(m->model->gain, ref.gain);
+    EXPECT_EQ(m->model->combRight[7].undamp, ref.combRight[7].undamp);
+  };
+  renderSamples(m, 1);
+  expectModelFedWith(values);
+  for (int p = 0; p < 6; ++p) {
+    SCOPED_TRACE(names[p]);
+    const float old = values[p];
+    values[p] = p == 5 ? 1.0f : old * 0.5f;
+    set(m, names[p], values[p]);
+    renderSamples(m, 1);
+    expectModelFedWith(values);
+    values[p] = old;
+    set(m, names[p], old);
+    renderSamples(m, 1);
+    expectModelFedWith(values);
+  }
+}
+
 }  // namespace

@@ -1,0 +1,35 @@
+// The per-sample pull, remembered. Walking the graph from the output for every sample finds the
+// same modules in the same order as long as no wire, port or module has changed: the plan keeps
+// that order (a list through the modules' planNext, sources before the modules they feed) and
+// replays it, stamping and computing each module in turn, without walking a wire to find out what
+// comes next.
+//
+// Every change of what the walk depends on (wires, channel counts, ports, modules coming and
+// going, a pass-through's active port count) goes through changed(), which makes the next sample
+// build the plan again. Values (levels, offsets, reset values, clamps, smoothing) are read live
+// by each sample, as ever; the plan holds none of them.
+//
+// One plan exists at a time, for the last module evaluated from the top; evaluating another
+// builds one for it. A sample where a module of the plan already carries the tick (a repeated
+// iteration, or a script that evaluated part of the graph with that tick itself) is left to the
+// full pull, which knows what to do with stamped modules.
+#pragma once
+
+#include <cstdint>
+
+class SyModule;
+
+class SyPullPlan {
+ public:
+  // What the plan depends on has changed.
+  static void changed() { ++version; }
+
+  // Evaluates the graph of root for one tick as SyModule::calc would and answers true, or
+  // answers false without touching anything, and the full pull has to run.
+  static bool run(SyModule* root, int32_t tick, uint32_t steps);
+
+ private:
+  static void build(SyModule* root);
+
+  static inline uint64_t version = 0;
+};

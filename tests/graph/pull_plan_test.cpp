@@ -1,0 +1,147 @@
+// The per-sample pull repeats a remembered order of modules from sample to sample. These tests
+// change the graph between samples in every way that order depends on and check that the next
+// sample follows the change: the sources it pulls and the value it forms. The values are sums of
+// the constants below, by hand.
+#include <functional>
+
+#include "graph/SyModuleIO.h"
+#include "TestModule.h"
+
+namespace {
+
+class PullPlanTest : public GraphTest {
+ public:
+  // Deletes a module as the host does, and keeps the fixture from deleting it again.
+  void destroy(SyModule* m) {
+    host.hostDeleteObject(m);
+    forget(m);
+  }
+};
+
+// a = 0.25 and b = 0.5 are constants, m records its input; a feeds m from the start.
+struct Patch {
+  TestModule* a;
+  TestModule* b;
+  TestModule* m;
+  SyConnection* wireA;
+};
+
+struct ChangeCase {
+  const char* what;
+  std::function<void(PullPlanTest&, Patch&)> change;
+  float expected;  // m's input after the change
+  int calcsOfA;    // a's compute steps after the change (one sample before it)
+  int calcsOfB;
+};
+
+TEST_F(PullPlanTest, TheNextSampleFollowsEveryChangeOfTheGraph) {
+  const ChangeCase cases[] = {
+      {"nothing changes", [](PullPlanTest&, Patch&) {}, 0.25f, 2, 0},
+      {"a wire is added",
+       [](PullPlanTest&, Patch& p) { wire(p.b, 0, p.m, 0); }, 0.75f, 2, 1},
+      {"the only wire is removed",
+       [](PullPlanTest&, Patch& p) { p.m->inputs[0]->disconnect(p.wireA); }, 0.0f, 1, 0},
+      {"the wire gets another source",
+       [](PullPlanTest&, Patch& p) { p.wireA->replaceSource(p.b, 0); }, 0.5f, 1, 1},
+      {"the wire loses its source",
+       [](PullPlanTest&, Patch& p) { p.wireA->replaceSource(nullptr, 0); }, 0.0f, 1, 0},
+      {"the source is deleted",
+       [](PullPlanTest& t, Patch& p) {
+         t.destroy(p.a);
+         p.a = nullptr;
+       },
+       0.0f, -1, 0},
+      {"the source's output has no channel any more",
+       [](PullPlanTest&, Patch& p) { p.a->outputs[0]->setNumChannels(0); }, 0.0f, 2, 0},
+      // Read live, as every sample reads it: no change of order.
+      {"the wire's level changes",
+       [](PullPlanTest&, Patch& p) { p.wireA->setLevel(4.0f); }, 1.0f, 2, 0},
+  };
+  for (const ChangeCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Patch p{module(TestModule::kConstant, 'a'), module(TestModule::kConstant, 'b'),
+            module(TestModule::kRecorder, 'm'), nullptr};
+    p.a->constant[0] = 0.25f;
+    p.b->constant[0] = 0.5f;
+    p.wireA = wire(p.a, 0, p.m, 0);
+    p.m->calc(tick++, 1);
+    ASSERT_EQ(p.m->inputs[0]->value[0], 0.25f);
+    c.change(*this, p);
+    p.m->calc(tick++, 1);
+    EXPECT_EQ(p.m->inputs[0]->value[0], c.expected);
+    if (p.a != nullptr) {
+      EXPECT_EQ(p.a->calcs, c.calcsOfA);
+    }
+    EXPECT_EQ(p.b->calcs, c.calcsOfB);
+  }
+}
+
+// An input without channels pulls nothing; given one again, it pulls and forms its value.
+TEST_F(PullPlanTest, AnInputFollowsItsChannelCount) {
+  TestModule* a = module(TestModule::kConstant, 'a');
+  a->constant[0] = 0.25f;
+  TestModule* m = module(TestModule::kRecorder, 'm');
+  wire(a, 0, m, 0);
+  m->inputs[0]->setNumChannels(0);
+  m->calc(tick++, 1);
+  EXPECT_EQ(a->calcs, 0);
+  m->inputs[0]->setNumChannels(1);
+  m->calc(tick++, 1);
+  EXPECT_EQ(a->calcs, 1);
+  EXPECT_EQ(m->inputs[0]->value[0], 0.25f);
+}
+
+// The pass-through follows only its active inputs, and computes only with an active output.
+TEST_F(PullPlanTest, APassThroughsActiveCountsDecideWhatIsPulled) {
+  TestModule* a = module(TestModule::kConstant, 'a');
+  a->constant[0] = 0.25f;
+  auto* io = object<SyModuleIO>();
+  io->initOnce();
+  wire(a, 0, io, 1);  // the second input: inactive at first
+  TestModule* m = module(TestModule::kRecorder, 'm');
+  wire(io, 1, m, 0);
+  m->calc(tick++, 1);
+  EXPECT_EQ(a->calcs, 0);
+  io->setNumInputs(2);
+  io->setNumOutputs(2);
+  m->calc(tick++, 1);
+  EXPECT_EQ(a->calcs, 1);
+  EXPECT_EQ(m->inputs[0]->value[0], 0.25f);
+}
+
+// Two outputs share a source and are evaluated in turn, each with its own ticks: each sees
+// the source once per tick, and its own wires.
+TEST_F(PullPlanTest, TwoOutputsEvaluatedInTurnEachGetTheirOwnPull) {
+  TestModule* a = module(TestModule::kCounter, 'a');
+  TestModule* b = module(TestModule::kConstant, 'b');
+  b->constant[0] = 0.5f;
+  TestModule* m1 = module(TestModule::kRecorder, 'm');
+  TestModule* m2 = module(TestModule::kRecorder, 'n');
+  wire(a, 0, m1, 0);
+  wire(a, 0, m2, 0);
+  wire(b, 0, m2, 0);
+  for (int k = 1; k <= 3; ++k) {
+    m1->calc(tick++, 1);
+    EXPECT_EQ(m1->inputs[0]->value[0], float(2 * k - 1));
+    m2->calc(tick++, 1);
+    EXPECT_EQ(m2->inputs[0]->value[0], float(2 * k) + 0.5f);
+  }
+  EXPECT_EQ(TestModule::order, "ambanambanamban");
+}
+
+// A module a script evaluated with the coming tick already is read, not evaluated again; the
+// sample after it is pulled in full again.
+TEST_F(PullPlanTest, AModuleStampedAheadIsReadNotRecomputed) {
+  TestModule* a = module(TestModule::kCounter, 'a');
+  TestModule* m = module(TestModule::kRecorder, 'm');
+  wire(a, 0, m, 0);
+  m->calc(1, 1);
+  a->calc(2, 1);
+  m->calc(2, 1);
+  m->calc(3, 1);
+  EXPECT_EQ(TestModule::order, "amamam");
+  EXPECT_EQ(m->log[1], 2.0f);
+  EXPECT_EQ(m->log[2], 3.0f);
+}
+
+}  // namespace
