@@ -56,6 +56,8 @@ struct PlayRequest {
   std::optional<double> seconds;
   bool block = false;
   std::string device;            // empty: the default output
+  static constexpr int kDefaultBuffer = 256;   // as the prelude's play takes it
+  static constexpr int kDefaultLatency = 4;
   std::optional<int> buffer;     // frames per device buffer
   std::optional<double> rate;    // the device's rate (default the patch's mix rate)
   std::optional<int> latency;    // buffers the render works ahead

@@ -19,7 +19,7 @@ std::unique_ptr<LuaLivePatch> LuaLivePatch::start(runtime::ReferenceHost& host, 
       LuaBinding::Status::Ok)
     return nullptr;
   // A chunk holds at most one buffer of frames: what is left of one never needs more room.
-  patch->pending_.assign(size_t(request.buffer.value_or(256)) * kChannels, 0.0f);
+  patch->pending_.assign(size_t(request.buffer.value_or(PlayRequest::kDefaultBuffer)) * kChannels, 0.0f);
   return patch;
 }
 

@@ -75,9 +75,9 @@ LuaBinding::Status LuaLiveReload::play(const LuaLivePatch::Script& script, const
   live::LiveOutput output;
   live::LiveOutput::Settings settings;
   settings.device = request.device;
-  settings.buffer = unsigned(request.buffer.value_or(256));
+  settings.buffer = unsigned(request.buffer.value_or(PlayRequest::kDefaultBuffer));
   settings.rate = unsigned(std::lround(mix_));
-  settings.latency = unsigned(request.latency.value_or(4));
+  settings.latency = unsigned(request.latency.value_or(PlayRequest::kDefaultLatency));
   if (!output.open(settings, error)) return LuaBinding::Status::ScriptError;
 
   const double fadeMs = request.fade.value_or(kDefaultFadeMs);

@@ -1,17 +1,30 @@
 #include "modules/HostModule.h"
 
 #include <dlfcn.h>
+#include <link.h>
 #include <unistd.h>
+
+#include <climits>
 
 namespace plexa::modules {
 
 namespace {
 
-// The folder of the file holding this code: the plexa command, or the library it is part of.
+// The folder of the file holding this code: the plexa command (its link map has no name; the
+// kernel knows its path, also when it was started through PATH or a symbolic link), or the
+// library it is part of.
 std::string ownFolder() {
   Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&ownFolder), &info) == 0 || info.dli_fname == nullptr) return ".";
-  const std::string self = info.dli_fname;
+  link_map* map = nullptr;
+  std::string self;
+  if (dladdr1(reinterpret_cast<void*>(&ownFolder), &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) != 0 &&
+      map != nullptr && map->l_name != nullptr && map->l_name[0] != '\0') {
+    self = map->l_name;
+  } else {
+    char path[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n > 0) self.assign(path, size_t(n));
+  }
   const size_t slash = self.find_last_of('/');
   return slash == std::string::npos ? "." : self.substr(0, slash);
 }

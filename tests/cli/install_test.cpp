@@ -53,6 +53,15 @@ TEST_F(CliTest, TheHostModulesAreOpenedOnlyByWhatNeedsThem) {
   const CliResult drawn = runProgram(plexa, plot, noPlugin);
   ASSERT_EQ(drawn.status, 0) << drawn.err;
   EXPECT_TRUE(std::filesystem::exists(picture));
+  // Also when started through PATH, or through a symbolic link somewhere else.
+  const std::string link = path("plexa-link");
+  std::filesystem::create_symlink(plexa, link);
+  const std::string plotArgs = " plot SyModuleFltBiquadRBJ --set freq=0.25 -o " + path("again.png");
+  const CliResult viaPath = runProgram("/bin/sh", {"-c", "PATH=" + prefix + "/bin:$PATH exec plexa" + plotArgs}, noPlugin);
+  EXPECT_EQ(viaPath.status, 0) << viaPath.err;
+  const CliResult viaLink = runProgram(link, {"plot", "SyModuleFltBiquadRBJ", "--set", "freq=0.25", "-o", path("again.png")},
+                                       noPlugin);
+  EXPECT_EQ(viaLink.status, 0) << viaLink.err;
 
   for (const char* module : {"libplexa_live.so", "libplexa_pictures.so"})
     std::filesystem::remove(prefix + "/lib/plexa/" + module);
