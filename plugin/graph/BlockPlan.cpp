@@ -175,6 +175,8 @@ bool BlockPlan::evaluate(SyModule* root, int32_t tick, uint32_t numFrames) {
     build(root);
     gPlan.version = sPatchVersion;
   }
+  // A single module has nothing to run beside it.
+  if (gPlan.count < 2) return false;
   if (gPlan.unknownDraws != nullptr) {
     tellSerial("a module draws an unknown number of random values per block", gPlan.unknownDraws);
     return false;
