@@ -5,8 +5,8 @@
 
 namespace {
 
-// About 20 to 50 microseconds of polling before a worker sleeps: long enough to catch the next
-// block of a render, short enough not to burn a core between renders.
+// Polls before a worker sleeps, a few hundred microseconds at most: long enough to catch the
+// next block of a render, short enough not to burn a core between renders.
 constexpr int kSpins = 4000;
 
 inline void cpuRelax() {
@@ -43,15 +43,15 @@ int32_t RenderPool::setNumThreads(int32_t n) {
   if (n == numThreads()) return n;
   stop();
   stopping.store(false, std::memory_order_relaxed);
-  // Each worker starts from the generation in force now, so that it takes part in the next job
-  // however late the system schedules it.
+  // Each worker starts from the generation in force now, so that the next job wakes it however
+  // late the system first schedules it.
   const uint32_t current = generation.load(std::memory_order_relaxed);
   for (int32_t k = 0; k < n - 1; ++k) {
     try {
       workers[k] = std::thread([this, current] { workerLoop(current); });
     } catch (const std::system_error&) {
       std::printf("[---] SyRenderThreads::setNumThreads: the system refused thread %d of %d; "
-                  "rendering on %d.\n", int(k + 1), int(n), int(k + 1));
+                  "rendering on %d.\n", int(k + 2), int(n), int(k + 1));
       break;
     }
     ++numWorkers;
