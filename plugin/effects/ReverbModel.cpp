@@ -41,28 +41,13 @@ constexpr float kAllpassFeedback = 0.5f;
 
 }  // namespace
 
-double ReverbComb::process(double x) {
-  const float y = flush(memory[index]);
-  filterState = flush(keep(float(double(damp) * double(filterState) + double(undamp) * double(y))));
-  memory[index] = keep(float(x + double(feedback) * double(filterState)));
-  if (++index >= size) index = 0;
-  return y;
-}
-
-double ReverbAllpass::process(double x) {
-  const float b = flush(memory[index]);
-  memory[index] = keep(float(x + double(feedback) * double(b)));
-  if (++index >= size) index = 0;
-  return double(b) - x;
-}
-
 namespace {
 
 // The work of a block goes in runs of frames in which no filter's cell index wraps.
 constexpr int32_t kRun = 64;
 
-// One comb's state in locals for a run, and its step at the run's k-th frame: as
-// ReverbComb::process, with the cell at cells[k].
+// One comb's state in locals for a run, and its step at the run's k-th frame, the cell at
+// cells[k].
 struct CombRun {
   float* cells;
   float filterState;
@@ -83,7 +68,7 @@ struct CombRun {
   }
 };
 
-// The step of ReverbAllpass::process at a run's k-th frame.
+// An all-pass step at a run's k-th frame, as Freeverb runs it (result b - x).
 inline double allpassStep(float* cells, double feedback, int32_t k, double x) {
   const float b = flush(cells[k]);
   cells[k] = keep(float(x + feedback * double(b)));
@@ -98,6 +83,20 @@ void advanceIndex(Filter& f, int32_t n) {
 }
 
 }  // namespace
+
+double ReverbComb::process(double x) {
+  CombRun run(*this);
+  const double y = run.step(0, x);
+  filterState = run.filterState;
+  advanceIndex(*this, 1);
+  return y;
+}
+
+double ReverbAllpass::process(double x) {
+  const double y = allpassStep(memory + index, double(feedback), 0, x);
+  advanceIndex(*this, 1);
+  return y;
+}
 
 ReverbModel::ReverbModel() {
   // Cells are handed out pairwise, left then right, combs first.
@@ -202,11 +201,36 @@ void ReverbModel::process(const float* inL, const float* inR, float* outL, float
   // in registers, and no cell index is tested for its wrap inside a run. The sums keep their
   // order: a frame's comb outputs are added comb after comb, left and right each from 0.
   const double g = gain, own = wetMain, cross = wetCross, dryLevel = dry;
+  if (stride == 0) {
+    // One frame at a time (the per-sample path). Pointers that stay on one value may also be an
+    // input and an output at once, and then a frame reads what the one before wrote.
+    for (int32_t k = 0; k < count; ++k) {
+      const double left = *inL, right = *inR;
+      const double input = (left + right) * g;
+      double l = 0.0, r = 0.0;
+      for (int i = 0; i < kNumCombs; ++i) {
+        l += combLeft[i].process(input);
+        r += combRight[i].process(input);
+      }
+      for (int i = 0; i < kNumAllpasses; ++i) {
+        l = allpassLeft[i].process(l);
+        r = allpassRight[i].process(r);
+      }
+      const double yL = l * own + left * dryLevel + r * cross;
+      const double yR = r * own + l * cross + right * dryLevel;
+      if constexpr (kAdding) {
+        *outL = float(double(*outL) + yL);
+        *outR = float(double(*outR) + yR);
+      } else {
+        *outL = float(yL);
+        *outR = float(yR);
+      }
+    }
+    return;
+  }
   double left[kRun], right[kRun], input[kRun], l[kRun], r[kRun];
   for (int32_t done = 0; done < count;) {
-    // Pointers that stay on one value may be an input and an output at once, and then a frame
-    // reads what the one before wrote: frame by frame.
-    int32_t n = stride == 0 ? 1 : (count - done < kRun ? count - done : kRun);
+    int32_t n = count - done < kRun ? count - done : kRun;
     for (int i = 0; i < kNumCombs; ++i) {
       n = std::min(
           {n, combLeft[i].size - combLeft[i].index, combRight[i].size - combRight[i].index});

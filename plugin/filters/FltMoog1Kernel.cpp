@@ -21,6 +21,39 @@ constexpr double kCompensationShape = double(3.02f);
 // A last stage beyond this has left the soft clip for good: the loop is running away.
 constexpr float kRunaway = 10.0f;
 
+// One frame of one channel's ladder at the frame's coefficients (g the gain compensation);
+// answers the output.
+inline float ladderStep(FltMoog1Kernel::Ladder& L, float in, double P, double K, double R,
+                        double g, int32_t mode, OutputScale scale) {
+  const float l = kroDenormalGuard(in);
+  L.x = kroDenormalGuard(double(l) - R * double(L.y4));
+  L.y1 = float(double(L.oldx) * P + double(L.x) * P - K * double(L.y1));
+  L.y2 = float(double(L.oldy1) * P + double(L.y1) * P - K * double(L.y2));
+  L.y3 = float(double(L.oldy2) * P + double(L.y2) * P - K * double(L.y3));
+  const double v = double(L.oldy3) * P + double(L.y3) * P - K * double(L.y4);
+  L.y1 = kroDenormalGuard(L.y1);
+  L.y2 = kroDenormalGuard(L.y2);
+  L.y3 = kroDenormalGuard(L.y3);
+  const double z = kroDenormalGuard(v);
+  L.y4new = float(z - (z * z) * z / 6.0);
+  // The cubic clips softly only up to |z| = sqrt 2; far beyond it turns over and, fed back,
+  // grows without bound (high cutoff and resonance with a full-scale signal get there). A last
+  // stage beyond any bounded value restarts this channel's ladder from silence.
+  if (!(L.y4new >= -kRunaway && L.y4new <= kRunaway)) L = FltMoog1Kernel::Ladder{};
+
+  double w = g * double(L.y4new);
+  if (mode == FltMoog1Kernel::kHighPass) w = double(l) - w;
+  if (mode == FltMoog1Kernel::kMix) w = w - (double(l) - w);
+
+  // The step's values become the next step's previous ones.
+  L.oldx = L.x;
+  L.oldy1 = L.y1;
+  L.oldy2 = L.y2;
+  L.oldy3 = L.y3;
+  L.y4 = L.y4new;
+  return scale(double(kroDenormalGuard(w)));
+}
+
 }  // namespace
 
 void FltMoog1Kernel::reset() {
@@ -87,37 +120,8 @@ void FltMoog1Kernel::run(const float* in, float* out, uint32_t numFrames, uint32
     if constexpr (kChannels == 2) coefficients(draws, n, c, 0);
     for (uint32_t i = 0; i < n; ++i, in += stride, out += stride) {
       if constexpr (kChannels != 2) coefficients(draws + 2 * i, 1, c, i);
-      for (uint32_t ch = 0; ch < kChannels; ++ch) {
-        Ladder& L = s[ch];
-        const float l = kroDenormalGuard(in[ch]);
-        L.x = kroDenormalGuard(double(l) - R[i] * double(L.y4));
-        L.y1 = float(double(L.oldx) * P[i] + double(L.x) * P[i] - K[i] * double(L.y1));
-        L.y2 = float(double(L.oldy1) * P[i] + double(L.y1) * P[i] - K[i] * double(L.y2));
-        L.y3 = float(double(L.oldy2) * P[i] + double(L.y2) * P[i] - K[i] * double(L.y3));
-        const double v = double(L.oldy3) * P[i] + double(L.y3) * P[i] - K[i] * double(L.y4);
-        L.y1 = kroDenormalGuard(L.y1);
-        L.y2 = kroDenormalGuard(L.y2);
-        L.y3 = kroDenormalGuard(L.y3);
-        const double z = kroDenormalGuard(v);
-        L.y4new = float(z - (z * z) * z / 6.0);
-        // The cubic clips softly only up to |z| = sqrt 2; far beyond it turns over and, fed
-        // back, grows without bound (high cutoff and resonance with a full-scale signal get
-        // there). A last stage beyond any bounded value restarts this channel's ladder from
-        // silence.
-        if (!(L.y4new >= -kRunaway && L.y4new <= kRunaway)) L = Ladder{};
-
-        double w = G[i] * double(L.y4new);
-        if (mode == kHighPass) w = double(l) - w;
-        if (mode == kMix) w = w - (double(l) - w);
-        out[ch] = scale(double(kroDenormalGuard(w)));
-
-        // The step's values become the next step's previous ones.
-        L.oldx = L.x;
-        L.oldy1 = L.y1;
-        L.oldy2 = L.y2;
-        L.oldy3 = L.y3;
-        L.y4 = L.y4new;
-      }
+      for (uint32_t ch = 0; ch < kChannels; ++ch)
+        out[ch] = ladderStep(s[ch], in[ch], P[i], K[i], R[i], G[i], mode, scale);
     }
     done += n;
     // The last frame's coefficients stay readable as the kernel's.
@@ -131,6 +135,20 @@ void FltMoog1Kernel::run(const float* in, float* out, uint32_t numFrames, uint32
 void FltMoog1Kernel::processBlock(const float* in, float* out, uint32_t numFrames, uint32_t channels,
                              OutputScale scale) {
   // Channels beyond the second are left as they are.
+  if (numFrames == 1) {
+    // One frame (the per-sample path): on the kernel's state, without a block's set-up.
+    int32_t draws[2];
+    rand15Fill(draws, 2);
+    Coefficients c;
+    coefficients(draws, 1, c, 0);
+    p = float(c.p[0]);
+    k = float(c.k[0]);
+    r = float(c.r[0]);
+    const uint32_t nc = channels < 2 ? channels : 2;
+    for (uint32_t ch = 0; ch < nc; ++ch)
+      out[ch] = ladderStep(ladder[ch], in[ch], c.p[0], c.k[0], c.r[0], c.gain[0], type, scale);
+    return;
+  }
   if (channels == 0) run<0>(in, out, numFrames, channels, scale);
   else if (channels == 1) run<1>(in, out, numFrames, channels, scale);
   else run<2>(in, out, numFrames, channels, scale);

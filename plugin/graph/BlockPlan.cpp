@@ -12,7 +12,7 @@ uint64_t BlockPlan::sPatchVersion = 1;
 
 namespace {
 
-inline void pause() {
+inline void cpuRelax() {
 #if defined(__x86_64__) || defined(__i386__)
   __builtin_ia32_pause();
 #endif
@@ -88,6 +88,11 @@ void build(SyModule* root) {
     if (m->randomDrawsPerFrame < 0 && gPlan.unknownDraws == nullptr) gPlan.unknownDraws = m;
     m = m->pullCaller;
   }
+  // A source finds the modules waiting for it through its readers' wires: each wire the plan
+  // reads names its reader (whoever made the wire), then every reader counts what it waits for.
+  for (SyModule* r = gPlan.first; r != nullptr; r = r->plan.next)
+    for (uint32_t i = 0; i < r->numInputs; ++i)
+      for (SyConnection* c = r->inputs[i]->connections; c != nullptr; c = c->next) c->reader = r;
   for (SyModule* s = gPlan.first; s != nullptr; s = s->plan.next)
     for (const SyConnection* c = s->firstReader; c != nullptr; c = c->nextReader)
       if (SyModule* r = waitingReader(c, s, id)) ++r->plan.waits;
@@ -136,7 +141,7 @@ void work(void*) {
       if (gTick.remaining.load(std::memory_order_acquire) == 0) return;
       // Polls while the wait is short; on a machine with more threads than free cores, yields,
       // so that the threads with work get the cores.
-      if (++idle < kIdleSpins) pause();
+      if (++idle < kIdleSpins) cpuRelax();
       else std::this_thread::yield();
       continue;
     }
@@ -170,6 +175,8 @@ bool BlockPlan::evaluate(SyModule* root, int32_t tick, uint32_t numFrames) {
     build(root);
     gPlan.version = sPatchVersion;
   }
+  // A single module has nothing to run beside it.
+  if (gPlan.count < 2) return false;
   if (gPlan.unknownDraws != nullptr) {
     tellSerial("a module draws an unknown number of random values per block", gPlan.unknownDraws);
     return false;

@@ -5,11 +5,11 @@
 
 namespace {
 
-// About 20 to 50 microseconds of polling before a worker sleeps: long enough to catch the next
-// block of a render, short enough not to burn a core between renders.
+// Polls before a worker sleeps, a few hundred microseconds at most: long enough to catch the
+// next block of a render, short enough not to burn a core between renders.
 constexpr int kSpins = 4000;
 
-inline void pause() {
+inline void cpuRelax() {
 #if defined(__x86_64__) || defined(__i386__)
   __builtin_ia32_pause();
 #endif
@@ -21,7 +21,7 @@ T awaitChange(const std::atomic<T>& value, T old) {
   for (int k = 0; k < kSpins; ++k) {
     const T now = value.load(std::memory_order_acquire);
     if (now != old) return now;
-    pause();
+    cpuRelax();
   }
   for (;;) {
     value.wait(old, std::memory_order_acquire);
@@ -43,15 +43,15 @@ int32_t RenderPool::setNumThreads(int32_t n) {
   if (n == numThreads()) return n;
   stop();
   stopping.store(false, std::memory_order_relaxed);
-  // Each worker starts from the generation in force now, so that it takes part in the next job
-  // however late the system schedules it.
+  // Each worker starts from the generation in force now, so that the next job wakes it however
+  // late the system first schedules it.
   const uint32_t current = generation.load(std::memory_order_relaxed);
   for (int32_t k = 0; k < n - 1; ++k) {
     try {
       workers[k] = std::thread([this, current] { workerLoop(current); });
     } catch (const std::system_error&) {
       std::printf("[---] SyRenderThreads::setNumThreads: the system refused thread %d of %d; "
-                  "rendering on %d.\n", int(k + 1), int(n), int(k + 1));
+                  "rendering on %d.\n", int(k + 2), int(n), int(k + 1));
       break;
     }
     ++numWorkers;
@@ -75,21 +75,25 @@ void RenderPool::run(void (*fn)(void*), void* ctx) {
   }
   job = fn;
   context = ctx;
-  finished.store(0, std::memory_order_relaxed);
-  generation.fetch_add(1, std::memory_order_release);
+  open.store(true);
+  generation.fetch_add(1);
   generation.notify_all();
   fn(ctx);
-  // Every worker reports, so that none is still in the job when this returns.
-  for (int32_t done = finished.load(std::memory_order_acquire); done != numWorkers;)
-    done = awaitChange(finished, done);
+  open.store(false);
+  // The workers still in the job leave it at once: it is done. One the system preempted inside
+  // is waited for.
+  for (int k = 0; inside.load() != 0; ++k) {
+    if (k < kSpins) cpuRelax();
+    else std::this_thread::yield();
+  }
 }
 
 void RenderPool::workerLoop(uint32_t seen) {
   for (;;) {
     seen = awaitChange(generation, seen);
     if (stopping.load(std::memory_order_relaxed)) return;
-    job(context);
-    finished.fetch_add(1, std::memory_order_acq_rel);
-    finished.notify_one();
+    inside.fetch_add(1);
+    if (open.load()) job(context);
+    inside.fetch_sub(1);
   }
 }

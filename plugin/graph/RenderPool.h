@@ -1,11 +1,13 @@
-// The plugin's render threads. The calling thread and every worker run one job together, tick
+// The plugin's render threads. The calling thread runs a job and the workers help with it, tick
 // after tick: the pool is started when the thread count is set (never during a render) and
 // stopped when the count changes or the library exits.
 //
 // Between jobs a worker spins briefly, since the next block usually follows at once, then sleeps
-// on a futex (an atomic wait), so an idle plugin costs nothing. Every worker takes part in every
-// job and reports back before run() returns: no worker is still inside a job when the caller
-// goes on to change the patch.
+// on a futex (an atomic wait), so an idle plugin costs nothing. A worker joins a job only while it
+// is open, and the caller does not wait for workers that were too late to join: on a busy machine
+// a thread the system has not woken yet costs the tick nothing. So a job must be one the calling
+// thread could finish alone. When run() returns, the job is closed and no worker is still in it,
+// so the caller may go on to change the patch.
 #pragma once
 
 #include <atomic>
@@ -29,7 +31,8 @@ class RenderPool {
   int32_t setNumThreads(int32_t n);
   int32_t numThreads() const { return numWorkers + 1; }
 
-  // Runs job(context) on this thread and on every worker at once; returns when all have returned.
+  // Runs job(context) on this thread, and on every worker that wakes before it ends; returns
+  // when it has returned everywhere.
   void run(void (*job)(void*), void* context);
 
   // Ends and joins the workers; one thread remains, the caller's.
@@ -41,10 +44,14 @@ class RenderPool {
   std::thread workers[kMaxThreads - 1];
   int32_t numWorkers = 0;
 
-  // The job, written before the generation moves on and read by the workers after.
+  // The job, written before it opens and read by the workers that join it.
   void (*job)(void*) = nullptr;
   void* context = nullptr;
-  std::atomic<uint32_t> generation{0};  // 32 bits: a futex word of its own
-  std::atomic<int32_t> finished{0};
+  std::atomic<uint32_t> generation{0};  // one more for every job; 32 bits: a futex word
+  // Whether workers may join the job, and how many are in it. A worker counts itself in before
+  // it looks at `open`, the caller closes before it looks at the count (both sequentially
+  // consistent): either the worker sees the job closed, or the caller sees the worker in it.
+  std::atomic<bool> open{false};
+  std::atomic<int32_t> inside{0};
   std::atomic<bool> stopping{false};
 };

@@ -20,16 +20,16 @@
 // Every allocation of this program is counted while gCounting is set. Not in the sanitizer
 // builds: their runtimes bring operators new and delete of their own.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define PLEXA_COUNT_ALLOCATIONS 0
+#define THREADS_TEST_COUNTS_ALLOCATIONS 0
 #else
-#define PLEXA_COUNT_ALLOCATIONS 1
+#define THREADS_TEST_COUNTS_ALLOCATIONS 1
 #endif
 namespace {
 std::atomic<bool> gCounting{false};
 std::atomic<int> gAllocations{0};
 }  // namespace
 
-#if PLEXA_COUNT_ALLOCATIONS
+#if THREADS_TEST_COUNTS_ALLOCATIONS
 // The replacements pair malloc with free, which the compiler cannot see through.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
@@ -256,15 +256,17 @@ TEST_F(ThreadsTest, AFeedbackWire) {
   });
 }
 
-// Between two renders a voice is added and another is cut off: the plan follows.
+// Between two renders a voice is added, another is cut off, and a third wire is pointed at a
+// new saw: the plan follows.
 TEST_F(ThreadsTest, APatchWhoseShapeChangesBetweenRenders) {
   SyModule* reverb = nullptr;
   SyConnection* first = nullptr;
+  SyModule* ladder = nullptr;
   expectSerialBits(
       [&] {
         reverb = stereoReverb();
         SyInput* bus = input(reverb, "smp");
-        for (int k = 0; k < 6; ++k) voice(k, 6, bus);
+        for (int k = 0; k < 6; ++k) ladder = voice(k, 6, bus);
         first = bus->connections;
         return outputOf(reverb);
       },
@@ -272,6 +274,9 @@ TEST_F(ThreadsTest, APatchWhoseShapeChangesBetweenRenders) {
       [&] {
         input(reverb, "smp")->disconnect(first);
         voice(9, 6, input(reverb, "smp"));
+        SyModule* saw = module("SyModuleOscSawDSFBLIT");
+        set(saw, "pitch", 777.0f);
+        input(ladder, "smp")->connections->replaceSource(saw, 0);
       });
 }
 
@@ -318,7 +323,7 @@ namespace {
 // Threads are started by setNumThreads; the render itself, the plan's rebuild after a change
 // among it, allocates nothing on any thread.
 TEST_F(ThreadsTest, ARenderAllocatesNothing) {
-  if (!PLEXA_COUNT_ALLOCATIONS) GTEST_SKIP() << "allocations are counted in the plain build";
+  if (!THREADS_TEST_COUNTS_ALLOCATIONS) GTEST_SKIP() << "allocations are counted in the plain build";
   threads()->setNumThreads(8);
   SyModule* reverb = stereoReverb();
   for (int k = 0; k < 16; ++k) voice(k, 16, input(reverb, "smp"));
