@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <mutex>
-#include <thread>
 
 #include "dsp/Rand15.h"
 #include "graph/RenderPool.h"
@@ -18,7 +17,8 @@ inline void cpuRelax() {
 #endif
 }
 
-// Polls of an empty ready list before a thread starts yielding its core.
+// Polls of an empty ready list before a thread sleeps until a module is made ready: a short
+// wait is caught awake, a long one (the patch's last, serial modules) costs no core.
 constexpr uint32_t kIdleSpins = 256;
 
 // The plan in force: the modules root's block reaches, in the serial order.
@@ -108,14 +108,35 @@ struct Tick {
   // The modules ready to run, a stack through their readyNext.
   std::mutex lock;
   std::atomic<SyModule*> ready{nullptr};
+  // Moves on with every module made ready and at the tick's end: what an idle thread sleeps on.
+  std::atomic<uint32_t> signal{0};
 };
 
 Tick gTick;
 
 void push(SyModule* m) {
-  std::lock_guard<std::mutex> guard(gTick.lock);
-  m->plan.readyNext = gTick.ready.load(std::memory_order_relaxed);
-  gTick.ready.store(m, std::memory_order_relaxed);
+  {
+    std::lock_guard<std::mutex> guard(gTick.lock);
+    m->plan.readyNext = gTick.ready.load(std::memory_order_relaxed);
+    gTick.ready.store(m, std::memory_order_relaxed);
+  }
+  gTick.signal.fetch_add(1, std::memory_order_release);
+  gTick.signal.notify_one();
+}
+
+// Waits for a module to be made ready or the tick to end; polls first, then sleeps. The signal
+// is read before the tests, so that a push or the end after them changes it and ends the wait.
+void idle(uint32_t& polls) {
+  if (++polls < kIdleSpins) {
+    cpuRelax();
+    return;
+  }
+  const uint32_t seen = gTick.signal.load(std::memory_order_acquire);
+  if (gTick.ready.load(std::memory_order_acquire) != nullptr ||
+      gTick.remaining.load(std::memory_order_acquire) == 0)
+    return;
+  gTick.signal.wait(seen, std::memory_order_acquire);
+  polls = 0;
 }
 
 SyModule* pop() {
@@ -133,19 +154,16 @@ void work(void*) {
   const uint32_t numFrames = gTick.numFrames;
   const uint64_t id = gTick.id;
   SyModule* next = nullptr;
-  uint32_t idle = 0;
+  uint32_t polls = 0;
   for (;;) {
     SyModule* m = next != nullptr ? next : pop();
     next = nullptr;
     if (m == nullptr) {
       if (gTick.remaining.load(std::memory_order_acquire) == 0) return;
-      // Polls while the wait is short; on a machine with more threads than free cores, yields,
-      // so that the threads with work get the cores.
-      if (++idle < kIdleSpins) cpuRelax();
-      else std::this_thread::yield();
+      idle(polls);
       continue;
     }
-    idle = 0;
+    polls = 0;
     setRand15Stream(&m->plan.randState);
     m->evaluatePlannedBlock(tick, numFrames);
     setRand15Stream(nullptr);
@@ -155,7 +173,11 @@ void work(void*) {
       if (next == nullptr) next = r;
       else push(r);
     }
-    gTick.remaining.fetch_sub(1, std::memory_order_release);
+    if (gTick.remaining.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+      // The last module: every idle thread may leave.
+      gTick.signal.fetch_add(1, std::memory_order_release);
+      gTick.signal.notify_all();
+    }
   }
 }
 
