@@ -352,6 +352,10 @@ TEST_F(CliTest, RenderThreadsGiveTheSameBytes) {
     EXPECT_EQ(r.status, 2) << bad;
     EXPECT_NE(r.err.find("--threads needs a whole number of threads from 1 to 64"), std::string::npos) << r.err;
   }
+  // plexa play takes the same count (checked before any device is opened).
+  const CliResult play = real({"play", patch, "--threads", "65"});
+  EXPECT_EQ(play.status, 2);
+  EXPECT_NE(play.err.find("--threads needs a whole number from 1 to 64, not '65'"), std::string::npos) << play.err;
   const CliResult tooMany = real({"run", patch, "threads=100"});
   EXPECT_EQ(tooMany.status, 1);
   EXPECT_NE(tooMany.err.find("opts.threads must be a whole number of threads from 1 to 64, got 100"),
