@@ -8,6 +8,9 @@
 // range of the shared generator sets the step, so no other generator may stand in for it.
 inline float syFltJitterOf(int32_t draw) { return float(double(draw) / 32768.0 - 1.0); }
 inline float syFltJitter() { return syFltJitterOf(rand15()); }
+// The same value in double, without the round trip through float: (draw - 32768) / 32768 has at
+// most 15 significant bits, so the float holds it exactly and the product here is exact too.
+inline double syFltJitterValue(int32_t draw) { return double(draw - 32768) * (1.0 / 32768.0); }
 
 // The number of distinct jitter values: a quantity that depends only on held inputs and one draw
 // takes at most this many values, so a filter can keep it in a table indexed by the draw.

@@ -70,10 +70,10 @@ inline void FltMoog1Kernel::coefficients(const int32_t* draws, uint32_t n, Coeff
   // runs without a branch, so the compiler can take two frames at a time.
   const double fHeld = freq, qHeld = q;
   for (uint32_t i = 0; i < n; ++i) {
-    const float u = syFltJitterOf(draws[2 * i]);
-    const float f = kroClamp(float(fHeld * (1.0 + kFreqJitter * double(u))), kSyFltMinFreq, 1.0f);
-    const float u2 = syFltJitterOf(draws[2 * i + 1]);
-    const float qj = kroClamp(float(qHeld + kQJitter * double(u2)), 0.0f, 1.0f);
+    const double u = syFltJitterValue(draws[2 * i]);
+    const float f = kroClamp(float(fHeld * (1.0 + kFreqJitter * u)), kSyFltMinFreq, 1.0f);
+    const double u2 = syFltJitterValue(draws[2 * i + 1]);
+    const float qj = kroClamp(float(qHeld + kQJitter * u2), 0.0f, 1.0f);
 
     const float p = float(double(f) * (kTuneA - kTuneB * double(f)));
     const float k = float(2.0 * double(p) - 1.0);

@@ -92,7 +92,7 @@ TEST_F(MoogTest, TheGainCompensationLiftsOnlyResonantLowCutoffs) {
   }
 }
 
-TEST(MoogCompensation, DividingTheCutoffBy04IsMultiplyingItBy25ForEveryCutoff) {
+TEST(MoogExactRewrites, DividingTheCutoffBy04IsMultiplyingItBy25ForEveryCutoff) {
   // The ladder multiplies where its description divides; over every float the jittered and
   // limited cutoff can be, the two round to the same float.
   uint32_t bits = 0, last = 0;
@@ -106,6 +106,15 @@ TEST(MoogCompensation, DividingTheCutoffBy04IsMultiplyingItBy25ForEveryCutoff) {
     const float divided = float(double(f) / divisor);
     const float multiplied = float(double(f) * 2.5);
     if (divided != multiplied) FAIL() << f;
+  }
+}
+
+TEST(MoogExactRewrites, TheJitterInDoubleIsTheJitterRoundedToFloatForEveryDraw) {
+  // The ladder takes its jitter in double; the description rounds it to float first.
+  for (int32_t draw = 0; draw < kSyFltJitterValues; ++draw) {
+    const double viaFloat = double(syFltJitterOf(draw));
+    const double direct = syFltJitterValue(draw);
+    if (std::memcmp(&viaFloat, &direct, sizeof direct) != 0) FAIL() << draw;
   }
 }
 
