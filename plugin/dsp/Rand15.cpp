@@ -21,14 +21,17 @@ int32_t rand15() {
   return int32_t((*s >> 16) & 0x7FFFu);
 }
 
-void rand15Fill(int32_t* out, uint32_t n) {
-  uint32_t* s = tStream != nullptr ? tStream : &gRand15State;
-  uint32_t state = *s;
+void rand15FillFrom(uint32_t& stream, int32_t* out, uint32_t n) {
+  uint32_t state = stream;
   for (uint32_t i = 0; i < n; ++i) {
     state = state * kMul + kAdd;
     out[i] = int32_t((state >> 16) & 0x7FFFu);
   }
-  *s = state;
+  stream = state;
+}
+
+void rand15Fill(int32_t* out, uint32_t n) {
+  rand15FillFrom(tStream != nullptr ? *tStream : gRand15State, out, n);
 }
 
 uint32_t rand15State() { return gRand15State; }

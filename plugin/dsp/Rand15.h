@@ -18,6 +18,10 @@ int32_t rand15();
 // that takes its draws ahead of its arithmetic.
 void rand15Fill(int32_t* out, uint32_t n);
 
+// The same from a stream the caller holds (`state` moves on by n draws): for a loop that runs
+// several modules' blocks side by side, each on its own stretch of the sequence.
+void rand15FillFrom(uint32_t& state, int32_t* out, uint32_t n);
+
 // The shared state, and setting it.
 uint32_t rand15State();
 void setRand15State(uint32_t state);

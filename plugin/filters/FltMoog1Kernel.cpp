@@ -1,6 +1,7 @@
 #include "filters/FltMoog1Kernel.h"
 
 #include "dsp/Numeric.h"
+#include "dsp/Rand15.h"
 #include "dsp/SyFltJitter.h"
 
 namespace {
@@ -130,6 +131,64 @@ void FltMoog1Kernel::run(const float* in, float* out, uint32_t numFrames, uint32
     r = float(R[n - 1]);
   }
   for (uint32_t ch = 0; ch < kChannels; ++ch) ladder[ch] = s[ch];
+}
+
+template <uint32_t kChannels, uint32_t kLanes>
+void FltMoog1Kernel::runLanes(const Lane* lanes, uint32_t numFrames) {
+  // As run<kChannels>, with the lanes' ladders interleaved frame by frame. Each lane takes its
+  // chunk's draws from its own stream and computes its coefficients ahead; the ladder steps of
+  // a frame then follow lane after lane, independent chains the processor overlaps.
+  Ladder s[kLanes][kChannels];
+  int32_t mode[kLanes];
+  OutputScale scale[kLanes];
+  const float* in[kLanes];
+  float* out[kLanes];
+  for (uint32_t l = 0; l < kLanes; ++l) {
+    for (uint32_t ch = 0; ch < kChannels; ++ch) s[l][ch] = lanes[l].kernel->ladder[ch];
+    mode[l] = lanes[l].kernel->type;
+    scale[l] = lanes[l].scale;
+    in[l] = lanes[l].in;
+    out[l] = lanes[l].out;
+  }
+  int32_t draws[2 * kChunk];
+  Coefficients c[kLanes];
+  for (uint32_t done = 0; done < numFrames;) {
+    const uint32_t n = numFrames - done < kChunk ? numFrames - done : kChunk;
+    for (uint32_t l = 0; l < kLanes; ++l) {
+      rand15FillFrom(*lanes[l].stream, draws, 2 * n);
+      lanes[l].kernel->coefficients(draws, n, c[l], 0);
+    }
+    for (uint32_t i = 0; i < n; ++i) {
+      const uint32_t at = (done + i) * kChannels;
+      for (uint32_t l = 0; l < kLanes; ++l)
+        for (uint32_t ch = 0; ch < kChannels; ++ch)
+          out[l][at + ch] = ladderStep(s[l][ch], in[l][at + ch], c[l].p[i], c[l].k[i], c[l].r[i],
+                                       c[l].gain[i], mode[l], scale[l]);
+    }
+    done += n;
+    for (uint32_t l = 0; l < kLanes; ++l) {
+      FltMoog1Kernel& kernel = *lanes[l].kernel;
+      kernel.p = float(c[l].p[n - 1]);
+      kernel.k = float(c[l].k[n - 1]);
+      kernel.r = float(c[l].r[n - 1]);
+    }
+  }
+  for (uint32_t l = 0; l < kLanes; ++l)
+    for (uint32_t ch = 0; ch < kChannels; ++ch) lanes[l].kernel->ladder[ch] = s[l][ch];
+}
+
+void FltMoog1Kernel::processBlocks(const Lane* lanes, uint32_t count, uint32_t numFrames,
+                                   uint32_t channels) {
+  if (numFrames == 0) return;
+  using Run = void (*)(const Lane*, uint32_t);
+  static constexpr Run kMono[kMaxLanes] = {runLanes<1, 1>, runLanes<1, 2>, runLanes<1, 3>,
+                                           runLanes<1, 4>};
+  static constexpr Run kStereo[kMaxLanes] = {runLanes<2, 1>, runLanes<2, 2>, runLanes<2, 3>,
+                                             runLanes<2, 4>};
+  for (uint32_t done = 0; done < count; done += kMaxLanes) {
+    const uint32_t n = count - done < kMaxLanes ? count - done : kMaxLanes;
+    (channels == 1 ? kMono : kStereo)[n - 1](lanes + done, numFrames);
+  }
 }
 
 void FltMoog1Kernel::processBlock(const float* in, float* out, uint32_t numFrames, uint32_t channels,

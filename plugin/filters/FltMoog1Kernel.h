@@ -26,6 +26,25 @@ class FltMoog1Kernel {
   void processBlock(const float* in, float* out, uint32_t numFrames, uint32_t channels,
                OutputScale scale);
 
+  // One ladder of a group computed side by side: its kernel, its signal in and out (interleaved
+  // as for processBlock), its output's scale and its own stretch of the shared random sequence.
+  struct Lane {
+    FltMoog1Kernel* kernel;
+    const float* in;
+    float* out;
+    OutputScale scale;
+    uint32_t* stream;
+  };
+  // The most ladders one loop interleaves: more chains than this gain nothing on the processor.
+  static constexpr uint32_t kMaxLanes = 4;
+
+  // numFrames frames of count (at most kMaxLanes) ladders, all of `channels` (one or two)
+  // channels: the same bits as each kernel's processBlock with its stream as the random source.
+  // Each ladder is a serial chain per sample that leaves the processor mostly idle; independent
+  // ladders run side by side in one loop fill it.
+  static void processBlocks(const Lane* lanes, uint32_t count, uint32_t numFrames,
+                            uint32_t channels);
+
   int32_t type = kLowPass;
   float freq = 1.0f;
   float q = 0.0f;
@@ -64,6 +83,8 @@ class FltMoog1Kernel {
   };
   // The coefficients of n frames from their draws, two a frame, into c from frame `at` on.
   inline void coefficients(const int32_t* draws, uint32_t n, Coefficients& c, uint32_t at) const;
+  template <uint32_t kChannels, uint32_t kLanes>
+  static void runLanes(const Lane* lanes, uint32_t numFrames);
   template <uint32_t kChannels>
   void run(const float* in, float* out, uint32_t numFrames, uint32_t stride, OutputScale scale);
 };

@@ -22,6 +22,7 @@ constexpr OutputSpec kOutputs[] = {
 void SyModuleFltMoog1::init() {
   SyModule::init();
   randomDrawsPerFrame = 2;  // the cutoff's jitter, then the resonance's
+  sideBySide = &kSideBySide;
   static_assert(syPortsAre(kInputs, {{kSmp, "smp"}, {kType, "type"}, {kFreq, "freq"}, {kQ, "q"}}));
   declareInputs(kInputs);
   declareOutputs(kOutputs);
@@ -55,6 +56,34 @@ void SyModuleFltMoog1::doCalcBlock(uint32_t numFrames) {
   setParameters(true);
   kernel.processBlock(smp->buffer, out->buffer, numFrames, smp->numChannels, syScale(out));
   syLeaveLastFrame(*this, numFrames);
+}
+
+const SideBySide SyModuleFltMoog1::kSideBySide = {readyBesideOthers, runBesideOthers};
+
+bool SyModuleFltMoog1::readyBesideOthers(SyModule* m) {
+  // The direct block path of doCalcBlock, for one or two channels.
+  const SyInput* smp = m->inputs[kSmp];
+  const uint32_t nc = smp->numChannels;
+  return (nc == 1 || nc == 2) && sySameFrames(smp, m->outputs[0]) &&
+         syOneValuePerBlock(*m, kType, kQ);
+}
+
+void SyModuleFltMoog1::runBesideOthers(SyModule* const* group, uint32_t count,
+                                       uint32_t numFrames) {
+  // Mono and stereo ladders in two loops.
+  FltMoog1Kernel::Lane lanes[2][SideBySide::kMaxGroup];
+  uint32_t counts[2] = {0, 0};
+  for (uint32_t i = 0; i < count && i < SideBySide::kMaxGroup; ++i) {
+    auto* m = static_cast<SyModuleFltMoog1*>(group[i]);
+    m->setParameters(true);
+    const SyInput* smp = m->inputs[kSmp];
+    SyOutput* out = m->outputs[0];
+    const uint32_t c = smp->numChannels - 1;
+    lanes[c][counts[c]++] = {&m->kernel, smp->buffer, out->buffer, syScale(out), &m->plan.randState};
+  }
+  for (uint32_t c = 0; c < 2; ++c)
+    FltMoog1Kernel::processBlocks(lanes[c], counts[c], numFrames, c + 1);
+  for (uint32_t i = 0; i < count && i < SideBySide::kMaxGroup; ++i) syLeaveLastFrame(*group[i], numFrames);
 }
 
 PLEXA_CLASS_INFO(SyModuleFltMoog1, plexa::methodTable(), plexa::constantTable())

@@ -29,6 +29,7 @@ struct Plan {
   SyModule* first = nullptr;
   uint32_t count = 0;
   SyModule* unknownDraws = nullptr;  // a module that keeps the plan serial
+  uint32_t sideBySide = 0;           // modules whose blocks can be computed side by side
   bool told = false;                 // whether the console heard why this plan runs serially
 };
 
@@ -86,6 +87,7 @@ void build(SyModule* root) {
     (last != nullptr ? last->plan.next : gPlan.first) = m;
     last = m;
     if (m->randomDrawsPerFrame < 0 && gPlan.unknownDraws == nullptr) gPlan.unknownDraws = m;
+    if (m->sideBySide != nullptr) ++gPlan.sideBySide;
     m = m->pullCaller;
   }
   // A source finds the modules waiting for it through its readers' wires: each wire the plan
@@ -181,6 +183,59 @@ void work(void*) {
   }
 }
 
+// --- one thread, modules side by side ----------------------------------------------------------
+
+// A group of modules of one class whose blocks wait to be computed together.
+struct Group {
+  SyModule* members[SideBySide::kMaxGroup];
+  uint32_t count = 0;
+
+  bool holds(const SyModule* m) const {
+    for (uint32_t i = 0; i < count; ++i)
+      if (members[i] == m) return true;
+    return false;
+  }
+  // Whether m reads any waiting module, so that the group must be computed before m's inputs.
+  bool readBy(const SyModule* m) const {
+    for (uint32_t i = 0; i < m->numInputs; ++i)
+      for (const SyConnection* c = m->inputs[i]->connections; c != nullptr; c = c->next)
+        if (SyModule::sourceOutput(c) != nullptr && holds(c->module)) return true;
+    return false;
+  }
+  void flush(uint32_t numFrames) {
+    if (count > 0) members[0]->sideBySide->run(members, count, numFrames);
+    count = 0;
+  }
+};
+
+bool canJoin(SyModule* m) {
+  return m->sideBySide != nullptr && m->enableForceSampleExactMode == 0 &&
+         m->getNumOutputs() > 0 && m->sideBySide->ready(m);
+}
+
+// The tick on one thread, in the plan's order, except that modules which can be computed side
+// by side wait for each other in a group. A module waits only past modules that do not read it:
+// one that does has the group computed first. The waiting modules' inputs are prepared in their
+// place in the order, so a feedback wire into one still reads the previous tick. Every module
+// draws from its own stretch of the random sequence, so computing later changes no bit.
+void runSerial(int32_t tick, uint32_t numFrames) {
+  Group group;
+  for (SyModule* m = gPlan.first; m != nullptr; m = m->plan.next) {
+    if (group.readBy(m)) group.flush(numFrames);
+    m->preparePlannedBlock(tick, numFrames);
+    if (canJoin(m)) {
+      if (group.count > 0 && group.members[0]->sideBySide != m->sideBySide) group.flush(numFrames);
+      group.members[group.count++] = m;
+      if (group.count == SideBySide::kMaxGroup) group.flush(numFrames);
+      continue;
+    }
+    setRand15Stream(&m->plan.randState);
+    m->computeBlock(numFrames);
+    setRand15Stream(nullptr);
+  }
+  group.flush(numFrames);
+}
+
 void tellSerial(const char* why, SyModule* m) {
   if (gPlan.told) return;
   gPlan.told = true;
@@ -192,22 +247,25 @@ void tellSerial(const char* why, SyModule* m) {
 
 bool BlockPlan::evaluate(SyModule* root, int32_t tick, uint32_t numFrames) {
   RenderPool& pool = RenderPool::instance();
-  if (pool.numThreads() <= 1) return false;
+  // One thread plans only for modules that can be computed side by side.
+  const bool threaded = pool.numThreads() > 1;
   if (gPlan.root != root || gPlan.version != sPatchVersion) {
     build(root);
     gPlan.version = sPatchVersion;
   }
+  if (!threaded && gPlan.sideBySide < 2) return false;
   // A single module has nothing to run beside it.
   if (gPlan.count < 2) return false;
   if (gPlan.unknownDraws != nullptr) {
-    tellSerial("a module draws an unknown number of random values per block", gPlan.unknownDraws);
+    if (threaded)
+      tellSerial("a module draws an unknown number of random values per block", gPlan.unknownDraws);
     return false;
   }
   // The order assumes every module is new to the tick; one already evaluated in it (by another
   // call with the same tick) would be read, not evaluated.
   for (SyModule* m = gPlan.first; m != nullptr; m = m->plan.next) {
     if (m->tickStamp == tick) {
-      tellSerial("a module was already evaluated in this tick", m);
+      if (threaded) tellSerial("a module was already evaluated in this tick", m);
       return false;
     }
   }
@@ -219,6 +277,11 @@ bool BlockPlan::evaluate(SyModule* root, int32_t tick, uint32_t numFrames) {
       state = rand15Skip(state, uint64_t(m->randomDrawsPerFrame) * numFrames);
     m->tickStamp = tick;
     m->plan.pending.store(m->plan.waits, std::memory_order_relaxed);
+  }
+  if (!threaded) {
+    runSerial(tick, numFrames);
+    setRand15State(state);
+    return true;
   }
   gTick.tick = tick;
   gTick.numFrames = numFrames;

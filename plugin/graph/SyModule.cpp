@@ -575,10 +575,14 @@ void SyModule::evaluateBlock(int32_t tick, uint32_t numFrames) {
 }
 
 void SyModule::evaluatePlannedBlock(int32_t tick, uint32_t numFrames) {
+  preparePlannedBlock(tick, numFrames);
+  computeBlock(numFrames);
+}
+
+void SyModule::preparePlannedBlock(int32_t tick, uint32_t numFrames) {
   pullInput = 0;
   pullWire = nullptr;
   prepareBlockInputs(tick, numFrames);
-  computeBlock(numFrames);
 }
 
 void SyModule::computeBlock(uint32_t numFrames) {

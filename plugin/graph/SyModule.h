@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "graph/PlanSlot.h"
+#include "graph/SideBySide.h"
 #include "graph/SyConnection.h"
 #include "graph/SyInput.h"
 #include "graph/SyOutput.h"
@@ -127,6 +128,9 @@ class SyModule : public plexa::ScriptClass<SyModule, KRO_Object> {
   // One module's share of a planned block: its inputs, whose sources are all stamped with the
   // tick, then its compute.
   void evaluatePlannedBlock(int32_t tick, uint32_t numFrames);
+  // The two halves of it, for a caller that computes some modules later, side by side.
+  void preparePlannedBlock(int32_t tick, uint32_t numFrames);
+  void computeBlock(uint32_t numFrames);
   // The block compute of a module without its own: doCalc(1) frame by frame.
   void defaultBlockCompute(uint32_t numFrames);
 
@@ -189,6 +193,8 @@ class SyModule : public plexa::ScriptClass<SyModule, KRO_Object> {
   static constexpr int32_t kUnknownDraws = -1;
   int32_t randomDrawsPerFrame = 0;
   PlanSlot plan;
+  // Set by the init of a class whose blocks can be computed side by side (graph/SideBySide.h).
+  const SideBySide* sideBySide = nullptr;
 
  private:
   friend class SyPullPlan;
@@ -210,7 +216,6 @@ class SyModule : public plexa::ScriptClass<SyModule, KRO_Object> {
 
   void beginBlock(int32_t tick, SyModule* caller);
   SyModule* prepareBlockInputs(int32_t tick, uint32_t numFrames);
-  void computeBlock(uint32_t numFrames);
 };
 
 template <class Entered>
