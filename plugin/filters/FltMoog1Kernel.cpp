@@ -160,7 +160,10 @@ void FltMoog1Kernel::runLanes(const Lane* lanes, uint32_t numFrames) {
     }
     for (uint32_t i = 0; i < n; ++i) {
       const uint32_t at = (done + i) * kChannels;
+      // Unrolled, so that the ladders' states stay in registers as single ladders' do.
+#pragma GCC unroll 8
       for (uint32_t l = 0; l < kLanes; ++l)
+#pragma GCC unroll 2
         for (uint32_t ch = 0; ch < kChannels; ++ch)
           out[l][at + ch] = ladderStep(s[l][ch], in[l][at + ch], c[l].p[i], c[l].k[i], c[l].r[i],
                                        c[l].gain[i], mode[l], scale[l]);
