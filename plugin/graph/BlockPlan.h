@@ -15,6 +15,11 @@
 // number of draws is known only once it runs, or a module already evaluated in this tick by
 // another call (the plan assumes every module it lists is new to the tick). Either is said once
 // per plan on the host console.
+//
+// On one thread the plan serves modules whose blocks can be computed side by side
+// (graph/SideBySide.h): it runs in its order, but such modules wait for each other in groups and
+// compute in one loop, with the same bits, since each draws from its own stretch of the sequence.
+// A patch without two of them renders as before, by the pull.
 #pragma once
 
 #include <cstdint>
@@ -23,8 +28,9 @@ class SyModule;
 
 class BlockPlan {
  public:
-  // Evaluates root's block of numFrames on the render threads and answers true; false when there
-  // is one thread, or the tick must be rendered serially (the caller does that).
+  // Evaluates root's block of numFrames on the render threads, or on one thread with modules side
+  // by side, and answers true; false when neither applies, or the tick must be rendered by the
+  // pull (the caller does that).
   static bool evaluate(SyModule* root, int32_t tick, uint32_t numFrames);
 
   // A connection, disconnection, init or deletion: the plan is built again before the next block.
