@@ -332,13 +332,14 @@ void SyModule::finishCalc(uint32_t steps) {
   if (getNumOutputs() > 0) doCalc(steps);
 }
 
-// Forms the value of every input from its wires, or from its reset value where it has none. The
-// value it had becomes the previous one first, for the smoothing and the oscillators' sync test.
-// Copying it here rather than when the pull entered the module is the same: the sources computed
-// in between write only their own outputs. sourceOf(c) is the output wire c reads, or null.
+// Forms the value of each of the first count inputs from its wires, or from its reset value where
+// it has none. The value it had becomes the previous one first, for the smoothing and the
+// oscillators' sync test. Copying it here rather than when the pull entered the module is the
+// same: the sources computed in between write only their own outputs. sourceOf(c) is the output
+// wire c reads, or null.
 template <class SourceOf>
-void SyModule::formInputs(SourceOf sourceOf) {
-  for (uint32_t i = 0; i < pullInputs; ++i) {
+void SyModule::formInputs(uint32_t count, SourceOf sourceOf) {
+  for (uint32_t i = 0; i < count; ++i) {
     SyInput* in = inputs[i];
     const uint32_t nc = in->numChannels;
     if (nc == 0) continue;  // no channel: nothing kept, nothing formed
@@ -371,10 +372,10 @@ void SyModule::formInputs(SourceOf sourceOf) {
   }
 }
 
-void SyModule::prepareInputs() { formInputs(sourceOutput); }
+void SyModule::prepareInputs() { formInputs(pullInputs, sourceOutput); }
 
 void SyModule::preparePlannedInputs() {
-  formInputs([](const SyConnection* c) { return c->planSource; });
+  formInputs(planInputs, [](const SyConnection* c) { return c->planSource; });
 }
 
 // --- block evaluation ----------------------------------------------------------------------------

@@ -146,6 +146,13 @@ class SyModule : public plexa::ScriptClass<SyModule, KRO_Object> {
   int32_t uiLayoutStyle = 0;
 
   int32_t tickStamp = -1;  // tick of the last evaluation; -2 right after a reset
+  // The per-sample plan (SyPullPlan): the inputs to prepare and the module computed after this
+  // one, beside the stamp (every sample of a plan reads the three, module after module); whether
+  // the module computes (it has outputs), and the number of the build walk that last entered it.
+  uint32_t planInputs = 0;
+  SyModule* planNext = nullptr;
+  bool planComputes = false;
+  uint64_t planMark = 0;
 
   // Ports, owned, in declaration order; their indices are what wires and lookups use.
   SyInput** inputs = nullptr;
@@ -175,13 +182,6 @@ class SyModule : public plexa::ScriptClass<SyModule, KRO_Object> {
   uint32_t pullInputs = 0;
   // The next module the block-size check, or the reset walk, still has to visit.
   SyModule* checkNext = nullptr;
-  // The per-sample plan (SyPullPlan): the module computed after this one, the number of the
-  // build walk that last entered this one, and what the walk found: the inputs to prepare and
-  // whether the module computes (it has outputs).
-  SyModule* planNext = nullptr;
-  uint64_t planMark = 0;
-  uint32_t planInputs = 0;
-  bool planComputes = false;
 
   // Draws from the shared random source per frame of a block compute: set by the init of a class
   // that draws; kUnknownDraws where the count depends on the signal, which keeps its patch on one
@@ -206,7 +206,7 @@ class SyModule : public plexa::ScriptClass<SyModule, KRO_Object> {
   // The same with the outputs the plan found for the wires (SyConnection::planSource).
   void preparePlannedInputs();
   template <class SourceOf>
-  void formInputs(SourceOf sourceOf);
+  void formInputs(uint32_t count, SourceOf sourceOf);
 
   void beginBlock(int32_t tick, SyModule* caller);
   SyModule* prepareBlockInputs(int32_t tick, uint32_t numFrames);

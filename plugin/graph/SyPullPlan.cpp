@@ -19,7 +19,6 @@ bool SyPullPlan::run(SyModule* root, int32_t tick, uint32_t steps) {
     if (m->tickStamp == tick) return false;
   for (SyModule* m = gFirst; m != nullptr; m = m->planNext) {
     m->tickStamp = tick;
-    m->pullInputs = m->planInputs;
     m->preparePlannedInputs();
     if (m->planComputes) m->doCalc(steps);
   }

@@ -385,13 +385,9 @@ LuaBinding::Status LuaBinding::plotClass(const std::string& className,
   return r;
 }
 
-LuaBinding::Status LuaBinding::playPatch(const std::string& path, const std::vector<std::string>& args,
-                                         const PlayRequest& request, std::string* error) {
-  const Status s = loadAndRun(path, args, 1, error);
-  if (s != Status::Ok) return s;
-  lua_State* L = L_;
-  lua_pushstring(L, path.c_str());
-  lua_insert(L, -2);  // (patch, its output module, options)
+// A play's options as the prelude's play functions take them: one table, so that a rebuilt patch
+// under --watch plays with the same options (its thread count too) as the first.
+static void pushPlayOptions(lua_State* L, const PlayRequest& request) {
   lua_newtable(L);
   setOption(L, "seconds", request.seconds);
   setOption(L, "block", request.block);
@@ -401,6 +397,16 @@ LuaBinding::Status LuaBinding::playPatch(const std::string& path, const std::vec
   setOption(L, "latency", request.latency);
   setOption(L, "threads", request.threads);
   setOption(L, "midiin", request.midiIn);
+}
+
+LuaBinding::Status LuaBinding::playPatch(const std::string& path, const std::vector<std::string>& args,
+                                         const PlayRequest& request, std::string* error) {
+  const Status s = loadAndRun(path, args, 1, error);
+  if (s != Status::Ok) return s;
+  lua_State* L = L_;
+  lua_pushstring(L, path.c_str());
+  lua_insert(L, -2);  // (patch, its output module, options)
+  pushPlayOptions(L, request);
   const Status r = callPlexa("_playcommand", 3, error);
   lua_settop(L, 0);
   return r;
@@ -413,11 +419,7 @@ LuaBinding::Status LuaBinding::startLive(const std::string& path, const std::vec
   lua_State* L = L_;
   lua_pushstring(L, path.c_str());
   lua_insert(L, -2);  // (patch, its output module, options)
-  lua_newtable(L);
-  setOption(L, "block", request.block);
-  setOption(L, "buffer", request.buffer);
-  setOption(L, "rate", request.rate);
-  setOption(L, "midiin", request.midiIn);
+  pushPlayOptions(L, request);
   const Status r = callPlexa("_livepatch", 3, error, 1);
   if (r == Status::Ok) *mixRate = lua_tonumber(L, -1);
   lua_settop(L, 0);
