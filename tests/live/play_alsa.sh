@@ -23,6 +23,9 @@ if ! ls /usr/lib/*/alsa-lib/libasound_module_pcm_pulse.so >/dev/null 2>&1; then
   exit 77
 fi
 
+# Under the address sanitizer: libpulse's own leaks are not plexa's (see the file).
+export LSAN_OPTIONS="suppressions=$src/tests/live/lsan_pulse.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
 work=$(mktemp -d)
 sink="plexa-alsa-$$-$RANDOM"
 export JACK_DEFAULT_SERVER="$sink-none"   # no JACK server answers: JACK cannot be picked

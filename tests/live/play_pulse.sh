@@ -17,6 +17,9 @@ for tool in pulseaudio parec pactl; do
   fi
 done
 
+# Under the address sanitizer: libpulse's own leaks are not plexa's (see the file).
+export LSAN_OPTIONS="suppressions=$src/tests/live/lsan_pulse.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
 work=$(mktemp -d)
 sink="plexa-test-$$-$RANDOM"
 # No JACK server answers under this name: the play must reach PulseAudio, not a JACK server
