@@ -32,6 +32,9 @@ packages=(
   jackd2
   libjack-jackd2-dev
   python3-mido
+  pulseaudio
+  pulseaudio-utils
+  libasound2-plugins
   libcairo2-dev
   libpng-dev
   libfftw3-dev

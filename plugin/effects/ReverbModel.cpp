@@ -82,21 +82,27 @@ void advanceIndex(Filter& f, int32_t n) {
   if (f.index >= f.size) f.index = 0;
 }
 
+// One frame of a filter. Kept inline so that the frame-by-frame path runs all sixteen combs
+// without a call each: their steps are independent, and the processor overlaps them.
+[[gnu::always_inline]] inline double combFrame(ReverbComb& c, double x) {
+  CombRun run(c);
+  const double y = run.step(0, x);
+  c.filterState = run.filterState;
+  advanceIndex(c, 1);
+  return y;
+}
+
+[[gnu::always_inline]] inline double allpassFrame(ReverbAllpass& a, double x) {
+  const double y = allpassStep(a.memory + a.index, double(a.feedback), 0, x);
+  advanceIndex(a, 1);
+  return y;
+}
+
 }  // namespace
 
-double ReverbComb::process(double x) {
-  CombRun run(*this);
-  const double y = run.step(0, x);
-  filterState = run.filterState;
-  advanceIndex(*this, 1);
-  return y;
-}
+double ReverbComb::process(double x) { return combFrame(*this, x); }
 
-double ReverbAllpass::process(double x) {
-  const double y = allpassStep(memory + index, double(feedback), 0, x);
-  advanceIndex(*this, 1);
-  return y;
-}
+double ReverbAllpass::process(double x) { return allpassFrame(*this, x); }
 
 ReverbModel::ReverbModel() {
   // Cells are handed out pairwise, left then right, combs first.
@@ -209,12 +215,12 @@ void ReverbModel::process(const float* inL, const float* inR, float* outL, float
       const double input = (left + right) * g;
       double l = 0.0, r = 0.0;
       for (int i = 0; i < kNumCombs; ++i) {
-        l += combLeft[i].process(input);
-        r += combRight[i].process(input);
+        l += combFrame(combLeft[i], input);
+        r += combFrame(combRight[i], input);
       }
       for (int i = 0; i < kNumAllpasses; ++i) {
-        l = allpassLeft[i].process(l);
-        r = allpassRight[i].process(r);
+        l = allpassFrame(allpassLeft[i], l);
+        r = allpassFrame(allpassRight[i], r);
       }
       const double yL = l * own + left * dryLevel + r * cross;
       const double yR = r * own + l * cross + right * dryLevel;

@@ -11,17 +11,35 @@ uint64_t gBuiltAt = ~uint64_t(0);  // the version the plan was built at
 // entered the module.
 uint64_t gWalk = 0;
 
+// The plan's order once more as an array, while it fits: the tick check before every sample then
+// reads the modules' stamps with independent loads instead of following planNext from module to
+// module. Fixed in size, so that building a plan never allocates; a longer plan walks the list.
+constexpr uint32_t kMaxListed = 4096;
+SyModule* gListed[kMaxListed];
+uint32_t gNumListed = 0;
+bool gAllListed = false;
+
 }  // namespace
+
+// One module of the plan for the tick: stamped, its inputs formed, computed.
+inline void SyPullPlan::evaluate(SyModule* m, int32_t tick, uint32_t steps) {
+  m->tickStamp = tick;
+  m->preparePlannedInputs();
+  if (m->planComputes) m->doCalc(steps);
+}
 
 bool SyPullPlan::run(SyModule* root, int32_t tick, uint32_t steps) {
   if (root != gRoot || gBuiltAt != version) build(root);
+  if (gAllListed) {
+    SyModule* const* const end = gListed + gNumListed;
+    for (SyModule* const* p = gListed; p != end; ++p)
+      if ((*p)->tickStamp == tick) return false;
+    for (SyModule* const* p = gListed; p != end; ++p) evaluate(*p, tick, steps);
+    return true;
+  }
   for (const SyModule* m = gFirst; m != nullptr; m = m->planNext)
     if (m->tickStamp == tick) return false;
-  for (SyModule* m = gFirst; m != nullptr; m = m->planNext) {
-    m->tickStamp = tick;
-    m->preparePlannedInputs();
-    if (m->planComputes) m->doCalc(steps);
-  }
+  for (SyModule* m = gFirst; m != nullptr; m = m->planNext) evaluate(m, tick, steps);
   return true;
 }
 
@@ -32,6 +50,7 @@ void SyPullPlan::build(SyModule* root) {
   ++gWalk;
   SyModule* last = nullptr;
   gFirst = nullptr;
+  gNumListed = 0;
   SyModule* m = root;
   m->planMark = gWalk;
   m->beginWalk(nullptr);
@@ -52,8 +71,11 @@ void SyPullPlan::build(SyModule* root) {
     if (last != nullptr) last->planNext = m;
     else gFirst = m;
     last = m;
+    if (gNumListed < kMaxListed) gListed[gNumListed] = m;
+    ++gNumListed;
     m = m->pullCaller;
   }
+  gAllListed = gNumListed <= kMaxListed;
   gRoot = root;
   gBuiltAt = version;
 }

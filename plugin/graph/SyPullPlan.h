@@ -30,6 +30,7 @@ class SyPullPlan {
 
  private:
   static void build(SyModule* root);
+  static void evaluate(SyModule* m, int32_t tick, uint32_t steps);
 
   static inline uint64_t version = 0;
 };

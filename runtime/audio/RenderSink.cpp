@@ -64,29 +64,35 @@ bool RenderSink::open(const std::string& target, const std::string& format, int 
 bool RenderSink::write(const float* interleaved, size_t frames, std::string* error) {
   // The statistics in locals: written through `this` at every sample they would be stored and
   // loaded again on every step (the samples could alias them), a chain that costs more than the
-  // sums. The sums run in the same order; a peak is never NaN, so the comparison picks what
-  // fmax would.
-  double peak[kChannels], sumSquares[kChannels];
-  for (int ch = 0; ch < kChannels; ++ch) {
-    peak[ch] = peak_[ch];
-    sumSquares[ch] = sumSquares_[ch];
+  // sums. Each channel's sum runs in the same order as before (the two are independent chains);
+  // a peak is never NaN, so the comparison picks what fmax would. Whether anything was heard and
+  // how much clipped do not depend on the order, so they are found without a branch per sample
+  // and, for the clip count, only where the file holds PCM.
+  static_assert(kChannels == 2, "the loop below reads frames of two channels");
+  double peak0 = peak_[0], peak1 = peak_[1];
+  double sum0 = sumSquares_[0], sum1 = sumSquares_[1];
+  bool nonZero = false;
+  for (size_t f = 0; f < frames; ++f) {
+    const double x0 = interleaved[2 * f];
+    const double x1 = interleaved[2 * f + 1];
+    const double a0 = std::fabs(x0), a1 = std::fabs(x1);
+    peak0 = a0 > peak0 ? a0 : peak0;
+    peak1 = a1 > peak1 ? a1 : peak1;
+    sum0 += x0 * x0;
+    sum1 += x1 * x1;
+    nonZero |= (x0 != 0.0) | (x1 != 0.0);
   }
-  bool heard = heard_;
   uint64_t clipped = 0;
-  for (size_t f = 0; f < frames; ++f)
-    for (int ch = 0; ch < kChannels; ++ch) {
-      const double x = interleaved[f * kChannels + size_t(ch)];
-      const double a = std::fabs(x);
-      if (a > peak[ch]) peak[ch] = a;
-      sumSquares[ch] += x * x;
-      heard = heard || x != 0.0;
-      if (integer_ && !(x >= -1.0 && x <= 1.0)) ++clipped;
+  if (integer_)
+    for (size_t k = 0; k < frames * kChannels; ++k) {
+      const float x = interleaved[k];
+      clipped += !(x >= -1.0f && x <= 1.0f);
     }
-  for (int ch = 0; ch < kChannels; ++ch) {
-    peak_[ch] = peak[ch];
-    sumSquares_[ch] = sumSquares[ch];
-  }
-  heard_ = heard;
+  peak_[0] = peak0;
+  peak_[1] = peak1;
+  sumSquares_[0] = sum0;
+  sumSquares_[1] = sum1;
+  heard_ = heard_ || nonZero;
   clipped_ += clipped;
   frames_ += frames;
   if (picture_ != nullptr) picture_->add(interleaved, frames);

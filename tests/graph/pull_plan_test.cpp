@@ -144,4 +144,32 @@ TEST_F(PullPlanTest, AModuleStampedAheadIsReadNotRecomputed) {
   EXPECT_EQ(m->log[2], 3.0f);
 }
 
+// The plan keeps its order in a fixed array while it fits and walks its list beyond that: both
+// ways, every module runs once per sample and one stamped ahead is read, not recomputed. A
+// counter (its count: the samples it computed) feeds a chain of adders, so the last output is
+// that count plus the chain's length.
+TEST_F(PullPlanTest, LongPlansRunLikeShortOnes) {
+  for (const int length : {3, 4095, 4096, 4097, 6000}) {
+    SCOPED_TRACE(length);
+    TestModule* counter = module(TestModule::kCounter, 'a');
+    SyModule* last = counter;
+    for (int k = 1; k < length; ++k) {
+      TestModule* next = module(TestModule::kPassPlusOne, 'p');
+      wire(last, 0, next, 0);
+      last = next;
+    }
+    const float adders = float(length - 1);
+    for (int tick = 1; tick <= 3; ++tick) {
+      last->calc(tick, 1);
+      EXPECT_EQ(last->outputs[0]->value[0], float(tick) + adders) << tick;
+    }
+    counter->calc(4, 1);
+    last->calc(4, 1);
+    EXPECT_EQ(last->outputs[0]->value[0], 4.0f + adders);
+    last->calc(5, 1);
+    EXPECT_EQ(last->outputs[0]->value[0], 5.0f + adders);
+    EXPECT_EQ(counter->calcs, 5);
+  }
+}
+
 }  // namespace
