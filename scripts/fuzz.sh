@@ -40,17 +40,22 @@ fi
 # A fixed seed, and one that changes from run to run (printed, so that a finding can be replayed).
 for seed in 1 "$(date +%s)"; do
   echo "plexa fuzz: binding fuzz, seed $seed, ${lua_seconds} s" >&2
-  if ! PLEXA_OBJECT_REPORT=1 ASAN_OPTIONS=detect_leaks=1 build-asan/plexa run fuzz/binding_fuzz.lua "$seed" \
-      "$lua_seconds" "$work/files" >/dev/null 2>"$work/lua.log"; then
-    grep -v '^\[' "$work/lua.log" | tail -n 40 >&2
-    echo "plexa fuzz: the binding fuzz failed; replay: build-asan/plexa run fuzz/binding_fuzz.lua $seed $lua_seconds" >&2
+  # The messages are shown whatever they hold (an empty log too), so that a failure always says
+  # how the run ended.
+  status=0
+  PLEXA_OBJECT_REPORT=1 ASAN_OPTIONS=detect_leaks=1 build-asan/plexa run fuzz/binding_fuzz.lua "$seed" \
+      "$lua_seconds" "$work/files" >/dev/null 2>"$work/lua.log" || status=$?
+  if [ "$status" -ne 0 ] || ! grep -qE "^binding fuzz:" "$work/lua.log"; then
+    { grep -v '^\[' "$work/lua.log" || true; } | tail -n 40 >&2
+    echo "plexa fuzz: the binding fuzz failed (exit status $status$( [ "$status" -gt 128 ] && echo ", signal $((status - 128))"));" \
+         "replay: build-asan/plexa run fuzz/binding_fuzz.lua $seed $lua_seconds" >&2
     exit 1
   fi
   grep -E "^binding fuzz:" "$work/lua.log" >&2
-  report=$(grep -E "^plexa: objects:" "$work/lua.log")
+  report=$(grep -E "^plexa: objects:" "$work/lua.log" || true)
   echo "$report" >&2
   # "plugin object_counter A -> B, host live objects C -> D": both must come back.
-  if ! echo "$report" | awk '{ gsub(",", ""); exit !($5 == $7 && $11 == $13) }'; then
+  if [ -z "$report" ] || ! echo "$report" | awk '{ gsub(",", ""); exit !($5 == $7 && $11 == $13) }'; then
     echo "plexa fuzz: objects left over after the binding fuzz, seed $seed" >&2
     exit 1
   fi

@@ -86,6 +86,12 @@ bool LiveOutput::open(const Settings& settings, std::string* error) {
       out.nChannels = 2;
       RtAudio::StreamOptions options;
       options.streamName = "plexa";
+      // Left to itself, PulseAudio gives the stream a buffer of its own far larger than the
+      // ring and asks for it to be filled at once: the callback then runs ahead of the render,
+      // finds the ring empty again and again and sends silence (hundreds of underruns a second
+      // at the default latency, each one a gap). Holding the server's buffer to the ring's
+      // lead keeps the callback at the pace of the device.
+      if (api == RtAudio::LINUX_PULSE) options.numberOfBuffers = settings.latency;
       unsigned frames = settings.buffer;
       audio->openStream(&out, nullptr, RTAUDIO_FLOAT32, settings.rate, &frames, &LiveOutput::callback, this,
                         &options, &quiet);

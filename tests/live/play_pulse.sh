@@ -59,6 +59,17 @@ kill "$cappid"; wait "$cappid" 2>/dev/null || true
 cappid=""
 "$python" "$src/tests/live/compare_capture.py" "$work/captured.raw" "$work/rendered.raw" $((seconds * 48000)) 0
 
+# A short lead (8 buffers, 43 ms) with a light patch: the server's own buffer must not outgrow
+# the ring, or the callback runs ahead of the render and sends gaps of silence (hundreds of
+# underruns in 2 s). A busy machine may cause a few real ones; the bound is far from both.
+status=0
+VOICES=4 "$plexa" play "$src/bench/b4_poly.lua" --seconds 2 --device "$sink" --buffer 256 --latency 8 \
+  2>"$work/short.err" || status=$?
+underruns=$(sed -n 's/.*; \([0-9]*\) underruns\{0,1\};.*/\1/p' "$work/short.err")
+[ "$status" -eq 0 ] && [ -n "$underruns" ] && [ "$underruns" -lt 40 ] \
+  || { cat "$work/short.err"; echo "FAIL: at --latency 8 the play had ${underruns:-?} underruns"; exit 1; }
+echo "ok: $underruns underruns at --latency 8"
+
 # Ctrl-C ends a patch that would play for ever: a clean stop, status 0, the stream released.
 "$plexa" play "$src/bench/b4_poly.lua" --device "$sink" 2>"$work/stop.err" &
 playpid=$!
