@@ -1,5 +1,6 @@
 #include "effects/DlySimpleKernel.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 
@@ -21,26 +22,17 @@ void DlySimpleKernel::processBlock(const float* in, float* out, uint32_t numFram
                               OutputScale scale, uint32_t steps) {
   if (memory == nullptr) return;
   const uint32_t numChannels = channels < kChannels ? channels : kChannels;
-  const double n = double(steps);
 
-  // Length and taps. The length is kept within the ring whatever millisec, the mix rate or the
-  // step count give; the read cell is then within the first L cells.
+  // Length and taps; the read cell is within the first L cells.
   const bool frozen = freeze >= 0.5f;
   float ms = millisec;
   if (sync >= 0.5f) ms = float(double(ms) * double(tickDuration));
-  const int32_t L = kroClamp(kroTruncate(double(mixRate) * double(ms) / (n * 1000.0)), 1,
-                            int32_t(kRingSize));
+  const int32_t L = lengthFor(ms, steps);
   const float Lf = float(L);
   const int32_t sh = kroClamp(kroTruncate(double(timeshift) * double(Lf)), 0, L);
   const double a = kroClamp(amount, 0.0f, 1.0f);
   const double fb = kroClamp(feedback, 0.0f, 1.0f);
-
-  // Advance by 1/speed cells, at most kMaxIncrement either way. A NaN speed holds the position
-  // like 0 does.
-  float inc = 0.0f;
-  if (speed != 0.0f && !std::isnan(speed)) inc = float(1.0 / double(speed));
-  if (inc > kMaxIncrement) inc = kMaxIncrement;
-  if (inc < -kMaxIncrement) inc = -kMaxIncrement;
+  const float inc = incrementFor(speed);
 
   for (uint32_t f = 0; f < numFrames; ++f, in += channels, out += channels) {
     const int32_t idx = kroTruncate(double(position));
@@ -89,6 +81,41 @@ void DlySimpleKernel::processBlock(const float* in, float* out, uint32_t numFram
       if (position >= Lf) position = 0.0f;
     }
   }
+}
+
+namespace {
+
+bool sameBits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+
+}  // namespace
+
+// The length is kept within the ring whatever millisec, the mix rate or the step count give.
+int32_t DlySimpleKernel::lengthFor(float ms, uint32_t steps) {
+  if (!lengthKnown || !sameBits(ms, lengthMs) || !sameBits(mixRate, lengthRate) ||
+      steps != lengthSteps) {
+    lengthKnown = true;
+    lengthMs = ms;
+    lengthRate = mixRate;
+    lengthSteps = steps;
+    length = kroClamp(kroTruncate(double(mixRate) * double(ms) / (double(steps) * 1000.0)), 1,
+                      int32_t(kRingSize));
+  }
+  return length;
+}
+
+// Advance by 1/speed cells, at most kMaxIncrement either way. A NaN speed holds the position like
+// 0 does.
+float DlySimpleKernel::incrementFor(float s) {
+  if (!incrementKnown || !sameBits(s, incrementSpeed)) {
+    incrementKnown = true;
+    incrementSpeed = s;
+    float inc = 0.0f;
+    if (s != 0.0f && !std::isnan(s)) inc = float(1.0 / double(s));
+    if (inc > kMaxIncrement) inc = kMaxIncrement;
+    if (inc < -kMaxIncrement) inc = -kMaxIncrement;
+    increment = inc;
+  }
+  return increment;
 }
 
 // One pass of the two-tap average over ring cells 0 ... L - 1 of each channel: every cell takes

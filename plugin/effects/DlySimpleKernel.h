@@ -67,4 +67,18 @@ class DlySimpleKernel {
  private:
   float* block(uint32_t channel) { return memory + channel * kBlockSize; }
   void smooth(float d, int32_t L, uint32_t numChannels);
+  // The ring's length in cells for a delay time, and the position's increment for a speed.
+  int32_t lengthFor(float ms, uint32_t steps);
+  float incrementFor(float s);
+
+  // Each of the two depends on nothing but its arguments (and the mix rate), so it is kept while
+  // they hold, compared by their bits: a frame at a time then costs no division for either.
+  bool lengthKnown = false;
+  float lengthRate = 0.0f;
+  float lengthMs = 0.0f;
+  uint32_t lengthSteps = 0;
+  int32_t length = 1;
+  bool incrementKnown = false;
+  float incrementSpeed = 0.0f;
+  float increment = 0.0f;
 };

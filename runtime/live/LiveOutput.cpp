@@ -260,14 +260,13 @@ std::string LiveOutput::listDevices(bool* anyOutput) {
   RtMidi::getCompiledApi(midiApis);
   for (RtMidi::Api api : midiApis) {
     try {
-      std::unique_ptr<RtMidiIn> in;
-      {
-        MutedStderr muted;
-        in = std::make_unique<RtMidiIn>(api, "plexa");
-      }
-      const unsigned ports = in->getPortCount();
+      // Muted throughout: without a JACK server, RtMidi's JACK input says so again each time
+      // its ports are counted, not only when it is made.
+      MutedStderr muted;
+      RtMidiIn in(api, "plexa");
+      const unsigned ports = in.getPortCount();
       for (unsigned p = 0; p < ports; ++p) {
-        text += "  " + RtMidi::getApiDisplayName(api) + "  " + in->getPortName(p) + "\n";
+        text += "  " + RtMidi::getApiDisplayName(api) + "  " + in.getPortName(p) + "\n";
         anyMidi = true;
       }
     } catch (const RtMidiError&) {

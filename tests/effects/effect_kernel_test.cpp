@@ -75,6 +75,42 @@ TEST(DlySimpleKernel, TwoSettingsMatchTheReferenceAcrossTheSmoothingPass) {
   }
 }
 
+// The length and the increment are kept between frames while what they depend on holds; a change
+// of any of it between two frames takes effect at once. 1.25 ms at 8000 Hz is L = 10: three
+// frames leave the position at 3, and the change decides where the fourth leaves it.
+TEST(DlySimpleKernel, TheLengthAndIncrementFollowEveryChangeBetweenFrames) {
+  const struct {
+    const char* what;
+    void (*change)(DlySimpleKernel&);
+    uint32_t steps;
+    float position;
+  } cases[] = {
+      {"nothing", [](DlySimpleKernel&) {}, 1, 4.0f},
+      {"speed 0.5: two cells a frame", [](DlySimpleKernel& k) { k.setSpeed(0.5f); }, 1, 5.0f},
+      {"millisec 0.5: L = 4", [](DlySimpleKernel& k) { k.setMillisec(0.5f); }, 1, 0.0f},
+      {"mix rate 3200: L = 4", [](DlySimpleKernel& k) { k.setRate(3200.0f); }, 1, 0.0f},
+      {"four steps a frame: L = 2", [](DlySimpleKernel&) {}, 4, 0.0f},
+      {"synced to ticks of 0.4 ms: L = 4",
+       [](DlySimpleKernel& k) {
+         k.setSync(1.0f);
+         k.setTickDuration(0.4f);
+       },
+       1, 0.0f},
+  };
+  for (const auto& c : cases) {
+    DlySimpleKernel k;
+    ASSERT_TRUE(k.ready());
+    k.setRate(8000.0f);
+    k.setMillisec(1.25f);
+    float x = 0.0f, y = 0.0f;
+    for (int f = 0; f < 3; ++f) k.processBlock(&x, &y, 1, 1, OutputScale{});
+    ASSERT_EQ(k.position, 3.0f) << c.what;
+    c.change(k);
+    k.processBlock(&x, &y, 1, 1, OutputScale{}, c.steps);
+    EXPECT_EQ(k.position, c.position) << c.what;
+  }
+}
+
 struct ModulateSetting {
   uint32_t steps;
   float level, offset, amount, millisec, feedback, depth, speed, modAmount, dlyAmount, modFbkAmount;

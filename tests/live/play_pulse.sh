@@ -37,6 +37,14 @@ trap cleanup EXIT
 . "$src/tests/live/pulse_server.sh"
 start_pulse "$work" "$sink"
 
+# plexa devices lists the server's sink under PulseAudio, and says nothing on standard error
+# about the interfaces that are not there (no JACK server, no ALSA sequencer).
+"$plexa" devices >"$work/devices.out" 2>"$work/devices.err" \
+  || { cat "$work/devices.out" "$work/devices.err"; echo "FAIL: plexa devices failed"; exit 1; }
+grep -q "^  Pulse  *$sink (2 channels, 48000 Hz preferred)" "$work/devices.out" \
+  || { cat "$work/devices.out"; echo "FAIL: plexa devices did not list the sink $sink"; exit 1; }
+[ ! -s "$work/devices.err" ] || { cat "$work/devices.err"; echo "FAIL: plexa devices wrote to standard error"; exit 1; }
+
 export VOICES=16
 "$plexa" render "$src/bench/b4_poly.lua" --seconds "$seconds" -o - >"$work/rendered.raw" 2>/dev/null
 
