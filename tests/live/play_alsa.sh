@@ -24,7 +24,7 @@ if ! ls /usr/lib/*/alsa-lib/libasound_module_pcm_pulse.so >/dev/null 2>&1; then
 fi
 
 # Under the address sanitizer: libpulse's own leaks are not plexa's (see the file).
-export LSAN_OPTIONS="suppressions=$src/tests/live/lsan_pulse.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+export LSAN_OPTIONS="suppressions=$src/tests/live/lsan_pulse.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 work=$(mktemp -d)
 sink="plexa-alsa-$$-$RANDOM"

@@ -18,7 +18,7 @@ for tool in pulseaudio parec pactl; do
 done
 
 # Under the address sanitizer: libpulse's own leaks are not plexa's (see the file).
-export LSAN_OPTIONS="suppressions=$src/tests/live/lsan_pulse.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+export LSAN_OPTIONS="suppressions=$src/tests/live/lsan_pulse.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 work=$(mktemp -d)
 sink="plexa-test-$$-$RANDOM"
