@@ -73,18 +73,5 @@ grep -q "on default (ALSA, 256-frame buffers); 0 underruns" "$work/play.err" \
 grep -q "from render frame 0 on" "$work/compare.out" || { echo "FAIL: the file misses the play's first frames"; exit 1; }
 
 # Ctrl-C ends a patch that would play for ever: a clean stop, status 0, the stream released.
-"$plexa" play "$src/bench/b4_poly.lua" --device default 2>"$work/stop.err" &
-playpid=$!
-for _ in $(seq 100); do
-  pactl list short sink-inputs 2>/dev/null | grep -q . && break
-  sleep 0.1
-done
-pactl list short sink-inputs | grep -q . || { cat "$work/stop.err"; echo "FAIL: the play never reached ALSA"; exit 1; }
-kill -INT "$playpid"
-status=0; wait "$playpid" || status=$?
-playpid=""
-[ "$status" -eq 0 ] || { cat "$work/stop.err"; echo "FAIL: plexa play stopped by Ctrl-C exited with $status"; exit 1; }
-grep -q "on default (ALSA, .*, stopped; " "$work/stop.err" || { cat "$work/stop.err"; echo "FAIL: the stop was not reported"; exit 1; }
-sleep 0.2
-if pactl list short sink-inputs | grep -q .; then echo "FAIL: the play's ALSA stream outlived it"; exit 1; fi
+check_ctrl_c "$plexa" "$src/bench/b4_poly.lua" default "ALSA" "on default (ALSA, .*, stopped; "
 echo "ok: ALSA plays what plexa render writes; Ctrl-C stops cleanly"

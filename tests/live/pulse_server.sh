@@ -23,3 +23,26 @@ start_pulse() {
   cat "$work/pulse.log"
   exit 1
 }
+
+# check_ctrl_c PLEXA PATCH DEVICE WHAT STOP_PATTERN: plays PATCH (a patch that would play for ever)
+# on DEVICE, waits until the server holds its stream, sends Ctrl-C and requires a clean stop:
+# status 0, a stop line on stderr matching STOP_PATTERN, and the stream released. WHAT names where
+# the play goes in the failure messages. Uses $work and sets playpid while the play runs, which the
+# caller's clean-up kills.
+check_ctrl_c() {
+  local plexa=$1 patch=$2 device=$3 what=$4 pattern=$5 status=0
+  "$plexa" play "$patch" --device "$device" 2>"$work/stop.err" &
+  playpid=$!
+  for _ in $(seq 100); do
+    pactl list short sink-inputs 2>/dev/null | grep -q . && break
+    sleep 0.1
+  done
+  pactl list short sink-inputs | grep -q . || { cat "$work/stop.err"; echo "FAIL: the play never reached $what"; exit 1; }
+  kill -INT "$playpid"
+  wait "$playpid" || status=$?
+  playpid=""
+  [ "$status" -eq 0 ] || { cat "$work/stop.err"; echo "FAIL: plexa play stopped by Ctrl-C exited with $status"; exit 1; }
+  grep -q "$pattern" "$work/stop.err" || { cat "$work/stop.err"; echo "FAIL: the stop was not reported"; exit 1; }
+  sleep 0.2
+  if pactl list short sink-inputs | grep -q .; then echo "FAIL: the play's stream outlived it ($what)"; exit 1; fi
+}
