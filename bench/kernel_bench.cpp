@@ -64,6 +64,32 @@ void LadderStereo(benchmark::State& state) {
   });
 }
 
+// range(0) ladders of B4 (cutoff 0.06, resonance 0.5), mono, side by side in one loop, each on its
+// own stream as the block plan runs them; range(1) picks the vectors (0 the best the processor
+// has, 1 SSE2, 2 AVX2). Items are ladder frames.
+void LaddersSideBySide(benchmark::State& state) {
+  const uint32_t count = uint32_t(state.range(0));
+  const auto vectors = FltMoog1Kernel::Vectors(state.range(1));
+  std::vector<FltMoog1Kernel> kernels(count);
+  std::vector<uint32_t> streams(count);
+  const std::vector<float> in = sawBlock(1);
+  std::vector<float> out(count * kFrames);
+  std::vector<FltMoog1Kernel::Lane> lanes;
+  for (uint32_t l = 0; l < count; ++l) {
+    kernels[l].reset();
+    kernels[l].setFreq(0.06f);
+    kernels[l].setQ(0.5f);
+    streams[l] = 1u + 7919u * l;
+    lanes.push_back({&kernels[l], in.data(), out.data() + l * kFrames, OutputScale{}, &streams[l]});
+  }
+  for (auto _ : state) {
+    FltMoog1Kernel::processBlocks(lanes.data(), count, kFrames, 1, vectors);
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * kFrames * count);
+}
+
 // The band-limited saw at a pitch of B2 (110 Hz) or B4 (55 Hz x 2^(7/12)).
 void DSFSaw(benchmark::State& state, float hz) {
   OscSawDSFBLITKernel k;
@@ -136,6 +162,7 @@ void Reverb(benchmark::State& state) {
 
 BENCHMARK(Ladder);
 BENCHMARK(LadderStereo);
+BENCHMARK(LaddersSideBySide)->ArgsProduct({{4, 8, 16, 32}, {0, 1, 2}});
 BENCHMARK_CAPTURE(DSFSaw, b2, 110.0f);
 BENCHMARK_CAPTURE(DSFSaw, b4, 82.40689f);
 BENCHMARK(TB303);

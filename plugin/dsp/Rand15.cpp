@@ -2,8 +2,8 @@
 
 namespace {
 
-constexpr uint32_t kMul = 214013u;
-constexpr uint32_t kAdd = 2531011u;
+constexpr uint32_t kMul = kRand15Mul;
+constexpr uint32_t kAdd = kRand15Add;
 
 uint32_t gRand15State = 1;
 
@@ -14,19 +14,12 @@ __attribute__((tls_model("initial-exec"))) thread_local uint32_t* tStream = null
 }  // namespace
 
 int32_t rand15() {
-  uint32_t* s = tStream != nullptr ? tStream : &gRand15State;
-  // Unsigned arithmetic: the product wraps modulo 2^32 as the generator requires.
-  *s = *s * kMul + kAdd;
-  // Bits 16 ... 30: the low bits of such a generator have short periods.
-  return int32_t((*s >> 16) & 0x7FFFu);
+  return rand15Next(tStream != nullptr ? *tStream : gRand15State);
 }
 
 void rand15FillFrom(uint32_t& stream, int32_t* out, uint32_t n) {
   uint32_t state = stream;
-  for (uint32_t i = 0; i < n; ++i) {
-    state = state * kMul + kAdd;
-    out[i] = int32_t((state >> 16) & 0x7FFFu);
-  }
+  for (uint32_t i = 0; i < n; ++i) out[i] = rand15Next(state);
   stream = state;
 }
 

@@ -14,6 +14,17 @@
 // never reseeded. On a thread that has a stream of its own, the draw comes from that stream.
 int32_t rand15();
 
+// One step of a stream the caller holds: the state moves on and its draw is answered. What
+// rand15() does to the shared state, for loops that step many streams side by side.
+inline constexpr uint32_t kRand15Mul = 214013u;
+inline constexpr uint32_t kRand15Add = 2531011u;
+inline int32_t rand15Next(uint32_t& state) {
+  // Unsigned arithmetic: the product wraps modulo 2^32 as the generator requires.
+  state = state * kRand15Mul + kRand15Add;
+  // Bits 16 ... 30: the low bits of such a generator have short periods.
+  return int32_t((state >> 16) & 0x7FFFu);
+}
+
 // The next n draws into out, in order: the same values as n calls of rand15() (from this thread's stream, if it has one), for a block loop
 // that takes its draws ahead of its arithmetic.
 void rand15Fill(int32_t* out, uint32_t n);

@@ -1,5 +1,13 @@
 #include "filters/FltMoog1Kernel.h"
 
+#include <immintrin.h>
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+#include <utility>
+
 #include "dsp/Numeric.h"
 #include "dsp/Rand15.h"
 #include "dsp/SyFltJitter.h"
@@ -133,64 +141,57 @@ void FltMoog1Kernel::run(const float* in, float* out, uint32_t numFrames, uint32
   for (uint32_t ch = 0; ch < kChannels; ++ch) ladder[ch] = s[ch];
 }
 
-template <uint32_t kChannels, uint32_t kLanes>
-void FltMoog1Kernel::runLanes(const Lane* lanes, uint32_t numFrames) {
-  // As run<kChannels>, with the lanes' ladders interleaved frame by frame. Each lane takes its
-  // chunk's draws from its own stream and computes its coefficients ahead; the ladder steps of
-  // a frame then follow lane after lane, independent chains the processor overlaps.
-  Ladder s[kLanes][kChannels];
-  int32_t mode[kLanes];
-  OutputScale scale[kLanes];
-  const float* in[kLanes];
-  float* out[kLanes];
-  for (uint32_t l = 0; l < kLanes; ++l) {
-    for (uint32_t ch = 0; ch < kChannels; ++ch) s[l][ch] = lanes[l].kernel->ladder[ch];
-    mode[l] = lanes[l].kernel->type;
-    scale[l] = lanes[l].scale;
-    in[l] = lanes[l].in;
-    out[l] = lanes[l].out;
-  }
-  int32_t draws[2 * kChunk];
-  Coefficients c[kLanes];
-  for (uint32_t done = 0; done < numFrames;) {
-    const uint32_t n = numFrames - done < kChunk ? numFrames - done : kChunk;
-    for (uint32_t l = 0; l < kLanes; ++l) {
-      rand15FillFrom(*lanes[l].stream, draws, 2 * n);
-      lanes[l].kernel->coefficients(draws, n, c[l], 0);
-    }
-    for (uint32_t i = 0; i < n; ++i) {
-      const uint32_t at = (done + i) * kChannels;
-      // Unrolled, so that the ladders' states stay in registers as single ladders' do.
-#pragma GCC unroll 8
-      for (uint32_t l = 0; l < kLanes; ++l)
-#pragma GCC unroll 2
-        for (uint32_t ch = 0; ch < kChannels; ++ch)
-          out[l][at + ch] = ladderStep(s[l][ch], in[l][at + ch], c[l].p[i], c[l].k[i], c[l].r[i],
-                                       c[l].gain[i], mode[l], scale[l]);
-    }
-    done += n;
-    for (uint32_t l = 0; l < kLanes; ++l) {
-      FltMoog1Kernel& kernel = *lanes[l].kernel;
-      kernel.p = float(c[l].p[n - 1]);
-      kernel.k = float(c[l].k[n - 1]);
-      kernel.r = float(c[l].r[n - 1]);
-    }
-  }
-  for (uint32_t l = 0; l < kLanes; ++l)
-    for (uint32_t ch = 0; ch < kChannels; ++ch) lanes[l].kernel->ladder[ch] = s[l][ch];
+// --- ladders as vector lanes ---------------------------------------------------------------------
+
+namespace {
+
+using Lane = FltMoog1Kernel::Lane;
+
+// The loop once per instruction set.
+namespace sse2 {
+constexpr uint32_t kWidth = 2;
+#include "dsp/LanePack.inc"
+#include "filters/FltMoog1Batch.inc"
+}  // namespace sse2
+
+#pragma GCC push_options
+#pragma GCC target("avx2")
+namespace avx2 {
+constexpr uint32_t kWidth = 4;
+#include "dsp/LanePack.inc"
+#include "filters/FltMoog1Batch.inc"
+}  // namespace avx2
+#pragma GCC pop_options
+
+using Batch = void (*)(const Lane*, uint32_t, uint32_t, uint32_t);
+
+template <uint32_t... kVectors>
+constexpr auto batchTable(std::integer_sequence<uint32_t, kVectors...>, bool avx2) {
+  return std::array<Batch, sizeof...(kVectors)>{
+      (avx2 ? avx2::runBatch<kVectors + 1> : sse2::runBatch<kVectors + 1>)...};
+}
+
+}  // namespace
+
+bool FltMoog1Kernel::hasAvx2() {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return avx2;
 }
 
 void FltMoog1Kernel::processBlocks(const Lane* lanes, uint32_t count, uint32_t numFrames,
-                                   uint32_t channels) {
-  if (numFrames == 0) return;
-  using Run = void (*)(const Lane*, uint32_t);
-  static constexpr Run kMono[kMaxLanes] = {runLanes<1, 1>, runLanes<1, 2>, runLanes<1, 3>,
-                                           runLanes<1, 4>};
-  static constexpr Run kStereo[kMaxLanes] = {runLanes<2, 1>, runLanes<2, 2>, runLanes<2, 3>,
-                                             runLanes<2, 4>};
-  for (uint32_t done = 0; done < count; done += kMaxLanes) {
-    const uint32_t n = count - done < kMaxLanes ? count - done : kMaxLanes;
-    (channels == 1 ? kMono : kStereo)[n - 1](lanes + done, numFrames);
+                                   uint32_t channels, Vectors vectors) {
+  if (numFrames == 0 || count == 0) return;
+  static constexpr auto kSequence = std::make_integer_sequence<uint32_t, kMaxVectors>{};
+  static constexpr auto kSse2 = batchTable(kSequence, false);
+  static constexpr auto kAvx2 = batchTable(kSequence, true);
+  const bool avx2 = vectors != Vectors::kSse2 && hasAvx2();
+  const uint32_t width = avx2 ? 4 : 2;
+  // As many lanes a batch as fit in its vectors, a stereo lane's two ladders in one batch.
+  const uint32_t perBatch = width * kMaxVectors / channels;
+  for (uint32_t done = 0; done < count; done += perBatch) {
+    const uint32_t n = count - done < perBatch ? count - done : perBatch;
+    const uint32_t vectorsUsed = (n * channels + width - 1) / width;
+    (avx2 ? kAvx2 : kSse2)[vectorsUsed - 1](lanes + done, n, channels, numFrames);
   }
 }
 

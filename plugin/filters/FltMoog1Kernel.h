@@ -35,15 +35,21 @@ class FltMoog1Kernel {
     OutputScale scale;
     uint32_t* stream;
   };
-  // The most ladders one loop interleaves: more chains than this gain nothing on the processor.
-  static constexpr uint32_t kMaxLanes = 4;
+  // How the side-by-side loop uses the machine's vectors: the widest the processor has (AVX2's
+  // four doubles, else SSE2's two), or one of them by name (a test compares them; AVX2 on a
+  // processor without it falls back to SSE2). Every choice gives the same bits.
+  enum class Vectors { kBest, kSse2, kAvx2 };
+  static bool hasAvx2();
 
-  // numFrames frames of count (at most kMaxLanes) ladders, all of `channels` (one or two)
-  // channels: the same bits as each kernel's processBlock with its stream as the random source.
-  // Each ladder is a serial chain per sample that leaves the processor mostly idle; independent
-  // ladders run side by side in one loop fill it.
+  // numFrames frames of count ladders, all of `channels` (one or two) channels: the same bits as
+  // each kernel's processBlock with its stream as the random source. Each ladder is a serial
+  // chain per sample that leaves the processor mostly idle; here every channel of every ladder
+  // is a lane of a vector, and a loop computes several vectors side by side (kMaxVectors), so
+  // the chains' latencies overlap.
   static void processBlocks(const Lane* lanes, uint32_t count, uint32_t numFrames,
-                            uint32_t channels);
+                            uint32_t channels, Vectors vectors = Vectors::kBest);
+  // The most vectors one loop computes side by side.
+  static constexpr uint32_t kMaxVectors = 8;
 
   int32_t type = kLowPass;
   float freq = 1.0f;
@@ -83,8 +89,6 @@ class FltMoog1Kernel {
   };
   // The coefficients of n frames from their draws, two a frame, into c from frame `at` on.
   inline void coefficients(const int32_t* draws, uint32_t n, Coefficients& c, uint32_t at) const;
-  template <uint32_t kChannels, uint32_t kLanes>
-  static void runLanes(const Lane* lanes, uint32_t numFrames);
   template <uint32_t kChannels>
   void run(const float* in, float* out, uint32_t numFrames, uint32_t stride, OutputScale scale);
 };

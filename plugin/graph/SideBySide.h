@@ -11,7 +11,7 @@ class SyModule;
 
 struct SideBySide {
   // The most modules one group holds.
-  static constexpr uint32_t kMaxGroup = 8;
+  static constexpr uint32_t kMaxGroup = 32;
 
   // Whether m's block, its inputs prepared, can be computed in a group now (rather than by its
   // own block compute, which may take another path for the inputs it has).

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dsp/Rand15.h"
+#include "graph/SideBySide.h"
 #include "output/SyModuleOutFloatArray.h"
 #include "support/ModuleFixture.h"
 
@@ -20,7 +21,8 @@ struct Voice {
   bool alone;  // its resonance read per frame: it cannot join a group
 };
 
-// Eleven voices: groups of eight and three, lanes of four, mono beside stereo.
+// Eleven voices, taken three times with signals of their own (kCopies): more than a group holds,
+// mono beside stereo.
 constexpr Voice kVoices[] = {
     {1, 0.06f, 0.5f, 0, 0.30f, false}, {2, 0.20f, 0.9f, 1, 0.25f, false},
     {1, 0.50f, 0.0f, 2, 0.20f, false}, {1, 0.90f, 1.0f, 0, 0.40f, false},
@@ -29,6 +31,8 @@ constexpr Voice kVoices[] = {
     {1, 0.45f, 0.8f, 2, 0.10f, false}, {2, 0.05f, 1.0f, 1, 0.30f, false},
     {1, 1.00f, 0.4f, 0, 0.25f, false},
 };
+constexpr size_t kCopies = 3;
+static_assert(kCopies * std::size(kVoices) > SideBySide::kMaxGroup);
 
 class SideBySideTest : public ModuleFixture {
  protected:
@@ -45,7 +49,7 @@ class SideBySideTest : public ModuleFixture {
     set(m, "q", v.q);
     set(m, "type", v.type);
     // A signal near full scale with its own shape per voice, so that the ladders differ.
-    const float top = 0.3f + 0.06f * float(k);
+    const float top = 0.3f + 0.06f * float(k % 12);
     if (v.channels == 2)
       driveStereo(m, "smp", TestFeed::ramp(-top, top, 37 + 5 * k), TestFeed::ramp(top, -top, 53 + k));
     else
@@ -62,8 +66,10 @@ class SideBySideTest : public ModuleFixture {
     p.out = make<SyModuleOutFloatArray>(48000.0f);
     p.out->setEnableBlockMode(1);
     SyInput* bus = input(p.out, "smp");
-    for (size_t k = 0; k < std::size(kVoices); ++k)
-      bus->connect(ladder(kVoices[k], k), 0)->setLevel(kVoices[k].level);
+    for (size_t k = 0; k < kCopies * std::size(kVoices); ++k) {
+      const Voice& v = kVoices[k % std::size(kVoices)];
+      bus->connect(ladder(v, k), 0)->setLevel(v.level / float(kCopies));
+    }
     // A ladder fed by another: the first must be computed before the second reads it.
     SyModule* first = ladder(kVoices[0], 20);
     SyModule* second = make("SyModuleFltMoog1", 48000.0f);
