@@ -16,6 +16,12 @@ class PullPlanTest : public GraphTest {
     host.hostDeleteObject(m);
     forget(m);
   }
+
+  TestModule* constant(float v) {
+    TestModule* c = module(TestModule::kConstant, 'c');
+    c->constant[0] = v;
+    return c;
+  }
 };
 
 // a = 0.25 and b = 0.5 are constants, m records its input; a feeds m from the start.
@@ -73,6 +79,55 @@ TEST_F(PullPlanTest, TheNextSampleFollowsEveryChangeOfTheGraph) {
       EXPECT_EQ(p.a->calcs, c.calcsOfA);
     }
     EXPECT_EQ(p.b->calcs, c.calcsOfB);
+  }
+}
+
+// After two samples the plan forms only the inputs with wires: an unconnected one already holds
+// what forming it gives. Every way of changing what it delivers, or what it holds, must still
+// reach the next sample. m's input 1 is unconnected: level 2 x reset value 0.25 + offset 0.25 =
+// 0.75 while nothing changes; input 0 reads a = 0.5 throughout. Values by hand.
+struct HeldCase {
+  const char* what;
+  std::function<void(PullPlanTest&, TestModule* m)> change;
+  float value;  // input 1 after the sample that follows the change
+  float prev;   // its previous value then
+};
+
+TEST_F(PullPlanTest, AnUnconnectedInputFollowsEveryChangeOfWhatItDelivers) {
+  const HeldCase cases[] = {
+      {"nothing changes", [](PullPlanTest&, TestModule*) {}, 0.75f, 0.75f},
+      {"its level", [](PullPlanTest&, TestModule* m) { m->inputs[1]->setLevel(4.0f); }, 1.25f, 0.75f},
+      {"its offset", [](PullPlanTest&, TestModule* m) { m->inputs[1]->setOffset(-1.0f); }, -0.5f,
+       0.75f},
+      // Refreshed at once: 2 x 1 + 0.25, value and previous value.
+      {"its reset value", [](PullPlanTest&, TestModule* m) { m->inputs[1]->setResetValue(1.0f); },
+       2.25f, 2.25f},
+      // The block leaves the 0.25 of the input's buffer in its value.
+      {"a block evaluation", [](PullPlanTest&, TestModule* m) { m->calcBlock(100, 1); }, 0.75f,
+       0.25f},
+      {"a wire from a constant 1",
+       [](PullPlanTest& t, TestModule* m) { wire(t.constant(1.0f), 0, m, 1); }, 2.25f, 0.75f},
+  };
+  for (const HeldCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestModule* m = module(TestModule::kRecorder, 'm', 2);
+    wire(constant(0.5f), 0, m, 0);
+    SyInput* held = m->inputs[1];
+    held->setResetValue(0.25f);  // refreshes the block buffer to 0.25, before level and offset
+    held->setLevel(2.0f);
+    held->setOffset(0.25f);
+    for (int k = 0; k < 4; ++k) m->calc(tick++, 1);
+    ASSERT_EQ(held->value[0], 0.75f);
+    c.change(*this, m);
+    m->calc(tick++, 1);
+    EXPECT_EQ(held->value[0], c.value);
+    EXPECT_EQ(held->prevValue[0], c.prev);
+    EXPECT_EQ(m->inputs[0]->value[0], 0.5f);
+    // And it stays there.
+    m->calc(tick++, 1);
+    m->calc(tick++, 1);
+    EXPECT_EQ(held->value[0], c.value);
+    EXPECT_EQ(held->prevValue[0], c.value);
   }
 }
 
