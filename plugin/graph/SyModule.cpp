@@ -384,8 +384,36 @@ const SyOutput* plannedSource(const SyConnection* c) { return c->planSource; }
 
 void SyModule::preparePlannedInputs() { formInputs(planInputs, plannedSource); }
 
+namespace {
+
+// One wire at unity gain and zero offset into an input at unity, neither limited nor smoothed: the
+// commonest input there is. The sums then come to the source's value plus 0 (which makes -0 +0,
+// as the sum from 0 does) exactly; added in float, they keep the source's value off the long
+// path through double and back.
+bool formsAtUnity(const SyInput* in) {
+  const SyConnection* c = in->connections;
+  return c->next == nullptr && c->level == 1.0f && c->offset == 0.0f && in->level == 1.0f &&
+         in->offset == 0.0f && in->interpol == 1.0f && in->clampMode == SYINPUT_CLAMP_NONE;
+}
+
+}  // namespace
+
 void SyModule::prepareLiveInputs() {
-  for (SyInput* in = planFirstLive; in != nullptr; in = in->planNextLive) formInput(in, plannedSource);
+  for (SyInput* in = planFirstLive; in != nullptr; in = in->planNextLive) {
+    const SyOutput* source = in->connections->planSource;
+    if (source == nullptr || source->numChannels == 0 || !formsAtUnity(in)) {
+      formInput(in, plannedSource);
+      continue;
+    }
+    const float v0 = source->value[0];
+    in->prevValue[0] = in->value[0];
+    in->value[0] = v0 + 0.0f;
+    if (in->numChannels > 1) {
+      const float v1 = source->numChannels == 2 ? source->value[1] : v0;
+      in->prevValue[1] = in->value[1];
+      in->value[1] = v1 + 0.0f;
+    }
+  }
 }
 
 // --- block evaluation ----------------------------------------------------------------------------

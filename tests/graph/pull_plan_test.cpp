@@ -2,7 +2,10 @@
 // change the graph between samples in every way that order depends on and check that the next
 // sample follows the change: the sources it pulls and the value it forms. The values are sums of
 // the constants below, by hand.
+#include <bit>
+#include <cmath>
 #include <functional>
+#include <limits>
 
 #include "graph/SyModuleIO.h"
 #include "TestModule.h"
@@ -129,6 +132,31 @@ TEST_F(PullPlanTest, AnUnconnectedInputFollowsEveryChangeOfWhatItDelivers) {
     EXPECT_EQ(held->value[0], c.value);
     EXPECT_EQ(held->prevValue[0], c.value);
   }
+}
+
+// A wire at unity into an input at unity is formed in float as the source's value plus 0: the
+// same bits as the sum in double, -0 becoming +0 included. Also for a mono source into a stereo
+// input, and once the plan has settled.
+TEST_F(PullPlanTest, AnInputAtUnityDeliversTheSourcePlusZero) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const struct { float source; float expected; } cases[] = {
+      {-0.0f, 0.0f}, {0.0f, 0.0f}, {1.5f, 1.5f}, {-1e-40f, -1e-40f}, {-inf, -inf},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    TestModule* m = module(TestModule::kRecorder, 'm', 1, 1, 2);
+    wire(constant(c.source), 0, m, 0);
+    for (int k = 0; k < 4; ++k) {
+      m->calc(tick++, 1);
+      for (uint32_t ch = 0; ch < 2; ++ch)
+        EXPECT_EQ(std::bit_cast<uint32_t>(m->inputs[0]->value[ch]),
+                  std::bit_cast<uint32_t>(c.expected)) << k << " " << ch;
+    }
+  }
+  TestModule* m = module(TestModule::kRecorder, 'm');
+  wire(constant(std::numeric_limits<float>::quiet_NaN()), 0, m, 0);
+  for (int k = 0; k < 4; ++k) m->calc(tick++, 1);
+  EXPECT_TRUE(std::isnan(m->inputs[0]->value[0]));
 }
 
 // An input without channels pulls nothing; given one again, it pulls and forms its value.
