@@ -69,6 +69,7 @@ void SyModule::reset() {
   // The -2 stamp, set as a module is reached, stops the walk at modules already reached, loops
   // included. The module the walk started from resets its own ports last, after all it reaches.
   tickStamp = -2;
+  SyPullPlan::stamped();
   const bool first = !gResetWalk;
   gResetWalk = true;
   for (uint32_t i = 0; i < numInputs; ++i)
@@ -311,6 +312,7 @@ void SyModule::calc(int32_t tick, int32_t steps) {
 void SyModule::beginCalc(int32_t tick, SyModule* caller) {
   // Stamped first, so that a loop leading back here finds this module evaluated.
   tickStamp = tick;
+  SyPullPlan::stamped();
   beginWalk(caller);
 }
 
@@ -598,8 +600,9 @@ void SyModule::calcBlock(int32_t tick, int32_t numFrames) {
 // Depth-first like the per-sample pull, with the same stack kept in the modules.
 void SyModule::evaluateBlock(int32_t tick, uint32_t numFrames) {
   // A block leaves in the inputs' values what its last frame read, not what the per-sample pull
-  // formed.
+  // formed, and stamps the modules it reaches (in the block plan too).
   SyPullPlan::inputsChanged();
+  SyPullPlan::stamped();
   if (BlockPlan::evaluate(this, tick, numFrames)) return;
   SyModule* m = this;
   m->beginBlock(tick, nullptr);
@@ -634,6 +637,7 @@ void SyModule::computeBlock(uint32_t numFrames) {
 
 void SyModule::beginBlock(int32_t tick, SyModule* caller) {
   tickStamp = tick;
+  SyPullPlan::stamped();
   pullCaller = caller;
   pullInput = 0;
   pullWire = nullptr;

@@ -25,6 +25,10 @@ uint64_t gInputsAt = ~uint64_t(0);
 uint32_t gFormedInARow = 0;
 constexpr uint32_t kSettledAfter = 2;
 
+// The tick the plan's last sample stamped every module of it with, and the stamps version then.
+int32_t gLastTick = 0;
+uint64_t gStampsAt = ~uint64_t(0);
+
 }  // namespace
 
 // One module of the plan for the tick: stamped, its inputs formed (all, or only those with
@@ -33,7 +37,7 @@ template <bool kAllInputs>
 inline void SyPullPlan::evaluate(SyModule* m, int32_t tick, uint32_t steps) {
   m->tickStamp = tick;
   if constexpr (kAllInputs) m->preparePlannedInputs();
-  else m->prepareLiveInputs();
+  else if (m->planFirstLive != nullptr) m->prepareLiveInputs();
   if (m->planComputes) m->doCalc(steps);
 }
 
@@ -49,13 +53,15 @@ void SyPullPlan::evaluateAll(int32_t tick, uint32_t steps) {
 
 bool SyPullPlan::run(SyModule* root, int32_t tick, uint32_t steps) {
   if (root != gRoot || gBuiltAt != version) build(root);
-  if (gAllListed) {
-    SyModule* const* const end = gListed + gNumListed;
-    for (SyModule* const* p = gListed; p != end; ++p)
-      if ((*p)->tickStamp == tick) return false;
-  } else {
-    for (const SyModule* m = gFirst; m != nullptr; m = m->planNext)
-      if (m->tickStamp == tick) return false;
+  if (gStampsAt != stampsVersion || tick == gLastTick) {
+    if (gAllListed) {
+      SyModule* const* const end = gListed + gNumListed;
+      for (SyModule* const* p = gListed; p != end; ++p)
+        if ((*p)->tickStamp == tick) return false;
+    } else {
+      for (const SyModule* m = gFirst; m != nullptr; m = m->planNext)
+        if (m->tickStamp == tick) return false;
+    }
   }
   if (gInputsAt != inputsVersion) {
     gInputsAt = inputsVersion;
@@ -67,6 +73,8 @@ bool SyPullPlan::run(SyModule* root, int32_t tick, uint32_t steps) {
     evaluateAll<true>(tick, steps);
     ++gFormedInARow;
   }
+  gLastTick = tick;
+  gStampsAt = stampsVersion;
   return true;
 }
 
@@ -114,6 +122,7 @@ void SyPullPlan::build(SyModule* root) {
   gAllListed = gNumListed <= kMaxListed;
   gRoot = root;
   gBuiltAt = version;
-  // A new plan may hold modules no sample has formed yet.
+  // A new plan may hold modules no sample has formed or stamped yet.
   gFormedInARow = 0;
+  gStampsAt = ~uint64_t(0);
 }

@@ -20,7 +20,9 @@
 // One plan exists at a time, for the last module evaluated from the top; evaluating another
 // builds one for it. A sample where a module of the plan already carries the tick (a repeated
 // iteration, or a script that evaluated part of the graph with that tick itself) is left to the
-// full pull, which knows what to do with stamped modules.
+// full pull, which knows what to do with stamped modules. While only the plan stamps its modules
+// they all carry the tick of its last sample, so the stamps need reading only when another tick
+// than that one comes after some other evaluation or reset has stamped a module (stamped()).
 #pragma once
 
 #include <cstdint>
@@ -33,6 +35,8 @@ class SyPullPlan {
   static void changed() { ++version; }
   // What an unconnected input delivers, or what the inputs hold, may have changed.
   static void inputsChanged() { ++inputsVersion; }
+  // Something other than the plan has stamped a module (the full pull, a block, a reset).
+  static void stamped() { ++stampsVersion; }
 
   // Evaluates the graph of root for one tick as SyModule::calc would and answers true, or
   // answers false without touching anything, and the full pull has to run.
@@ -47,4 +51,5 @@ class SyPullPlan {
 
   static inline uint64_t version = 0;
   static inline uint64_t inputsVersion = 0;
+  static inline uint64_t stampsVersion = 0;
 };

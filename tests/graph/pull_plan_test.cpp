@@ -227,6 +227,21 @@ TEST_F(PullPlanTest, AModuleStampedAheadIsReadNotRecomputed) {
   EXPECT_EQ(m->log[2], 3.0f);
 }
 
+// The same when a block evaluation stamped the source, which leaves the plan as it was.
+TEST_F(PullPlanTest, AModuleABlockStampedAheadIsReadNotRecomputed) {
+  TestModule* a = module(TestModule::kCounter, 'a');
+  TestModule* m = module(TestModule::kRecorder, 'm');
+  wire(a, 0, m, 0);
+  m->calc(1, 1);
+  m->calc(2, 1);
+  a->calcBlock(3, 1);
+  m->calc(3, 1);
+  m->calc(4, 1);
+  EXPECT_EQ(TestModule::order, "amamamam");
+  EXPECT_EQ(m->log[2], 3.0f);
+  EXPECT_EQ(m->log[3], 4.0f);
+}
+
 // The plan keeps its order in a fixed array while it fits and walks its list beyond that: both
 // ways, every module runs once per sample and one stamped ahead is read, not recomputed. A
 // counter (its count: the samples it computed) feeds a chain of adders, so the last output is
