@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <type_traits>
 #include <utility>
 
@@ -186,8 +185,11 @@ void FltMoog1Kernel::processBlocks(const Lane* lanes, uint32_t count, uint32_t n
   static constexpr auto kAvx2 = batchTable(kSequence, true);
   const bool avx2 = vectors != Vectors::kSse2 && hasAvx2();
   const uint32_t width = avx2 ? 4 : 2;
-  // As many lanes a batch as fit in its vectors, a stereo lane's two ladders in one batch.
-  const uint32_t perBatch = width * kMaxVectors / channels;
+  // As few batches as the vectors allow, of even sizes (a small last batch would be a chain
+  // with little beside it), a stereo lane's two ladders in one batch.
+  const uint32_t most = width * kMaxVectors / channels;
+  const uint32_t batches = (count + most - 1) / most;
+  const uint32_t perBatch = (count + batches - 1) / batches;
   for (uint32_t done = 0; done < count; done += perBatch) {
     const uint32_t n = count - done < perBatch ? count - done : perBatch;
     const uint32_t vectorsUsed = (n * channels + width - 1) / width;

@@ -10,7 +10,7 @@
 class SyModule;
 
 struct SideBySide {
-  // The most modules one group holds.
+  // The most modules one group holds: 32 ladders fill the widest loop of the ladder's kernel.
   static constexpr uint32_t kMaxGroup = 32;
 
   // Whether m's block, its inputs prepared, can be computed in a group now (rather than by its
