@@ -382,31 +382,35 @@ namespace {
 
 const SyOutput* plannedSource(const SyConnection* c) { return c->planSource; }
 
-}  // namespace
-
-void SyModule::preparePlannedInputs() { formInputs(planInputs, plannedSource); }
-
-namespace {
-
-// One wire at unity gain and zero offset into an input at unity, neither limited nor smoothed: the
-// commonest input there is. The sums then come to the source's value plus 0 (which makes -0 +0,
-// as the sum from 0 does) exactly; added in float, they keep the source's value off the long
-// path through double and back.
+// One wire at unity gain and zero offset, from a source with channels, into an input at unity,
+// neither limited nor smoothed: the commonest input there is. The sums then come to the source's
+// value plus 0 (which makes -0 +0, as the sum from 0 does) exactly; added in float, they keep
+// the source's value off the long path through double and back.
 bool formsAtUnity(const SyInput* in) {
   const SyConnection* c = in->connections;
-  return c->next == nullptr && c->level == 1.0f && c->offset == 0.0f && in->level == 1.0f &&
-         in->offset == 0.0f && in->interpol == 1.0f && in->clampMode == SYINPUT_CLAMP_NONE;
+  const SyOutput* source = c->planSource;
+  return c->next == nullptr && source != nullptr && source->numChannels != 0 && c->level == 1.0f &&
+         c->offset == 0.0f && in->level == 1.0f && in->offset == 0.0f && in->interpol == 1.0f &&
+         in->clampMode == SYINPUT_CLAMP_NONE;
 }
 
 }  // namespace
 
+void SyModule::preparePlannedInputs() {
+  formInputs(planInputs, plannedSource);
+  // Every setting the test reads announces its changes (SyPullPlan::inputsChanged), after which
+  // the plan comes here again.
+  for (SyInput* in = planFirstLive; in != nullptr; in = in->planNextLive)
+    in->planAtUnity = formsAtUnity(in);
+}
+
 void SyModule::prepareLiveInputs() {
   for (SyInput* in = planFirstLive; in != nullptr; in = in->planNextLive) {
-    const SyOutput* source = in->connections->planSource;
-    if (source == nullptr || source->numChannels == 0 || !formsAtUnity(in)) {
+    if (!in->planAtUnity) {
       formInput(in, plannedSource);
       continue;
     }
+    const SyOutput* source = in->connections->planSource;
     const float v0 = source->value[0];
     in->prevValue[0] = in->value[0];
     in->value[0] = v0 + 0.0f;
