@@ -293,8 +293,7 @@ inline float finishSample(const SyInput* in, uint32_t ch, float sum) {
 // every source is computed reads the same values as forming each input right after its own
 // sources: a compute step writes only its own module's outputs, and a source still on the path
 // (a feedback loop) is computed only after this module.
-void SyModule::calc(int32_t tick, int32_t steps) {
-  if (SyPullPlan::run(this, tick, uint32_t(steps))) return;
+void SyModule::pull(int32_t tick, uint32_t steps) {
   SyModule* m = this;
   m->beginCalc(tick, nullptr);
   while (m != nullptr) {
@@ -304,7 +303,7 @@ void SyModule::calc(int32_t tick, int32_t steps) {
       m = source;
       continue;
     }
-    m->finishCalc(uint32_t(steps));
+    m->finishCalc(steps);
     m = m->pullCaller;
   }
 }

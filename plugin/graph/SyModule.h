@@ -17,6 +17,7 @@
 #include "graph/SyInput.h"
 #include "graph/SyOutput.h"
 #include "graph/SyPort.h"
+#include "graph/SyPullPlan.h"
 
 // One row of a module's input table:
 //
@@ -103,7 +104,10 @@ class SyModule : public plexa::ScriptClass<SyModule, KRO_Object> {
   // The script's `init`: runs the virtual init once, whatever the class's init does, so that
   // ports are declared once.
   void initOnce();
-  void calc(int32_t tick, int32_t steps);
+  // The per-sample evaluation: through the remembered plan where it applies, else the full pull.
+  void calc(int32_t tick, int32_t steps) {
+    if (!SyPullPlan::run(this, tick, uint32_t(steps))) pull(tick, uint32_t(steps));
+  }
   void calcBlock(int32_t tick, int32_t numFrames);
   void setEnableForceSampleExactMode(int32_t flag) { enableForceSampleExactMode = flag; }
   int32_t getEnableForceSampleExactMode() { return enableForceSampleExactMode; }
@@ -199,6 +203,7 @@ class SyModule : public plexa::ScriptClass<SyModule, KRO_Object> {
 
  private:
   friend class SyPullPlan;
+  void pull(int32_t tick, uint32_t steps);
   void beginCalc(int32_t tick, SyModule* caller);
   // Sets the stack entry (caller, the inputs to prepare, the walk at the first wire).
   void beginWalk(SyModule* caller);

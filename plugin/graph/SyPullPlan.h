@@ -32,17 +32,35 @@ class SyModule;
 class SyPullPlan {
  public:
   // What the plan depends on has changed.
-  static void changed() { ++version; }
+  static void changed() {
+    ++version;
+    settled = false;
+  }
   // What an unconnected input delivers, or what the inputs hold, may have changed.
-  static void inputsChanged() { ++inputsVersion; }
+  static void inputsChanged() {
+    ++inputsVersion;
+    settled = false;
+  }
   // Something other than the plan has stamped a module (the full pull, a block, a reset).
-  static void stamped() { ++stampsVersion; }
+  static void stamped() {
+    ++stampsVersion;
+    settled = false;
+  }
 
   // Evaluates the graph of root for one tick as SyModule::calc would and answers true, or
-  // answers false without touching anything, and the full pull has to run.
-  static bool run(SyModule* root, int32_t tick, uint32_t steps);
+  // answers false without touching anything, and the full pull has to run. Inline for the sample
+  // after a settled one, the common case, which needs no other check.
+  static bool run(SyModule* root, int32_t tick, uint32_t steps) {
+    if (settled && root == settledRoot && tick != lastTick) {
+      runSettled(tick, steps);
+      return true;
+    }
+    return runChecked(root, tick, steps);
+  }
 
  private:
+  static void runSettled(int32_t tick, uint32_t steps);
+  static bool runChecked(SyModule* root, int32_t tick, uint32_t steps);
   static void build(SyModule* root);
   template <bool kAllInputs>
   static void evaluate(SyModule* m, int32_t tick, uint32_t steps);
@@ -52,4 +70,11 @@ class SyPullPlan {
   static inline uint64_t version = 0;
   static inline uint64_t inputsVersion = 0;
   static inline uint64_t stampsVersion = 0;
+  // The tick the plan's last sample stamped every module of it with.
+  static inline int32_t lastTick = 0;
+  // Whether the last sample left the plan of settledRoot built and its inputs settled, with
+  // nothing changed or stamped since: then a sample of another tick forms only the inputs with
+  // wires, and nothing needs checking first.
+  static inline bool settled = false;
+  static inline SyModule* settledRoot = nullptr;
 };
