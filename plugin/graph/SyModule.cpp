@@ -403,23 +403,7 @@ void SyModule::preparePlannedInputs() {
     in->planAtUnity = formsAtUnity(in);
 }
 
-void SyModule::prepareLiveInputs() {
-  for (SyInput* in = planFirstLive; in != nullptr; in = in->planNextLive) {
-    if (!in->planAtUnity) {
-      formInput(in, plannedSource);
-      continue;
-    }
-    const SyOutput* source = in->connections->planSource;
-    const float v0 = source->value[0];
-    in->prevValue[0] = in->value[0];
-    in->value[0] = v0 + 0.0f;
-    if (in->numChannels > 1) {
-      const float v1 = source->numChannels == 2 ? source->value[1] : v0;
-      in->prevValue[1] = in->value[1];
-      in->value[1] = v1 + 0.0f;
-    }
-  }
-}
+void SyModule::formPlannedInput(SyInput* in) { formInput(in, plannedSource); }
 
 // --- block evaluation ----------------------------------------------------------------------------
 
@@ -603,7 +587,8 @@ void SyModule::calcBlock(int32_t tick, int32_t numFrames) {
 // Depth-first like the per-sample pull, with the same stack kept in the modules.
 void SyModule::evaluateBlock(int32_t tick, uint32_t numFrames) {
   // A block leaves in the inputs' values what its last frame read, not what the per-sample pull
-  // formed, and stamps the modules it reaches (in the block plan too).
+  // formed, and stamps the modules it reaches (in the block plan too). Said here, on the calling
+  // thread, once for the whole block: the computes themselves may run on the render threads.
   SyPullPlan::inputsChanged();
   SyPullPlan::stamped();
   if (BlockPlan::evaluate(this, tick, numFrames)) return;
@@ -674,7 +659,6 @@ SyModule* SyModule::prepareBlockInputs(int32_t tick, uint32_t numFrames) {
 }
 
 void SyModule::defaultBlockCompute(uint32_t numFrames) {
-  SyPullPlan::inputsChanged();  // the inputs' values become the block's
   uint32_t ni = getNumInputs();
   if (ni > numInputs) ni = numInputs;
   uint32_t no = getNumOutputs();

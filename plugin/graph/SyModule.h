@@ -217,8 +217,27 @@ class SyModule : public plexa::ScriptClass<SyModule, KRO_Object> {
   void prepareInputs();
   // The same with the outputs the plan found for the wires (SyConnection::planSource).
   void preparePlannedInputs();
-  // Only the planned inputs with wires: the others hold what forming them would give.
-  void prepareLiveInputs();
+  // Only the planned inputs with wires: the others hold what forming them would give. Inline, in
+  // the plan's loop over its modules; an input not fed at unity is formed in full.
+  void prepareLiveInputs() {
+    for (SyInput* in = planFirstLive; in != nullptr; in = in->planNextLive) {
+      if (!in->planAtUnity) {
+        formPlannedInput(in);
+        continue;
+      }
+      // The source's value plus 0: the sum at unity in float (see formsAtUnity).
+      const SyOutput* source = in->connections->planSource;
+      const float v0 = source->value[0];
+      in->prevValue[0] = in->value[0];
+      in->value[0] = v0 + 0.0f;
+      if (in->numChannels > 1) {
+        const float v1 = source->numChannels == 2 ? source->value[1] : v0;
+        in->prevValue[1] = in->value[1];
+        in->value[1] = v1 + 0.0f;
+      }
+    }
+  }
+  void formPlannedInput(SyInput* in);
   template <class SourceOf>
   void formInputs(uint32_t count, SourceOf sourceOf);
   template <class SourceOf>

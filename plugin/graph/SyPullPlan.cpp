@@ -56,9 +56,9 @@ void SyPullPlan::runSettled(int32_t tick, uint32_t steps) {
 }
 
 bool SyPullPlan::runChecked(SyModule* root, int32_t tick, uint32_t steps) {
-  settled = false;
+  settled.store(false, std::memory_order_relaxed);
   if (root != gRoot || gBuiltAt != version) build(root);
-  if (gStampsAt != stampsVersion || tick == lastTick) {
+  if (gStampsAt != stampsVersion.load(std::memory_order_relaxed) || tick == lastTick) {
     if (gAllListed) {
       SyModule* const* const end = gListed + gNumListed;
       for (SyModule* const* p = gListed; p != end; ++p)
@@ -68,8 +68,9 @@ bool SyPullPlan::runChecked(SyModule* root, int32_t tick, uint32_t steps) {
         if (m->tickStamp == tick) return false;
     }
   }
-  if (gInputsAt != inputsVersion) {
-    gInputsAt = inputsVersion;
+  const uint64_t inputsAt = inputsVersion.load(std::memory_order_relaxed);
+  if (gInputsAt != inputsAt) {
+    gInputsAt = inputsAt;
     gFormedInARow = 0;
   }
   if (gFormedInARow >= kSettledAfter) {
@@ -79,10 +80,10 @@ bool SyPullPlan::runChecked(SyModule* root, int32_t tick, uint32_t steps) {
     ++gFormedInARow;
   }
   lastTick = tick;
-  gStampsAt = stampsVersion;
+  gStampsAt = stampsVersion.load(std::memory_order_relaxed);
   // A compute step may have announced a change of its inputs (a trigger that fired).
-  if (gFormedInARow >= kSettledAfter && gInputsAt == inputsVersion) {
-    settled = true;
+  if (gFormedInARow >= kSettledAfter && gInputsAt == inputsVersion.load(std::memory_order_relaxed)) {
+    settled.store(true, std::memory_order_relaxed);
     settledRoot = root;
   }
   return true;

@@ -25,6 +25,7 @@
 // than that one comes after some other evaluation or reset has stamped a module (stamped()).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 class SyModule;
@@ -34,24 +35,24 @@ class SyPullPlan {
   // What the plan depends on has changed.
   static void changed() {
     ++version;
-    settled = false;
+    settled.store(false, std::memory_order_relaxed);
   }
   // What an unconnected input delivers, or what the inputs hold, may have changed.
   static void inputsChanged() {
-    ++inputsVersion;
-    settled = false;
+    inputsVersion.fetch_add(1, std::memory_order_relaxed);
+    settled.store(false, std::memory_order_relaxed);
   }
   // Something other than the plan has stamped a module (the full pull, a block, a reset).
   static void stamped() {
-    ++stampsVersion;
-    settled = false;
+    stampsVersion.fetch_add(1, std::memory_order_relaxed);
+    settled.store(false, std::memory_order_relaxed);
   }
 
   // Evaluates the graph of root for one tick as SyModule::calc would and answers true, or
   // answers false without touching anything, and the full pull has to run. Inline for the sample
   // after a settled one, the common case, which needs no other check.
   static bool run(SyModule* root, int32_t tick, uint32_t steps) {
-    if (settled && root == settledRoot && tick != lastTick) {
+    if (settled.load(std::memory_order_relaxed) && root == settledRoot && tick != lastTick) {
       runSettled(tick, steps);
       return true;
     }
@@ -68,13 +69,16 @@ class SyPullPlan {
   static void evaluateAll(int32_t tick, uint32_t steps);
 
   static inline uint64_t version = 0;
-  static inline uint64_t inputsVersion = 0;
-  static inline uint64_t stampsVersion = 0;
+  // Atomic: a compute step may announce a change from a render thread (a module's own write to
+  // its input, in a block that computes it frame by frame); the per-sample pull reads them
+  // between samples on the calling thread.
+  static inline std::atomic<uint64_t> inputsVersion{0};
+  static inline std::atomic<uint64_t> stampsVersion{0};
   // The tick the plan's last sample stamped every module of it with.
   static inline int32_t lastTick = 0;
   // Whether the last sample left the plan of settledRoot built and its inputs settled, with
   // nothing changed or stamped since: then a sample of another tick forms only the inputs with
   // wires, and nothing needs checking first.
-  static inline bool settled = false;
+  static inline std::atomic<bool> settled{false};
   static inline SyModule* settledRoot = nullptr;
 };
