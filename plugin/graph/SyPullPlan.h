@@ -6,17 +6,23 @@
 //
 // Every change of what the walk depends on (wires, channel counts, ports, modules coming and
 // going, a pass-through's active port count) goes through changed(), which makes the next sample
-// build the plan again. Values (levels, offsets, reset values, clamps, smoothing) are read live
-// by each sample, as ever; the plan holds none of them.
+// build the plan again.
 //
-// An unconnected input is the one exception to forming every input every sample: it delivers
-// level x resetValue + offset, and once two samples in a row have formed it, its value and its
-// previous value both hold that and forming it again changes nothing. So after two such samples
-// the plan forms only the inputs with wires (each module's planFirstLive list), until
-// inputsChanged() says that a reset value, level or offset was set, or that something other than
-// this pull (a block evaluation, a reset) wrote the inputs' values; then every input is formed
-// again until it has settled once more.
-//
+// Between such changes most of what a sample forms cannot change either, and the plan skips it:
+// - An unconnected input delivers level x resetValue + offset. Once two samples in a row have
+//   formed it, its value and its previous value both hold that, and forming it again changes
+//   nothing: from then on the plan forms only the inputs with wires (each module's planFirstLive
+//   list).
+// - An input fed by one wire at unity, neither limited nor smoothed, is formed as its source's
+//   value plus 0; whether it is was decided on those two samples (SyInput::planAtUnity).
+// Both hold until inputsChanged() says that a setting they rest on was set (a reset value, a
+// port's or a wire's level or offset, a clamp mode, a smoothing), or that something other than
+// this pull wrote the inputs' values (a block evaluation, a reset, a trigger firing); then every
+// input is formed again until it has settled once more. The settings are changed through those
+// setters: a field written directly between two samples is not seen by a settled plan.
+// Everything else (the sources' values, the wires' sums where they are not at unity, clamps
+// and smoothing) is read live by each sample, as ever.
+
 // One plan exists at a time, for the last module evaluated from the top; evaluating another
 // builds one for it. A sample where a module of the plan already carries the tick (a repeated
 // iteration, or a script that evaluated part of the graph with that tick itself) is left to the
