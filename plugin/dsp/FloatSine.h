@@ -11,7 +11,7 @@
 //
 // The bound, derived and checked in exact arithmetic by tests/dsp/float_sine_bound.py:
 //   - the reduction r = x - k pi/2 (k nearest to x 2/pi) with pi/2 in three parts, 38 + 38 + 53
-//     bits: k P1 and k P2 are exact for |k| < 2^15 and so are the first subtractions wherever
+//     bits, all positive (so that x = -0 stays -0 through the subtractions): k P1 and k P2 are exact for |k| < 2^15 and so are the first subtractions wherever
 //     cancellation could hurt; what is left is relative to r, and no double with |x| <= 2^15 lies
 //     closer than 2^-60.49 to a multiple of pi/2. Relative error of r: 2^-52.
 //   - Taylor polynomials of sin to r^15 and cos to r^16 on |r| <= pi/4: 2^-50.8 and 2^-49.6.
@@ -46,8 +46,8 @@ class FloatSine {
   // The argument reduction: pi/2 in three parts, 2/pi rounded, and the range they are proven for.
   static constexpr double kTwoOverPi = 0x1.45f306dc9c883p-1;
   static constexpr double kP1 = 0x1.921fb54440000p+0;
-  static constexpr double kP2 = 0x1.68c234c4c8000p-39;
-  static constexpr double kP3 = -0x1.9d747f23e32edp-79;
+  static constexpr double kP2 = 0x1.68c234c4c0000p-39;
+  static constexpr double kP3 = 0x1.98a2e03707345p-77;
   static constexpr double kRange = 32768.0;
   // The rounding test's half width, relative to the product.
   static constexpr double kHalfWidth = 0x1p-42;
