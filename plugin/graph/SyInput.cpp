@@ -40,6 +40,7 @@ void SyInput::disconnect(KRO_Object* connection) {
 
 void SyInput::setResetValue(float x) {
   resetValue = x;
+  SyPullPlan::inputsChanged();
   if (connections == nullptr) refresh();
 }
 
@@ -65,6 +66,7 @@ void SyInput::refresh() {
   const float v = float(double(level) * double(resetValue) + double(offset));
   value[0] = value[1] = v;
   prevValue[0] = prevValue[1] = v;
+  SyPullPlan::inputsChanged();
   if (buffer != nullptr)
     for (uint32_t k = 0; k < kBufferSize; ++k) buffer[k] = v;
 }

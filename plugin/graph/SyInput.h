@@ -62,4 +62,8 @@ class SyInput : public plexa::ScriptClass<SyInput, SyPort> {
   float maxInterpol = 1.0f;
   int32_t clampMode = SYINPUT_CLAMP_NONE;
   int32_t enableForceSampleExactMode = 0;  // block evaluation treats the input as sample-exact
+
+  // The next input with wires of the same module in the per-sample plan (SyPullPlan); valid only
+  // while that plan is.
+  SyInput* planNextLive = nullptr;
 };

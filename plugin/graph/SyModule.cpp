@@ -69,6 +69,7 @@ void SyModule::reset() {
   // The -2 stamp, set as a module is reached, stops the walk at modules already reached, loops
   // included. The module the walk started from resets its own ports last, after all it reaches.
   tickStamp = -2;
+  SyPullPlan::stamped();
   const bool first = !gResetWalk;
   gResetWalk = true;
   for (uint32_t i = 0; i < numInputs; ++i)
@@ -311,6 +312,7 @@ void SyModule::calc(int32_t tick, int32_t steps) {
 void SyModule::beginCalc(int32_t tick, SyModule* caller) {
   // Stamped first, so that a loop leading back here finds this module evaluated.
   tickStamp = tick;
+  SyPullPlan::stamped();
   beginWalk(caller);
 }
 
@@ -339,43 +341,81 @@ void SyModule::finishCalc(uint32_t steps) {
 // wire c reads, or null.
 template <class SourceOf>
 void SyModule::formInputs(uint32_t count, SourceOf sourceOf) {
-  for (uint32_t i = 0; i < count; ++i) {
-    SyInput* in = inputs[i];
-    const uint32_t nc = in->numChannels;
-    if (nc == 0) continue;  // no channel: nothing kept, nothing formed
-    in->prevValue[0] = in->value[0];
-    if (nc > 1) in->prevValue[1] = in->value[1];
-    if (in->connections == nullptr) {
-      // No clamp, no smoothing: straight to the reset value.
-      const float v = float(double(in->resetValue) * double(in->level) + double(in->offset));
-      in->value[0] = v;
-      if (nc > 1) in->value[1] = v;
-      continue;
-    }
-    // Both channels' sums in one walk of the wires, each in the wires' order.
-    float sum0 = 0.0f;
-    float sum1 = 0.0f;
-    for (const SyConnection* c = in->connections; c != nullptr; c = c->next) {
-      const SyOutput* source = sourceOf(c);
-      if (source == nullptr || source->numChannels == 0) continue;  // nothing to carry
-      const double level = c->level;
-      const double offset = c->offset;
-      const float v0 = source->value[0];
-      sum0 = float(double(v0) * level + offset + double(sum0));
-      if (nc > 1) {
-        const float v1 = source->numChannels == 2 ? source->value[1] : v0;
-        sum1 = float(double(v1) * level + offset + double(sum1));
-      }
-    }
-    in->value[0] = finishSample(in, 0, sum0);
-    if (nc > 1) in->value[1] = finishSample(in, 1, sum1);
+  for (uint32_t i = 0; i < count; ++i) formInput(inputs[i], sourceOf);
+}
+
+template <class SourceOf>
+inline void SyModule::formInput(SyInput* in, SourceOf sourceOf) {
+  const uint32_t nc = in->numChannels;
+  if (nc == 0) return;  // no channel: nothing kept, nothing formed
+  in->prevValue[0] = in->value[0];
+  if (nc > 1) in->prevValue[1] = in->value[1];
+  if (in->connections == nullptr) {
+    // No clamp, no smoothing: straight to the reset value.
+    const float v = float(double(in->resetValue) * double(in->level) + double(in->offset));
+    in->value[0] = v;
+    if (nc > 1) in->value[1] = v;
+    return;
   }
+  // Both channels' sums in one walk of the wires, each in the wires' order.
+  float sum0 = 0.0f;
+  float sum1 = 0.0f;
+  for (const SyConnection* c = in->connections; c != nullptr; c = c->next) {
+    const SyOutput* source = sourceOf(c);
+    if (source == nullptr || source->numChannels == 0) continue;  // nothing to carry
+    const double level = c->level;
+    const double offset = c->offset;
+    const float v0 = source->value[0];
+    sum0 = float(double(v0) * level + offset + double(sum0));
+    if (nc > 1) {
+      const float v1 = source->numChannels == 2 ? source->value[1] : v0;
+      sum1 = float(double(v1) * level + offset + double(sum1));
+    }
+  }
+  in->value[0] = finishSample(in, 0, sum0);
+  if (nc > 1) in->value[1] = finishSample(in, 1, sum1);
 }
 
 void SyModule::prepareInputs() { formInputs(pullInputs, sourceOutput); }
 
-void SyModule::preparePlannedInputs() {
-  formInputs(planInputs, [](const SyConnection* c) { return c->planSource; });
+namespace {
+
+const SyOutput* plannedSource(const SyConnection* c) { return c->planSource; }
+
+}  // namespace
+
+void SyModule::preparePlannedInputs() { formInputs(planInputs, plannedSource); }
+
+namespace {
+
+// One wire at unity gain and zero offset into an input at unity, neither limited nor smoothed: the
+// commonest input there is. The sums then come to the source's value plus 0 (which makes -0 +0,
+// as the sum from 0 does) exactly; added in float, they keep the source's value off the long
+// path through double and back.
+bool formsAtUnity(const SyInput* in) {
+  const SyConnection* c = in->connections;
+  return c->next == nullptr && c->level == 1.0f && c->offset == 0.0f && in->level == 1.0f &&
+         in->offset == 0.0f && in->interpol == 1.0f && in->clampMode == SYINPUT_CLAMP_NONE;
+}
+
+}  // namespace
+
+void SyModule::prepareLiveInputs() {
+  for (SyInput* in = planFirstLive; in != nullptr; in = in->planNextLive) {
+    const SyOutput* source = in->connections->planSource;
+    if (source == nullptr || source->numChannels == 0 || !formsAtUnity(in)) {
+      formInput(in, plannedSource);
+      continue;
+    }
+    const float v0 = source->value[0];
+    in->prevValue[0] = in->value[0];
+    in->value[0] = v0 + 0.0f;
+    if (in->numChannels > 1) {
+      const float v1 = source->numChannels == 2 ? source->value[1] : v0;
+      in->prevValue[1] = in->value[1];
+      in->value[1] = v1 + 0.0f;
+    }
+  }
 }
 
 // --- block evaluation ----------------------------------------------------------------------------
@@ -559,6 +599,10 @@ void SyModule::calcBlock(int32_t tick, int32_t numFrames) {
 
 // Depth-first like the per-sample pull, with the same stack kept in the modules.
 void SyModule::evaluateBlock(int32_t tick, uint32_t numFrames) {
+  // A block leaves in the inputs' values what its last frame read, not what the per-sample pull
+  // formed, and stamps the modules it reaches (in the block plan too).
+  SyPullPlan::inputsChanged();
+  SyPullPlan::stamped();
   if (BlockPlan::evaluate(this, tick, numFrames)) return;
   SyModule* m = this;
   m->beginBlock(tick, nullptr);
@@ -593,6 +637,7 @@ void SyModule::computeBlock(uint32_t numFrames) {
 
 void SyModule::beginBlock(int32_t tick, SyModule* caller) {
   tickStamp = tick;
+  SyPullPlan::stamped();
   pullCaller = caller;
   pullInput = 0;
   pullWire = nullptr;
@@ -626,6 +671,7 @@ SyModule* SyModule::prepareBlockInputs(int32_t tick, uint32_t numFrames) {
 }
 
 void SyModule::defaultBlockCompute(uint32_t numFrames) {
+  SyPullPlan::inputsChanged();  // the inputs' values become the block's
   uint32_t ni = getNumInputs();
   if (ni > numInputs) ni = numInputs;
   uint32_t no = getNumOutputs();

@@ -155,6 +155,7 @@ class SyModule : public plexa::ScriptClass<SyModule, KRO_Object> {
   // the module computes (it has outputs), and the number of the build walk that last entered it.
   uint32_t planInputs = 0;
   SyModule* planNext = nullptr;
+  SyInput* planFirstLive = nullptr;  // the planned inputs with wires, through planNextLive
   bool planComputes = false;
   uint64_t planMark = 0;
 
@@ -211,8 +212,12 @@ class SyModule : public plexa::ScriptClass<SyModule, KRO_Object> {
   void prepareInputs();
   // The same with the outputs the plan found for the wires (SyConnection::planSource).
   void preparePlannedInputs();
+  // Only the planned inputs with wires: the others hold what forming them would give.
+  void prepareLiveInputs();
   template <class SourceOf>
   void formInputs(uint32_t count, SourceOf sourceOf);
+  template <class SourceOf>
+  static void formInput(SyInput* in, SourceOf sourceOf);
 
   void beginBlock(int32_t tick, SyModule* caller);
   SyModule* prepareBlockInputs(int32_t tick, uint32_t numFrames);

@@ -1,5 +1,6 @@
 #include "graph/SyModuleIO.h"
 
+#include <bit>
 #include <cstdio>
 
 #include "dsp/SyUnity.h"
@@ -58,7 +59,10 @@ void SyModuleIO::doCalc(uint32_t) {
     for (uint32_t ch = 0; ch < in->numChannels; ++ch)
       out->value[ch] = float(double(in->value[ch]) * double(out->level) + double(out->offset));
     // A trigger fires once: the next sample an unconnected input delivers level x 0 + offset.
-    if (in->clampMode == SYINPUT_CLAMP_TRIG) in->resetValue = 0.0f;
+    if (in->clampMode == SYINPUT_CLAMP_TRIG && std::bit_cast<uint32_t>(in->resetValue) != 0u) {
+      in->resetValue = 0.0f;
+      SyPullPlan::inputsChanged();
+    }
   }
 }
 

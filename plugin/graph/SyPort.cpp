@@ -24,6 +24,17 @@ void SyPort::setName(KRO_Object* text) {
   if (name != nullptr) name->kroCopy(text);
 }
 
+// An unconnected input delivers level x resetValue + offset: the per-sample plan forms it again.
+void SyPort::setLevel(float x) {
+  level = x;
+  SyPullPlan::inputsChanged();
+}
+
+void SyPort::setOffset(float x) {
+  offset = x;
+  SyPullPlan::inputsChanged();
+}
+
 void SyPort::setNumChannels(int32_t n) {
   // Read as unsigned, so a negative count is a large one: a port carries at most two channels.
   const uint32_t u = uint32_t(n);

@@ -30,9 +30,9 @@ class SyPort : public plexa::ScriptClass<SyPort, KRO_Object> {
   // --- script methods ----------------------------------------------------------------------------
   KRO_String* getName() { return name; }
   void setName(KRO_Object* text);
-  void setLevel(float x) { level = x; }
+  void setLevel(float x);
   float getLevel() { return level; }
-  void setOffset(float x) { offset = x; }
+  void setOffset(float x);
   float getOffset() { return offset; }
   void setMinLevel(float x) { minLevel = x; }
   float getMinLevel() { return minLevel; }

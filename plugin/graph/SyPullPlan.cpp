@@ -19,27 +19,62 @@ SyModule* gListed[kMaxListed];
 uint32_t gNumListed = 0;
 bool gAllListed = false;
 
+// The inputs version the unconnected inputs were last formed at, and the samples in a row that
+// have formed every input since: from the second on, those inputs hold what forming them gives.
+uint64_t gInputsAt = ~uint64_t(0);
+uint32_t gFormedInARow = 0;
+constexpr uint32_t kSettledAfter = 2;
+
+// The tick the plan's last sample stamped every module of it with, and the stamps version then.
+int32_t gLastTick = 0;
+uint64_t gStampsAt = ~uint64_t(0);
+
 }  // namespace
 
-// One module of the plan for the tick: stamped, its inputs formed, computed.
+// One module of the plan for the tick: stamped, its inputs formed (all, or only those with
+// wires), computed.
+template <bool kAllInputs>
 inline void SyPullPlan::evaluate(SyModule* m, int32_t tick, uint32_t steps) {
   m->tickStamp = tick;
-  m->preparePlannedInputs();
+  if constexpr (kAllInputs) m->preparePlannedInputs();
+  else if (m->planFirstLive != nullptr) m->prepareLiveInputs();
   if (m->planComputes) m->doCalc(steps);
+}
+
+template <bool kAllInputs>
+void SyPullPlan::evaluateAll(int32_t tick, uint32_t steps) {
+  if (gAllListed) {
+    SyModule* const* const end = gListed + gNumListed;
+    for (SyModule* const* p = gListed; p != end; ++p) evaluate<kAllInputs>(*p, tick, steps);
+  } else {
+    for (SyModule* m = gFirst; m != nullptr; m = m->planNext) evaluate<kAllInputs>(m, tick, steps);
+  }
 }
 
 bool SyPullPlan::run(SyModule* root, int32_t tick, uint32_t steps) {
   if (root != gRoot || gBuiltAt != version) build(root);
-  if (gAllListed) {
-    SyModule* const* const end = gListed + gNumListed;
-    for (SyModule* const* p = gListed; p != end; ++p)
-      if ((*p)->tickStamp == tick) return false;
-    for (SyModule* const* p = gListed; p != end; ++p) evaluate(*p, tick, steps);
-    return true;
+  if (gStampsAt != stampsVersion || tick == gLastTick) {
+    if (gAllListed) {
+      SyModule* const* const end = gListed + gNumListed;
+      for (SyModule* const* p = gListed; p != end; ++p)
+        if ((*p)->tickStamp == tick) return false;
+    } else {
+      for (const SyModule* m = gFirst; m != nullptr; m = m->planNext)
+        if (m->tickStamp == tick) return false;
+    }
   }
-  for (const SyModule* m = gFirst; m != nullptr; m = m->planNext)
-    if (m->tickStamp == tick) return false;
-  for (SyModule* m = gFirst; m != nullptr; m = m->planNext) evaluate(m, tick, steps);
+  if (gInputsAt != inputsVersion) {
+    gInputsAt = inputsVersion;
+    gFormedInARow = 0;
+  }
+  if (gFormedInARow >= kSettledAfter) {
+    evaluateAll<false>(tick, steps);
+  } else {
+    evaluateAll<true>(tick, steps);
+    ++gFormedInARow;
+  }
+  gLastTick = tick;
+  gStampsAt = stampsVersion;
   return true;
 }
 
@@ -63,9 +98,18 @@ void SyPullPlan::build(SyModule* root) {
       continue;
     }
     m->planInputs = m->pullInputs;
-    for (uint32_t i = 0; i < m->planInputs; ++i)
-      for (SyConnection* c = m->inputs[i]->connections; c != nullptr; c = c->next)
+    // The inputs with wires, in index order, are the ones every sample forms.
+    SyInput** live = &m->planFirstLive;
+    for (uint32_t i = 0; i < m->planInputs; ++i) {
+      SyInput* in = m->inputs[i];
+      for (SyConnection* c = in->connections; c != nullptr; c = c->next)
         c->planSource = SyModule::sourceOutput(c);
+      if (in->connections != nullptr && in->numChannels != 0) {
+        *live = in;
+        live = &in->planNextLive;
+      }
+    }
+    *live = nullptr;
     m->planComputes = m->getNumOutputs() > 0;
     m->planNext = nullptr;
     if (last != nullptr) last->planNext = m;
@@ -78,4 +122,7 @@ void SyPullPlan::build(SyModule* root) {
   gAllListed = gNumListed <= kMaxListed;
   gRoot = root;
   gBuiltAt = version;
+  // A new plan may hold modules no sample has formed or stamped yet.
+  gFormedInARow = 0;
+  gStampsAt = ~uint64_t(0);
 }

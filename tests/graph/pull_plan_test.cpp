@@ -2,7 +2,10 @@
 // change the graph between samples in every way that order depends on and check that the next
 // sample follows the change: the sources it pulls and the value it forms. The values are sums of
 // the constants below, by hand.
+#include <bit>
+#include <cmath>
 #include <functional>
+#include <limits>
 
 #include "graph/SyModuleIO.h"
 #include "TestModule.h"
@@ -15,6 +18,12 @@ class PullPlanTest : public GraphTest {
   void destroy(SyModule* m) {
     host.hostDeleteObject(m);
     forget(m);
+  }
+
+  TestModule* constant(float v) {
+    TestModule* c = module(TestModule::kConstant, 'c');
+    c->constant[0] = v;
+    return c;
   }
 };
 
@@ -74,6 +83,80 @@ TEST_F(PullPlanTest, TheNextSampleFollowsEveryChangeOfTheGraph) {
     }
     EXPECT_EQ(p.b->calcs, c.calcsOfB);
   }
+}
+
+// After two samples the plan forms only the inputs with wires: an unconnected one already holds
+// what forming it gives. Every way of changing what it delivers, or what it holds, must still
+// reach the next sample. m's input 1 is unconnected: level 2 x reset value 0.25 + offset 0.25 =
+// 0.75 while nothing changes; input 0 reads a = 0.5 throughout. Values by hand.
+struct HeldCase {
+  const char* what;
+  std::function<void(PullPlanTest&, TestModule* m)> change;
+  float value;  // input 1 after the sample that follows the change
+  float prev;   // its previous value then
+};
+
+TEST_F(PullPlanTest, AnUnconnectedInputFollowsEveryChangeOfWhatItDelivers) {
+  const HeldCase cases[] = {
+      {"nothing changes", [](PullPlanTest&, TestModule*) {}, 0.75f, 0.75f},
+      {"its level", [](PullPlanTest&, TestModule* m) { m->inputs[1]->setLevel(4.0f); }, 1.25f, 0.75f},
+      {"its offset", [](PullPlanTest&, TestModule* m) { m->inputs[1]->setOffset(-1.0f); }, -0.5f,
+       0.75f},
+      // Refreshed at once: 2 x 1 + 0.25, value and previous value.
+      {"its reset value", [](PullPlanTest&, TestModule* m) { m->inputs[1]->setResetValue(1.0f); },
+       2.25f, 2.25f},
+      // The block leaves the 0.25 of the input's buffer in its value.
+      {"a block evaluation", [](PullPlanTest&, TestModule* m) { m->calcBlock(100, 1); }, 0.75f,
+       0.25f},
+      {"a wire from a constant 1",
+       [](PullPlanTest& t, TestModule* m) { wire(t.constant(1.0f), 0, m, 1); }, 2.25f, 0.75f},
+  };
+  for (const HeldCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestModule* m = module(TestModule::kRecorder, 'm', 2);
+    wire(constant(0.5f), 0, m, 0);
+    SyInput* held = m->inputs[1];
+    held->setResetValue(0.25f);  // refreshes the block buffer to 0.25, before level and offset
+    held->setLevel(2.0f);
+    held->setOffset(0.25f);
+    for (int k = 0; k < 4; ++k) m->calc(tick++, 1);
+    ASSERT_EQ(held->value[0], 0.75f);
+    c.change(*this, m);
+    m->calc(tick++, 1);
+    EXPECT_EQ(held->value[0], c.value);
+    EXPECT_EQ(held->prevValue[0], c.prev);
+    EXPECT_EQ(m->inputs[0]->value[0], 0.5f);
+    // And it stays there.
+    m->calc(tick++, 1);
+    m->calc(tick++, 1);
+    EXPECT_EQ(held->value[0], c.value);
+    EXPECT_EQ(held->prevValue[0], c.value);
+  }
+}
+
+// A wire at unity into an input at unity is formed in float as the source's value plus 0: the
+// same bits as the sum in double, -0 becoming +0 included. Also for a mono source into a stereo
+// input, and once the plan has settled.
+TEST_F(PullPlanTest, AnInputAtUnityDeliversTheSourcePlusZero) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const struct { float source; float expected; } cases[] = {
+      {-0.0f, 0.0f}, {0.0f, 0.0f}, {1.5f, 1.5f}, {-1e-40f, -1e-40f}, {-inf, -inf},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    TestModule* m = module(TestModule::kRecorder, 'm', 1, 1, 2);
+    wire(constant(c.source), 0, m, 0);
+    for (int k = 0; k < 4; ++k) {
+      m->calc(tick++, 1);
+      for (uint32_t ch = 0; ch < 2; ++ch)
+        EXPECT_EQ(std::bit_cast<uint32_t>(m->inputs[0]->value[ch]),
+                  std::bit_cast<uint32_t>(c.expected)) << k << " " << ch;
+    }
+  }
+  TestModule* m = module(TestModule::kRecorder, 'm');
+  wire(constant(std::numeric_limits<float>::quiet_NaN()), 0, m, 0);
+  for (int k = 0; k < 4; ++k) m->calc(tick++, 1);
+  EXPECT_TRUE(std::isnan(m->inputs[0]->value[0]));
 }
 
 // An input without channels pulls nothing; given one again, it pulls and forms its value.
@@ -142,6 +225,21 @@ TEST_F(PullPlanTest, AModuleStampedAheadIsReadNotRecomputed) {
   EXPECT_EQ(TestModule::order, "amamam");
   EXPECT_EQ(m->log[1], 2.0f);
   EXPECT_EQ(m->log[2], 3.0f);
+}
+
+// The same when a block evaluation stamped the source, which leaves the plan as it was.
+TEST_F(PullPlanTest, AModuleABlockStampedAheadIsReadNotRecomputed) {
+  TestModule* a = module(TestModule::kCounter, 'a');
+  TestModule* m = module(TestModule::kRecorder, 'm');
+  wire(a, 0, m, 0);
+  m->calc(1, 1);
+  m->calc(2, 1);
+  a->calcBlock(3, 1);
+  m->calc(3, 1);
+  m->calc(4, 1);
+  EXPECT_EQ(TestModule::order, "amamamam");
+  EXPECT_EQ(m->log[2], 3.0f);
+  EXPECT_EQ(m->log[3], 4.0f);
 }
 
 // The plan keeps its order in a fixed array while it fits and walks its list beyond that: both
