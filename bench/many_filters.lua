@@ -1,5 +1,5 @@
 -- many_filters.lua: a patch. What a patch of many filters holds in memory:
---   /usr/bin/time -v build/plexa render bench/many_filters.lua -o null --seconds 1 -- count=3000
+--   /usr/bin/time -v build/plexa render bench/many_filters.lua -o null --seconds 0.1 --block -- count=3000
 -- ("Maximum resident set size"). A chain of `count` biquad low-passes (or 303s with
 -- class=SyModuleFlt303) after a 220 Hz square, at 48000 Hz.
 local count = math.tointeger(plexa.args.count or 3000)

@@ -53,10 +53,14 @@ class SyJitterTable {
   }
 
   // The value of this draw: compute(draw) the first time it comes since the last invalidate(),
-  // then the kept one; always compute(draw) in a table that holds nothing.
+  // then the kept one; always compute(draw) in a table that holds nothing. Valid until the next
+  // call.
   template <class Compute>
-  Value get(int32_t draw, const Compute& compute) {
-    if (!entries) return compute(draw);
+  const Value& get(int32_t draw, const Compute& compute) {
+    if (!entries) {
+      latest = compute(draw);
+      return latest;
+    }
     Entry& e = entries[size_t(draw)];
     if (e.stamp != generation) {
       e.value = compute(draw);
@@ -82,5 +86,6 @@ class SyJitterTable {
 
   std::unique_ptr<Entry[]> entries;
   uint32_t generation = 1;
+  Value latest{};  // the value computed last, without a table
   static inline std::atomic<int> count{0};
 };

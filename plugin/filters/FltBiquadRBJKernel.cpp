@@ -97,7 +97,7 @@ inline void FltBiquadRBJKernel::computeCoefficients(const Angle& t, double bw) {
 
 inline void FltBiquadRBJKernel::jitterCoefficients() {
   // Two draws per sample, frequency first.
-  const Angle angle = angles.get(rand15(), [this](int32_t draw) {
+  const Angle& angle = angles.get(rand15(), [this](int32_t draw) {
     const float u = syFltJitterOf(draw);
     const float f = kroClamp(float(double(freq) * (1.0 + kFreqJitter * double(u))), kSyFltMinFreq,
                              1.0f);
