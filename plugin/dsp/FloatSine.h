@@ -10,12 +10,13 @@
 // That happens for about 2 h / 2^-23.5, some 5 in a million values.
 //
 // The bound, derived and checked in exact arithmetic by tests/dsp/float_sine_bound.py:
-//   - the reduction r = x - k pi/2 (k nearest to x 2/pi) with pi/2 in three parts, 38 + 38 + 53
-//     bits, all positive (so that x = -0 stays -0 through the subtractions): k P1 and k P2 are exact for |k| < 2^15 and so are the first subtractions wherever
-//     cancellation could hurt; what is left is relative to r, and no double with |x| <= 2^15 lies
-//     closer than 2^-60.49 to a multiple of pi/2. Relative error of r: 2^-52.
+//   - the reduction r = x - k pi/2 (k nearest to x 2/pi) with pi/2 in three parts of 38, 38 and
+//     53 bits, all positive (so that x = -0 stays -0 through the subtractions): k P1 and k P2 are
+//     exact for |k| < 2^15, and so are the first subtractions wherever cancellation could hurt;
+//     what is left is relative to r, and no double with |x| <= 2^15 lies closer than 2^-60.49 to
+//     a multiple of pi/2. Relative error of r: 2^-52.
 //   - Taylor polynomials of sin to r^15 and cos to r^16 on |r| <= pi/4: 2^-50.8 and 2^-49.6.
-//   - libm's sin and cos are trusted to within 1 ulp (glibc's are within about half of one).
+//   - libm's sin and cos are trusted to within 1 ulp of the exact value.
 // With the products' roundings, the two products are within 2^-48.97 relative of each other; the
 // half width is 2^-42 relative, 125 times that.
 #pragma once
@@ -78,7 +79,7 @@ class FloatSine {
     return (q & 2) ? -y : y;
   }
 
-  // r = x - k pi/2 with k nearest to x 2/pi; returns k, whose low two bits are the quadrant.
+  // r = x - k pi/2 with k nearest to x 2/pi; returns bits whose lowest two are k's, the quadrant.
   static uint64_t reduce(double x, double& r) {
     // Adding 1.5 x 2^52 rounds to an integer held in the low bits of the sum, with no conversion
     // to an integer type (which the baseline vector instructions lack).
@@ -120,7 +121,8 @@ class FloatSine {
     const uint32_t hi = std::bit_cast<uint32_t>(float(p + h)) & kFloatMagnitude;
     // p - h and p + h have the sign of p, and both are zeros when p is: their magnitudes decide.
     const uint32_t differ = lo ^ hi;
-    // An infinite or NaN p (from v) gives an infinite or NaN p - h.
+    // An infinite or NaN p (from v), or one beyond the float range, gives an infinite or NaN
+    // float(p - h), whose magnitude could hide a difference: libm decides those.
     const uint32_t notFinite = (kFloatMaxBits - lo) >> 31;
     // |x| above the range, infinite or NaN: the magnitudes' bits order as the numbers do.
     const uint64_t absX = std::bit_cast<uint64_t>(x) & kDoubleMagnitude;
