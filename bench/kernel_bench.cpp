@@ -14,6 +14,7 @@
 #include "filters/FltBiquadRBJKernel.h"
 #include "filters/FltMoog1Kernel.h"
 #include "sources/OscSawDSFBLITKernel.h"
+#include "sources/OscSinePureKernel.h"
 
 namespace {
 
@@ -104,6 +105,29 @@ void DSFSaw(benchmark::State& state, float hz) {
   });
 }
 
+// The sine of B1 (440 Hz, volume 0.5): its free-running block, and the same frames one step at a
+// time as per-sample evaluation takes them.
+void Sine(benchmark::State& state) {
+  OscSinePureKernel k;
+  k.reset();
+  k.setVolume(0.5f);
+  k.setFrequency(440.0f, kRate);
+  timeBlocks(state, 1, [&](const float*, float* out) {
+    k.processFreeRunning(out, OutputScale{}, kFrames);
+  });
+}
+
+void SineSteps(benchmark::State& state) {
+  OscSinePureKernel k;
+  k.reset();
+  k.setVolume(0.5f);
+  k.setFrequency(440.0f, kRate);
+  timeBlocks(state, 1, [&](const float*, float* out) {
+    bool wrapped;
+    for (uint32_t f = 0; f < kFrames; ++f) out[f] = float(k.process(false, 1, wrapped));
+  });
+}
+
 // The bass-line filter, mono, one trigger at the start.
 void TB303(benchmark::State& state) {
   Flt303Kernel k;
@@ -165,6 +189,8 @@ BENCHMARK(LadderStereo);
 BENCHMARK(LaddersSideBySide)->ArgsProduct({{4, 8, 16, 32}, {0, 1, 2}});
 BENCHMARK_CAPTURE(DSFSaw, b2, 110.0f);
 BENCHMARK_CAPTURE(DSFSaw, b4, 82.40689f);
+BENCHMARK(Sine);
+BENCHMARK(SineSteps);
 BENCHMARK(TB303);
 BENCHMARK(Biquad);
 BENCHMARK(Delay);

@@ -10,8 +10,25 @@
 #       -max_len=1024 fuzz/corpus/plugin
 set -euo pipefail
 cd "$(dirname "$0")/.."
+usage() {
+  cat <<'TEXT'
+Usage: scripts/fuzz.sh [PLUGIN_SECONDS [LUA_SECONDS]]     (defaults: 60 and 30)
+Runs the plugin fuzzer (build-fuzz/, clang) for PLUGIN_SECONDS, then the binding fuzz under
+build-asan/ for LUA_SECONDS with seed 1 and with a seed from the clock (printed).
+One seed of the binding fuzz on its own, with its peak memory:
+  PLEXA_OBJECT_REPORT=1 ASAN_OPTIONS=detect_leaks=1 /usr/bin/time -v build-asan/plexa run fuzz/binding_fuzz.lua SEED SECONDS /tmp
+TEXT
+}
+case "${1:-}" in -h|--help) usage; exit 0 ;; esac
 plugin_seconds=${1:-60}
 lua_seconds=${2:-30}
+for s in "$plugin_seconds" "$lua_seconds"; do
+  if ! [[ "$s" =~ ^[0-9]+$ ]]; then
+    echo "plexa fuzz: '$s' is not a number of seconds" >&2
+    usage >&2
+    exit 2
+  fi
+done
 jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))  # up to 8: enough cores to matter, memory to spare
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLEXA_FUZZ=ON \

@@ -46,12 +46,10 @@ inline void Flt303Kernel::holdInputs() {
     if (decayPeriod < 1) decayPeriod = 1;
     decayMul = std::pow(0.1, double(decayPeriod) / ((2.3 * envDecay + 0.2) * R));
   }
-  if (generation == 0 || !sameBits(resDivsQ, q)) {
+  if (!resDivsKnown || !sameBits(resDivsQ, q)) {
+    resDivsKnown = true;
     resDivsQ = q;
-    if (++generation == 0) {  // after 2^32 - 1 changes the stamps start again from none
-      for (ResDivEntry& e : resDivs) e.stamp = 0;
-      generation = 1;
-    }
+    resDivs.invalidate();
   }
 }
 
@@ -66,12 +64,8 @@ inline void Flt303Kernel::beginStep() {
 
   cut = 1.6 * double(f) - 0.2;
   reso = 1.1 * double(qj);
-  ResDivEntry& e = resDivs[size_t(drawQ)];
-  if (e.stamp != generation) {
-    e.resDiv = std::exp(3.455 * reso - 1.2);
-    e.stamp = generation;
-  }
-  resDiv = e.resDiv;
+  // reso depends only on the held resonance and this draw.
+  resDiv = resDivs.get(drawQ, [this](int32_t) { return std::exp(3.455 * reso - 1.2); });
 
   const double w = held.w;
   envBase = w * std::exp(held.baseTerm + 2.1553 * cut - 0.7696 * (1.0 - reso));

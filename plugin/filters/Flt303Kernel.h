@@ -6,10 +6,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "dsp/OutputScale.h"
 #include "dsp/SyFltJitter.h"
+#include "dsp/SyJitterTable.h"
 
 class Flt303Kernel {
  public:
@@ -29,6 +29,9 @@ class Flt303Kernel {
   void setEnvDecay(float d) { envDecay = d; }
   // The envelope at rest, the history silent, the trigger low.
   void reset();
+  // Whether this filter keeps its divisors in a table (see SyJitterTable: beyond the plugin's
+  // budget of tables it computes them at every sample, with the same bits).
+  bool keepsTable() const { return resDivs.holds(); }
 
   // numFrames frames of `channels` (at most two) interleaved channels from in to out. Every frame
   // draws twice from the shared random source, frequency first, whatever the channel count.
@@ -83,15 +86,9 @@ class Flt303Kernel {
   };
   Held held;
   // The pole-radius divisor depends only on the held resonance and the resonance draw, so it is
-  // kept per draw while the resonance holds: an entry is filled the first time its draw comes
-  // and is valid while its stamp is the current generation; a new resonance starts a new one.
-  // The table is made with the kernel, never during a render.
-  struct ResDivEntry {
-    double resDiv = 0.0;
-    uint32_t stamp = 0;
-  };
-  std::vector<ResDivEntry> resDivs = std::vector<ResDivEntry>(size_t(kSyFltJitterValues));
-  uint32_t generation = 0;
+  // kept per draw while the resonance holds; a new resonance makes the kept divisors stale.
+  SyJitterTable<double> resDivs;
+  bool resDivsKnown = false;
   float resDivsQ = 0.0f;
 
   // Brings what depends on held inputs up to date.

@@ -32,13 +32,11 @@ inline void FltBiquadRBJKernel::holdInputs() {
     A = float(std::pow(10.0, double(gain) / 40.0));
     beta = float(std::sqrt(double(float(double(A) + double(A)))));
   }
-  if (generation == 0 || !sameBits(freq, anglesFreq) || !sameBits(mixRate, anglesRate)) {
+  if (!anglesKnown || !sameBits(freq, anglesFreq) || !sameBits(mixRate, anglesRate)) {
+    anglesKnown = true;
     anglesFreq = freq;
     anglesRate = mixRate;
-    if (++generation == 0) {  // after 2^32 - 1 changes the stamps start again from none
-      for (AngleEntry& e : angles) e.stamp = 0;
-      generation = 1;
-    }
+    angles.invalidate();
   }
 }
 
@@ -99,19 +97,16 @@ inline void FltBiquadRBJKernel::computeCoefficients(const Angle& t, double bw) {
 
 inline void FltBiquadRBJKernel::jitterCoefficients() {
   // Two draws per sample, frequency first.
-  const int32_t draw = rand15();
-  AngleEntry& e = angles[size_t(draw)];
-  if (e.stamp != generation) {
+  const Angle& angle = angles.get(rand15(), [this](int32_t draw) {
     const float u = syFltJitterOf(draw);
     const float f = kroClamp(float(double(freq) * (1.0 + kFreqJitter * double(u))), kSyFltMinFreq,
                              1.0f);
-    e.angle = angleOf(f);
-    e.stamp = generation;
-  }
+    return angleOf(f);
+  });
   const float u2 = syFltJitter();
   const float qj = kroClamp(float(double(q) + kQJitter * double(u2)), 0.0f, 1.0f);
   const double bw = (1.0 - double(qj)) * 4.0 + kMinBandwidth;  // octaves, 4.3 down to 0.3
-  computeCoefficients(e.angle, bw);
+  computeCoefficients(angle, bw);
 }
 
 void FltBiquadRBJKernel::processBlock(const float* in, float* out, uint32_t numFrames,

@@ -5,11 +5,11 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "dsp/Numeric.h"
 #include "dsp/OutputScale.h"
 #include "dsp/SyFltJitter.h"
+#include "dsp/SyJitterTable.h"
 
 class FltBiquadRBJKernel {
  public:
@@ -28,6 +28,9 @@ class FltBiquadRBJKernel {
   void setFreq(float f) { freq = f; }
   void setQ(float x) { q = x; }
   void reset() { history[0] = history[1] = History{}; }
+  // Whether this filter keeps its angles in a table (see SyJitterTable: beyond the plugin's
+  // budget of tables it computes them at every sample, with the same bits).
+  bool keepsTable() const { return angles.holds(); }
 
   // numFrames frames of `channels` (at most two) interleaved channels from in to out. Every frame
   // draws twice from the shared random source, frequency first, whatever the channel count.
@@ -64,15 +67,9 @@ class FltBiquadRBJKernel {
     float cs = 0.0f;
   };
   // The angle depends only on the held cutoff, the mix rate and the frequency draw, so it is kept
-  // per draw while those two hold: an entry is filled the first time its draw comes and is valid
-  // while its stamp is the current generation; a new cutoff or rate starts a new generation. The
-  // table is made with the kernel, never during a render.
-  struct AngleEntry {
-    Angle angle;
-    uint32_t stamp = 0;
-  };
-  std::vector<AngleEntry> angles = std::vector<AngleEntry>(size_t(kSyFltJitterValues));
-  uint32_t generation = 0;
+  // per draw while those two hold; a new cutoff or rate makes the kept angles stale.
+  SyJitterTable<Angle> angles;
+  bool anglesKnown = false;
   float anglesFreq = 0.0f;
   float anglesRate = 0.0f;
   // The gain's amplitude and shelf slope while the gain holds.

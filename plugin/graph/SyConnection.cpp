@@ -32,6 +32,17 @@ void SyConnection::detachSource() {
   outputId = 0;
 }
 
+// The per-sample plan takes a wire at unity for granted until its inputs change.
+void SyConnection::setLevel(float x) {
+  level = x;
+  SyPullPlan::inputsChanged();
+}
+
+void SyConnection::setOffset(float x) {
+  offset = x;
+  SyPullPlan::inputsChanged();
+}
+
 void SyConnection::replaceSource(KRO_Object* source, int32_t id) {
   // The index is not checked against the source's outputs: evaluation skips a wire whose index
   // is out of range.

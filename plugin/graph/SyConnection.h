@@ -21,9 +21,9 @@ class SyConnection : public plexa::ScriptClass<SyConnection, KRO_Object> {
   ~SyConnection() override;
 
   // --- script methods ----------------------------------------------------------------------------
-  void setLevel(float x) { level = x; }
+  void setLevel(float x);
   float getLevel() { return level; }
-  void setOffset(float x) { offset = x; }
+  void setOffset(float x);
   float getOffset() { return offset; }
   void setMinLevel(float x) { minLevel = x; }
   float getMinLevel() { return minLevel; }

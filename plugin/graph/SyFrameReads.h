@@ -10,7 +10,6 @@
 #include <cstdint>
 
 #include "graph/SyModule.h"
-#include "graph/SyPullPlan.h"
 
 // One channel of an input along a block: frame f is at p[f * stride]. The stride is 0 where the
 // block holds one value for all its frames (a block-rate input that is not forced).
@@ -50,7 +49,6 @@ inline bool syAllPortsHaveChannels(const SyModule& m) {
 // Leaves every port's `value` as the frame-by-frame compute leaves it after numFrames frames: the
 // inputs' values and the outputs' results of the last frame.
 inline void syLeaveLastFrame(SyModule& m, uint32_t numFrames) {
-  SyPullPlan::inputsChanged();
   if (numFrames == 0) return;
   const uint32_t last = numFrames - 1;
   for (uint32_t i = 0; i < m.numInputs; ++i) {

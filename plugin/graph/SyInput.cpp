@@ -44,9 +44,15 @@ void SyInput::setResetValue(float x) {
   if (connections == nullptr) refresh();
 }
 
+void SyInput::setClampMode(int32_t m) {
+  clampMode = m;
+  SyPullPlan::inputsChanged();
+}
+
 void SyInput::setInterpol(float x) {
   // Anything outside (0, 1], NaN included, means no smoothing.
   interpol = (x > 0.0f && x <= 1.0f) ? x : 1.0f;
+  SyPullPlan::inputsChanged();
 }
 
 int32_t SyInput::getNumConnections() {

@@ -34,7 +34,7 @@ class SyInput : public plexa::ScriptClass<SyInput, SyPort> {
   float getMinResetValue() { return minResetValue; }
   void setMaxResetValue(float x) { maxResetValue = x; }
   float getMaxResetValue() { return maxResetValue; }
-  void setClampMode(int32_t m) { clampMode = m; }
+  void setClampMode(int32_t m);
   int32_t getClampMode() { return clampMode; }
   void setInterpol(float x);
   float getInterpol() { return interpol; }
@@ -66,4 +66,7 @@ class SyInput : public plexa::ScriptClass<SyInput, SyPort> {
   // The next input with wires of the same module in the per-sample plan (SyPullPlan); valid only
   // while that plan is.
   SyInput* planNextLive = nullptr;
+  // Whether the plan found the input at unity (SyModule::prepareLiveInputs) when its inputs last
+  // changed.
+  bool planAtUnity = false;
 };

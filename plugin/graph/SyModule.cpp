@@ -293,8 +293,7 @@ inline float finishSample(const SyInput* in, uint32_t ch, float sum) {
 // every source is computed reads the same values as forming each input right after its own
 // sources: a compute step writes only its own module's outputs, and a source still on the path
 // (a feedback loop) is computed only after this module.
-void SyModule::calc(int32_t tick, int32_t steps) {
-  if (SyPullPlan::run(this, tick, uint32_t(steps))) return;
+void SyModule::pull(int32_t tick, uint32_t steps) {
   SyModule* m = this;
   m->beginCalc(tick, nullptr);
   while (m != nullptr) {
@@ -304,7 +303,7 @@ void SyModule::calc(int32_t tick, int32_t steps) {
       m = source;
       continue;
     }
-    m->finishCalc(uint32_t(steps));
+    m->finishCalc(steps);
     m = m->pullCaller;
   }
 }
@@ -382,41 +381,29 @@ namespace {
 
 const SyOutput* plannedSource(const SyConnection* c) { return c->planSource; }
 
-}  // namespace
-
-void SyModule::preparePlannedInputs() { formInputs(planInputs, plannedSource); }
-
-namespace {
-
-// One wire at unity gain and zero offset into an input at unity, neither limited nor smoothed: the
-// commonest input there is. The sums then come to the source's value plus 0 (which makes -0 +0,
-// as the sum from 0 does) exactly; added in float, they keep the source's value off the long
-// path through double and back.
+// One wire at unity gain and zero offset, from a source with channels, into an input at unity,
+// neither limited nor smoothed: the commonest input there is. The sums then come to the source's
+// value plus 0 (which makes -0 +0, as the sum from 0 does) exactly; added in float, they keep
+// the source's value off the long path through double and back.
 bool formsAtUnity(const SyInput* in) {
   const SyConnection* c = in->connections;
-  return c->next == nullptr && c->level == 1.0f && c->offset == 0.0f && in->level == 1.0f &&
-         in->offset == 0.0f && in->interpol == 1.0f && in->clampMode == SYINPUT_CLAMP_NONE;
+  const SyOutput* source = c->planSource;
+  return c->next == nullptr && source != nullptr && source->numChannels != 0 && c->level == 1.0f &&
+         c->offset == 0.0f && in->level == 1.0f && in->offset == 0.0f && in->interpol == 1.0f &&
+         in->clampMode == SYINPUT_CLAMP_NONE;
 }
 
 }  // namespace
 
-void SyModule::prepareLiveInputs() {
-  for (SyInput* in = planFirstLive; in != nullptr; in = in->planNextLive) {
-    const SyOutput* source = in->connections->planSource;
-    if (source == nullptr || source->numChannels == 0 || !formsAtUnity(in)) {
-      formInput(in, plannedSource);
-      continue;
-    }
-    const float v0 = source->value[0];
-    in->prevValue[0] = in->value[0];
-    in->value[0] = v0 + 0.0f;
-    if (in->numChannels > 1) {
-      const float v1 = source->numChannels == 2 ? source->value[1] : v0;
-      in->prevValue[1] = in->value[1];
-      in->value[1] = v1 + 0.0f;
-    }
-  }
+void SyModule::preparePlannedInputs() {
+  formInputs(planInputs, plannedSource);
+  // Every setting the test reads announces its changes (SyPullPlan::inputsChanged), after which
+  // the plan comes here again.
+  for (SyInput* in = planFirstLive; in != nullptr; in = in->planNextLive)
+    in->planAtUnity = formsAtUnity(in);
 }
+
+void SyModule::formPlannedInput(SyInput* in) { formInput(in, plannedSource); }
 
 // --- block evaluation ----------------------------------------------------------------------------
 
@@ -600,7 +587,8 @@ void SyModule::calcBlock(int32_t tick, int32_t numFrames) {
 // Depth-first like the per-sample pull, with the same stack kept in the modules.
 void SyModule::evaluateBlock(int32_t tick, uint32_t numFrames) {
   // A block leaves in the inputs' values what its last frame read, not what the per-sample pull
-  // formed, and stamps the modules it reaches (in the block plan too).
+  // formed, and stamps the modules it reaches (in the block plan too). Said here, on the calling
+  // thread, once for the whole block: the computes themselves may run on the render threads.
   SyPullPlan::inputsChanged();
   SyPullPlan::stamped();
   if (BlockPlan::evaluate(this, tick, numFrames)) return;
@@ -671,7 +659,6 @@ SyModule* SyModule::prepareBlockInputs(int32_t tick, uint32_t numFrames) {
 }
 
 void SyModule::defaultBlockCompute(uint32_t numFrames) {
-  SyPullPlan::inputsChanged();  // the inputs' values become the block's
   uint32_t ni = getNumInputs();
   if (ni > numInputs) ni = numInputs;
   uint32_t no = getNumOutputs();

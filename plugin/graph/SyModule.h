@@ -17,6 +17,7 @@
 #include "graph/SyInput.h"
 #include "graph/SyOutput.h"
 #include "graph/SyPort.h"
+#include "graph/SyPullPlan.h"
 
 // One row of a module's input table:
 //
@@ -103,7 +104,10 @@ class SyModule : public plexa::ScriptClass<SyModule, KRO_Object> {
   // The script's `init`: runs the virtual init once, whatever the class's init does, so that
   // ports are declared once.
   void initOnce();
-  void calc(int32_t tick, int32_t steps);
+  // The per-sample evaluation: through the remembered plan where it applies, else the full pull.
+  void calc(int32_t tick, int32_t steps) {
+    if (!SyPullPlan::run(this, tick, uint32_t(steps))) pull(tick, uint32_t(steps));
+  }
   void calcBlock(int32_t tick, int32_t numFrames);
   void setEnableForceSampleExactMode(int32_t flag) { enableForceSampleExactMode = flag; }
   int32_t getEnableForceSampleExactMode() { return enableForceSampleExactMode; }
@@ -199,6 +203,7 @@ class SyModule : public plexa::ScriptClass<SyModule, KRO_Object> {
 
  private:
   friend class SyPullPlan;
+  void pull(int32_t tick, uint32_t steps);
   void beginCalc(int32_t tick, SyModule* caller);
   // Sets the stack entry (caller, the inputs to prepare, the walk at the first wire).
   void beginWalk(SyModule* caller);
@@ -212,8 +217,27 @@ class SyModule : public plexa::ScriptClass<SyModule, KRO_Object> {
   void prepareInputs();
   // The same with the outputs the plan found for the wires (SyConnection::planSource).
   void preparePlannedInputs();
-  // Only the planned inputs with wires: the others hold what forming them would give.
-  void prepareLiveInputs();
+  // Only the planned inputs with wires: the others hold what forming them would give. Inline, in
+  // the plan's loop over its modules; an input not fed at unity is formed in full.
+  void prepareLiveInputs() {
+    for (SyInput* in = planFirstLive; in != nullptr; in = in->planNextLive) {
+      if (!in->planAtUnity) {
+        formPlannedInput(in);
+        continue;
+      }
+      // The source's value plus 0: the sum at unity in float (see formsAtUnity).
+      const SyOutput* source = in->connections->planSource;
+      const float v0 = source->value[0];
+      in->prevValue[0] = in->value[0];
+      in->value[0] = v0 + 0.0f;
+      if (in->numChannels > 1) {
+        const float v1 = source->numChannels == 2 ? source->value[1] : v0;
+        in->prevValue[1] = in->value[1];
+        in->value[1] = v1 + 0.0f;
+      }
+    }
+  }
+  void formPlannedInput(SyInput* in);
   template <class SourceOf>
   void formInputs(uint32_t count, SourceOf sourceOf);
   template <class SourceOf>

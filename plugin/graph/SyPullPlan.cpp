@@ -25,8 +25,7 @@ uint64_t gInputsAt = ~uint64_t(0);
 uint32_t gFormedInARow = 0;
 constexpr uint32_t kSettledAfter = 2;
 
-// The tick the plan's last sample stamped every module of it with, and the stamps version then.
-int32_t gLastTick = 0;
+// The stamps version when the plan's last sample stamped every module of it with lastTick.
 uint64_t gStampsAt = ~uint64_t(0);
 
 }  // namespace
@@ -51,9 +50,15 @@ void SyPullPlan::evaluateAll(int32_t tick, uint32_t steps) {
   }
 }
 
-bool SyPullPlan::run(SyModule* root, int32_t tick, uint32_t steps) {
+void SyPullPlan::runSettled(int32_t tick, uint32_t steps) {
+  evaluateAll<false>(tick, steps);
+  lastTick = tick;
+}
+
+bool SyPullPlan::runChecked(SyModule* root, int32_t tick, uint32_t steps) {
+  settled.store(false, std::memory_order_relaxed);
   if (root != gRoot || gBuiltAt != version) build(root);
-  if (gStampsAt != stampsVersion || tick == gLastTick) {
+  if (gStampsAt != stampsVersion.load(std::memory_order_relaxed) || tick == lastTick) {
     if (gAllListed) {
       SyModule* const* const end = gListed + gNumListed;
       for (SyModule* const* p = gListed; p != end; ++p)
@@ -63,8 +68,9 @@ bool SyPullPlan::run(SyModule* root, int32_t tick, uint32_t steps) {
         if (m->tickStamp == tick) return false;
     }
   }
-  if (gInputsAt != inputsVersion) {
-    gInputsAt = inputsVersion;
+  const uint64_t inputsAt = inputsVersion.load(std::memory_order_relaxed);
+  if (gInputsAt != inputsAt) {
+    gInputsAt = inputsAt;
     gFormedInARow = 0;
   }
   if (gFormedInARow >= kSettledAfter) {
@@ -73,8 +79,13 @@ bool SyPullPlan::run(SyModule* root, int32_t tick, uint32_t steps) {
     evaluateAll<true>(tick, steps);
     ++gFormedInARow;
   }
-  gLastTick = tick;
-  gStampsAt = stampsVersion;
+  lastTick = tick;
+  gStampsAt = stampsVersion.load(std::memory_order_relaxed);
+  // A compute step may have announced a change of its inputs (a trigger that fired).
+  if (gFormedInARow >= kSettledAfter && gInputsAt == inputsVersion.load(std::memory_order_relaxed)) {
+    settled.store(true, std::memory_order_relaxed);
+    settledRoot = root;
+  }
   return true;
 }
 

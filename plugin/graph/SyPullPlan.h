@@ -6,17 +6,23 @@
 //
 // Every change of what the walk depends on (wires, channel counts, ports, modules coming and
 // going, a pass-through's active port count) goes through changed(), which makes the next sample
-// build the plan again. Values (levels, offsets, reset values, clamps, smoothing) are read live
-// by each sample, as ever; the plan holds none of them.
+// build the plan again.
 //
-// An unconnected input is the one exception to forming every input every sample: it delivers
-// level x resetValue + offset, and once two samples in a row have formed it, its value and its
-// previous value both hold that and forming it again changes nothing. So after two such samples
-// the plan forms only the inputs with wires (each module's planFirstLive list), until
-// inputsChanged() says that a reset value, level or offset was set, or that something other than
-// this pull (a block evaluation, a reset) wrote the inputs' values; then every input is formed
-// again until it has settled once more.
-//
+// Between such changes most of what a sample forms cannot change either, and the plan skips it:
+// - An unconnected input delivers level x resetValue + offset. Once two samples in a row have
+//   formed it, its value and its previous value both hold that, and forming it again changes
+//   nothing: from then on the plan forms only the inputs with wires (each module's planFirstLive
+//   list).
+// - An input fed by one wire at unity, neither limited nor smoothed, is formed as its source's
+//   value plus 0; whether it is was decided on those two samples (SyInput::planAtUnity).
+// Both hold until inputsChanged() says that a setting they rest on was set (a reset value, a
+// port's or a wire's level or offset, a clamp mode, a smoothing), or that something other than
+// this pull wrote the inputs' values (a block evaluation, a reset, a trigger firing); then every
+// input is formed again until it has settled once more. The settings are changed through those
+// setters: a field written directly between two samples is not seen by a settled plan.
+// Everything else (the sources' values, the wires' sums where they are not at unity, clamps
+// and smoothing) is read live by each sample, as ever.
+
 // One plan exists at a time, for the last module evaluated from the top; evaluating another
 // builds one for it. A sample where a module of the plan already carries the tick (a repeated
 // iteration, or a script that evaluated part of the graph with that tick itself) is left to the
@@ -25,6 +31,7 @@
 // than that one comes after some other evaluation or reset has stamped a module (stamped()).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 class SyModule;
@@ -32,17 +39,35 @@ class SyModule;
 class SyPullPlan {
  public:
   // What the plan depends on has changed.
-  static void changed() { ++version; }
+  static void changed() {
+    ++version;
+    settled.store(false, std::memory_order_relaxed);
+  }
   // What an unconnected input delivers, or what the inputs hold, may have changed.
-  static void inputsChanged() { ++inputsVersion; }
+  static void inputsChanged() {
+    inputsVersion.fetch_add(1, std::memory_order_relaxed);
+    settled.store(false, std::memory_order_relaxed);
+  }
   // Something other than the plan has stamped a module (the full pull, a block, a reset).
-  static void stamped() { ++stampsVersion; }
+  static void stamped() {
+    stampsVersion.fetch_add(1, std::memory_order_relaxed);
+    settled.store(false, std::memory_order_relaxed);
+  }
 
   // Evaluates the graph of root for one tick as SyModule::calc would and answers true, or
-  // answers false without touching anything, and the full pull has to run.
-  static bool run(SyModule* root, int32_t tick, uint32_t steps);
+  // answers false without touching anything, and the full pull has to run. Inline for the sample
+  // after a settled one, the common case, which needs no other check.
+  static bool run(SyModule* root, int32_t tick, uint32_t steps) {
+    if (settled.load(std::memory_order_relaxed) && root == settledRoot && tick != lastTick) {
+      runSettled(tick, steps);
+      return true;
+    }
+    return runChecked(root, tick, steps);
+  }
 
  private:
+  static void runSettled(int32_t tick, uint32_t steps);
+  static bool runChecked(SyModule* root, int32_t tick, uint32_t steps);
   static void build(SyModule* root);
   template <bool kAllInputs>
   static void evaluate(SyModule* m, int32_t tick, uint32_t steps);
@@ -50,6 +75,16 @@ class SyPullPlan {
   static void evaluateAll(int32_t tick, uint32_t steps);
 
   static inline uint64_t version = 0;
-  static inline uint64_t inputsVersion = 0;
-  static inline uint64_t stampsVersion = 0;
+  // Atomic: a compute step may announce a change from a render thread (a module's own write to
+  // its input, in a block that computes it frame by frame); the per-sample pull reads them
+  // between samples on the calling thread.
+  static inline std::atomic<uint64_t> inputsVersion{0};
+  static inline std::atomic<uint64_t> stampsVersion{0};
+  // The tick the plan's last sample stamped every module of it with.
+  static inline int32_t lastTick = 0;
+  // Whether the last sample left the plan of settledRoot built and its inputs settled, with
+  // nothing changed or stamped since: then a sample of another tick forms only the inputs with
+  // wires, and nothing needs checking first.
+  static inline std::atomic<bool> settled{false};
+  static inline SyModule* settledRoot = nullptr;
 };

@@ -8,6 +8,7 @@
 // and may scale the increment into its phase unit with stepIncrement (cycles by default).
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 #include "dsp/OutputScale.h"
@@ -28,9 +29,22 @@ class OscPhaseKernel : public OscKernel {
 
   void setVolume(float v) { controls.volume = v; }
   void setPhaseOffset(float d) { controls.phaseOffset = d; }
-  void setIncrement(double cyclesPerSample) { controls.increment = cyclesPerSample; }
-  // The increment of a frequency in Hz at a mix rate.
-  void setFrequency(float hz, float rate) { setIncrement(double(hz) / double(rate)); }
+  void setIncrement(double cyclesPerSample) {
+    controls.increment = cyclesPerSample;
+    heldIncrement = false;
+  }
+  // The increment of a frequency in Hz at a mix rate. The per-sample step sets it every sample:
+  // while both hold (the same bits) the quotient is the one already there.
+  void setFrequency(float hz, float rate) {
+    if (std::bit_cast<uint32_t>(hz) == heldHz && std::bit_cast<uint32_t>(rate) == heldRate &&
+        heldIncrement) {
+      return;
+    }
+    heldHz = std::bit_cast<uint32_t>(hz);
+    heldRate = std::bit_cast<uint32_t>(rate);
+    heldIncrement = true;
+    controls.increment = double(hz) / double(rate);
+  }
 
   // One step standing for `steps` sample periods; restart is the sync test's verdict. Returns the
   // waveform value and whether the phase wrapped.
@@ -65,4 +79,10 @@ class OscPhaseKernel : public OscKernel {
 
   Phase phase = Phase(0);  // [0, kPeriod) after each step
   Controls controls;
+
+ private:
+  // The frequency and mix rate (their bits) controls.increment was last computed from.
+  uint32_t heldHz = 0;
+  uint32_t heldRate = 0;
+  bool heldIncrement = false;
 };

@@ -1,5 +1,9 @@
 #include "sources/OscSinePureKernel.h"
 
+#include <algorithm>
+
+#include "dsp/FloatSine.h"
+
 template class OscPhaseKernel<OscSinePureKernel, double>;
 
 void OscSinePureKernel::processFreeRunning(float* smp, OutputScale scale, uint32_t numFrames) {
@@ -7,10 +11,20 @@ void OscSinePureKernel::processFreeRunning(float* smp, OutputScale scale, uint32
   const double d = controls.phaseOffset;
   const double inc = stepIncrement(controls.increment);
   double x = d + phase;
-  for (uint32_t k = 0; k < numFrames; ++k) {
-    const float y = float(std::sin(x) * v);
-    smp[k] = scale(y);
-    x += inc;
+  // The arguments are summed one after the other as the phase runs, then the sines of a stretch
+  // are taken in one vector loop. For a block of up to 4096 frames below half the mix rate the
+  // sum stays below 2 pi + 1 + 4096 pi, well inside FloatSine's fast range (beyond it FloatSine
+  // asks libm, with the same result).
+  double args[kStretch];
+  for (uint32_t start = 0; start < numFrames; start += kStretch) {
+    const uint32_t n = std::min(kStretch, numFrames - start);
+    for (uint32_t k = 0; k < n; ++k) {
+      args[k] = x;
+      x += inc;
+    }
+    float* out = smp + start;
+    FloatSine::sinBlock(args, v, out, n);
+    for (uint32_t k = 0; k < n; ++k) out[k] = scale(out[k]);
   }
   phase = x - d;
   wrapState(phase, kPeriod);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "dsp/FloatSine.h"
 #include "sources/OscPhaseKernel.h"
 
 class OscSinePureKernel : public OscPhaseKernel<OscSinePureKernel, double> {
@@ -15,13 +16,18 @@ class OscSinePureKernel : public OscPhaseKernel<OscSinePureKernel, double> {
   static double stepIncrement(double cyclesPerSample) { return cyclesPerSample * kTwoPi; }
 
   // The phase input is added unscaled to radians: its 0 ... 1 shifts by up to one radian. The
-  // product with the volume is rounded before the output's level and offset.
+  // product with the volume is rounded before the output's level and offset:
+  // float(std::sin(phase + offset) * volume), which FloatSine gives bit for bit.
   static double shape(double phase, const Controls& c) {
-    return float(std::sin(phase + double(c.phaseOffset)) * double(c.volume));
+    return FloatSine::sin(phase + double(c.phaseOffset), double(c.volume));
   }
 
   // numFrames values into smp, one per frame.
   void processFreeRunning(float* smp, OutputScale scale, uint32_t numFrames);
+
+ private:
+  // The frames whose arguments processFreeRunning holds at a time, on the stack.
+  static constexpr uint32_t kStretch = 256;
 };
 
 extern template class OscPhaseKernel<OscSinePureKernel, double>;

@@ -18,10 +18,6 @@ void SyModuleOsc::setFreqTable(KRO_Object* array) {
   freqTable = fa->elements;
 }
 
-float SyModuleOsc::frequency(float pitch) const {
-  return (enableLinear != 0 && freqTable != nullptr) ? freqTableLookup(freqTable, pitch) : pitch;
-}
-
 bool SyModuleOsc::phaseOscBlockReady(PhaseOscInputs ports) {
   const uint32_t declared = ports.sync + 1;
   if (numInputs != declared || getNumInputs() != declared) return false;

@@ -69,7 +69,9 @@ class SyModuleOsc : public plexa::ScriptClass<SyModuleOsc, SyModule> {
 
   // The frequency in Hz a pitch input's value stands for: looked up in the table when one is set
   // and switched on, otherwise the value itself.
-  float frequency(float pitch) const;
+  float frequency(float pitch) const {
+    return (enableLinear != 0 && freqTable != nullptr) ? freqTableLookup(freqTable, pitch) : pitch;
+  }
 
   // The init of a phase-driven oscillator: the base init, these inputs, then smp and sync.
   void declarePhaseOscPorts(std::span<const PortSpec> inputTable) {

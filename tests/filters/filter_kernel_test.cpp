@@ -6,9 +6,12 @@
 
 #include <cstdint>
 #include <iterator>
+#include <optional>
 #include <vector>
 
 #include "FilterSignal.h"
+#include "TablesTaken.h"
+#include "dsp/Rand15.h"
 #include "filters/EQ3Kernel.h"
 #include "filters/Flt303Kernel.h"
 #include "filters/FltBiquadRBJKernel.h"
@@ -52,10 +55,29 @@ void expectSame(const std::vector<float>& got, const float* expected, const char
   for (size_t k = 0; k < got.size(); ++k) EXPECT_EQ(got[k], expected[k]) << what << " sample " << k;
 }
 
+// Each run once with a table and once without (every table taken), from the same draws: the same
+// references.
+template <class Kernel, class Run>
+void withAndWithoutTable(const Run& run) {
+  const uint32_t start = rand15State();
+  for (bool table : {true, false}) {
+    setRand15State(start);
+    SCOPED_TRACE(table ? "with a table" : "without a table");
+    std::optional<TablesTaken<Kernel>> taken;
+    if (!table) taken.emplace();
+    Kernel k;
+    ASSERT_EQ(k.keepsTable(), table);
+    run(k);
+  }
+}
+
 // The settings of kBiquadRuns, one run per type in table order: dbgain 9, freq 0.3, q 0.4.
-void biquadRuns(bool whole) {
+void biquadRuns(bool whole, bool table = true) {
+  std::optional<TablesTaken<FltBiquadRBJKernel>> taken;
+  if (!table) taken.emplace();
   for (int type = 0; type < 7; ++type) {
     FltBiquadRBJKernel k;
+    ASSERT_EQ(k.keepsTable(), table);
     k.init(8000.0f);
     k.setType(float(type));
     k.setGain(9.0f);
@@ -67,6 +89,12 @@ void biquadRuns(bool whole) {
 
 TEST(FltBiquadRBJKernel, TheSevenResponsesInOneBlockMatchTheReference) { biquadRuns(true); }
 TEST(FltBiquadRBJKernel, TheSevenResponsesInPiecesMatchTheReference) { biquadRuns(false); }
+TEST(FltBiquadRBJKernel, WithoutATableTheSevenResponsesMatchTheReference) {
+  const uint32_t start = rand15State();
+  biquadRuns(true, false);
+  setRand15State(start);
+  biquadRuns(false, false);
+}
 
 TEST(FltBiquadRBJKernel, StereoKeepsAHistoryPerChannel) {
   FltBiquadRBJKernel k;
@@ -81,20 +109,21 @@ TEST(FltBiquadRBJKernel, StereoKeepsAHistoryPerChannel) {
 // while its inputs hold, and must drop them at every change, including a return to a setting it
 // had before.
 TEST(FltBiquadRBJKernel, FollowsEveryChangeOfCutoffGainAndRate) {
-  FltBiquadRBJKernel k;
-  k.init(8000.0f);
-  k.setType(5.0f);
-  k.setQ(0.4f);
-  std::vector<float> out(kN);
-  for (uint32_t at = 0, step = 0; at < kN; at += kBiquadSweepPiece, ++step) {
-    const BiquadSweepStep& s = kBiquadSweepSteps[step % std::size(kBiquadSweepSteps)];
-    k.setFreq(s.freq);
-    k.setGain(s.dbgain);
-    k.setRate(s.mixRate);
-    const uint32_t n = at + kBiquadSweepPiece <= kN ? kBiquadSweepPiece : kN - at;
-    k.processBlock(kInput + at, out.data() + at, n, 1, kReferenceScale);
-  }
-  expectSame(out, kBiquadSweep, "sweep");
+  withAndWithoutTable<FltBiquadRBJKernel>([](FltBiquadRBJKernel& k) {
+    k.init(8000.0f);
+    k.setType(5.0f);
+    k.setQ(0.4f);
+    std::vector<float> out(kN);
+    for (uint32_t at = 0, step = 0; at < kN; at += kBiquadSweepPiece, ++step) {
+      const BiquadSweepStep& s = kBiquadSweepSteps[step % std::size(kBiquadSweepSteps)];
+      k.setFreq(s.freq);
+      k.setGain(s.dbgain);
+      k.setRate(s.mixRate);
+      const uint32_t n = at + kBiquadSweepPiece <= kN ? kBiquadSweepPiece : kN - at;
+      k.processBlock(kInput + at, out.data() + at, n, 1, kReferenceScale);
+    }
+    expectSame(out, kBiquadSweep, "sweep");
+  });
 }
 
 // The settings of kMoogRuns, in its order.
@@ -134,10 +163,13 @@ TEST(FltMoog1Kernel, ARunawayLadderRestartsFromSilence) {
 
 // The settings of kTb303Runs: freq 0.5, q 0.85, a trigger high from the start, envdecay 0.05,
 // envmod 0.8 and then 0.
-void tb303Runs(bool whole) {
+void tb303Runs(bool whole, bool table = true) {
+  std::optional<TablesTaken<Flt303Kernel>> taken;
+  if (!table) taken.emplace();
   const float envmods[] = {0.8f, 0.0f};
   for (int r = 0; r < 2; ++r) {
     Flt303Kernel k;
+    ASSERT_EQ(k.keepsTable(), table);
     k.init(8000.0f);
     k.setFreq(0.5f);
     k.setQ(0.85f);
@@ -150,6 +182,12 @@ void tb303Runs(bool whole) {
 
 TEST(Flt303Kernel, TheSweepInOneBlockMatchesTheReference) { tb303Runs(true); }
 TEST(Flt303Kernel, TheSweepInPiecesMatchesTheReference) { tb303Runs(false); }
+TEST(Flt303Kernel, WithoutATableTheSweepMatchesTheReference) {
+  const uint32_t start = rand15State();
+  tb303Runs(true, false);
+  setRand15State(start);
+  tb303Runs(false, false);
+}
 
 TEST(Flt303Kernel, StereoKeepsAHistoryPerChannel) {
   Flt303Kernel k;
@@ -167,23 +205,24 @@ TEST(Flt303Kernel, StereoKeepsAHistoryPerChannel) {
 // values while its inputs hold, and must drop them at every change, including a return to a
 // setting it had before.
 TEST(Flt303Kernel, FollowsEveryChangeOfResonanceDepthDecayAndRate) {
-  Flt303Kernel k;
-  k.init(8000.0f);
-  k.setFreq(0.5f);
-  k.setTrigger(1.0f);
-  const uint32_t frames = uint32_t(std::size(kTb303Sweep));
-  std::vector<float> in(frames), out(frames);
-  for (uint32_t n = 0; n < frames; ++n) in[n] = kInput[n % kN];
-  for (uint32_t at = 0, step = 0; at < frames; at += kTb303SweepPiece, ++step) {
-    const Tb303SweepStep& s = kTb303SweepSteps[step % std::size(kTb303SweepSteps)];
-    k.setQ(s.q);
-    k.setEnvMod(s.envmod);
-    k.setEnvDecay(s.envdecay);
-    k.setRate(s.mixRate);
-    const uint32_t n = at + kTb303SweepPiece <= frames ? kTb303SweepPiece : frames - at;
-    k.processBlock(in.data() + at, out.data() + at, n, 1, kReferenceScale);
-  }
-  expectSame(out, kTb303Sweep, "sweep");
+  withAndWithoutTable<Flt303Kernel>([](Flt303Kernel& k) {
+    k.init(8000.0f);
+    k.setFreq(0.5f);
+    k.setTrigger(1.0f);
+    const uint32_t frames = uint32_t(std::size(kTb303Sweep));
+    std::vector<float> in(frames), out(frames);
+    for (uint32_t n = 0; n < frames; ++n) in[n] = kInput[n % kN];
+    for (uint32_t at = 0, step = 0; at < frames; at += kTb303SweepPiece, ++step) {
+      const Tb303SweepStep& s = kTb303SweepSteps[step % std::size(kTb303SweepSteps)];
+      k.setQ(s.q);
+      k.setEnvMod(s.envmod);
+      k.setEnvDecay(s.envdecay);
+      k.setRate(s.mixRate);
+      const uint32_t n = at + kTb303SweepPiece <= frames ? kTb303SweepPiece : frames - at;
+      k.processBlock(in.data() + at, out.data() + at, n, 1, kReferenceScale);
+    }
+    expectSame(out, kTb303Sweep, "sweep");
+  });
 }
 
 TEST(FltPhaser6StKernel, TheSweepMatchesTheReferenceInPiecesAndFrameByFrame) {

@@ -114,6 +114,37 @@ TEST_F(CalcTest, StereoIntoMonoTakesChannelZeroAndMonoIntoStereoFeedsBoth) {
   EXPECT_EQ(m->inputs[1]->value[1], 0.5f);
 }
 
+// A stereo input's two sums, each in the wires' order (newest first), from mono and stereo
+// sources mixed: a mono wire adds the same to both. By hand: wires b (1 x 0.25 + 0.125), s
+// (0.25 | 0.75) and a (0.5 x 0.5), and with the mono ones alone b and a.
+TEST_F(CalcTest, AStereoInputSumsMonoAndStereoWiresPerChannel) {
+  const struct { bool withStereo; float left, right; } cases[] = {
+      {true, 0.875f, 1.375f},
+      {false, 0.625f, 0.625f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.withStereo);
+    TestModule* a = module(TestModule::kConstant, 'a');
+    a->constant[0] = 0.5f;
+    TestModule* s = module(TestModule::kConstant, 's', 0, 1, 2);
+    s->constant[0] = 0.25f;
+    s->constant[1] = 0.75f;
+    TestModule* b = module(TestModule::kConstant, 'b');
+    b->constant[0] = 1.0f;
+    TestModule* m = module(TestModule::kRecorder, 'm', 1, 1, 2);
+    wire(a, 0, m, 0)->setLevel(0.5f);
+    if (c.withStereo) wire(s, 0, m, 0);
+    SyConnection* w = wire(b, 0, m, 0);
+    w->setLevel(0.25f);
+    w->setOffset(0.125f);
+    for (int t = 1; t <= 3; ++t) {
+      m->calc(t, 1);
+      EXPECT_EQ(m->inputs[0]->value[0], c.left) << t;
+      EXPECT_EQ(m->inputs[0]->value[1], c.right) << t;
+    }
+  }
+}
+
 TEST_F(CalcTest, TwoConnectionsAreSummedWithTheirLevels) {
   TestModule* plus = module(TestModule::kConstant, 'p');
   plus->constant[0] = 1.0f;

@@ -159,6 +159,50 @@ TEST_F(PullPlanTest, AnInputAtUnityDeliversTheSourcePlusZero) {
   EXPECT_TRUE(std::isnan(m->inputs[0]->value[0]));
 }
 
+// With the plan settled, an input fed at unity is formed without its settings; every change of
+// them must reach the next sample. a = 0.5 feeds m's input at unity; values by hand.
+struct UnityCase {
+  const char* what;
+  std::function<void(TestModule* a, TestModule* m, SyConnection* w)> change;
+  float value;  // m's input after the sample that follows the change
+};
+
+TEST_F(PullPlanTest, AnInputAtUnityFollowsEveryChangeOfItsSettings) {
+  const UnityCase cases[] = {
+      {"nothing changes", [](TestModule*, TestModule*, SyConnection*) {}, 0.5f},
+      {"the wire's level", [](TestModule*, TestModule*, SyConnection* w) { w->setLevel(3.0f); }, 1.5f},
+      {"the wire's offset", [](TestModule*, TestModule*, SyConnection* w) { w->setOffset(0.25f); },
+       0.75f},
+      {"the input's level",
+       [](TestModule*, TestModule* m, SyConnection*) { m->inputs[0]->setLevel(-2.0f); }, -1.0f},
+      {"the input's offset",
+       [](TestModule*, TestModule* m, SyConnection*) { m->inputs[0]->setOffset(1.0f); }, 1.5f},
+      {"its clamp",
+       [](TestModule*, TestModule* m, SyConnection*) {
+         m->inputs[0]->setMaxResetValue(0.125f);
+         m->inputs[0]->setClampMode(SYINPUT_CLAMP_CLIP);
+       },
+       0.125f},
+      // From 0.5 halfway to the source's new 1.
+      {"its smoothing",
+       [](TestModule* a, TestModule* m, SyConnection*) {
+         m->inputs[0]->setInterpol(0.5f);
+         a->constant[0] = 1.0f;
+       },
+       0.75f},
+  };
+  for (const UnityCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestModule* a = constant(0.5f);
+    TestModule* m = module(TestModule::kRecorder, 'm');
+    SyConnection* w = wire(a, 0, m, 0);
+    for (int k = 0; k < 4; ++k) m->calc(tick++, 1);
+    c.change(a, m, w);
+    m->calc(tick++, 1);
+    EXPECT_EQ(m->inputs[0]->value[0], c.value);
+  }
+}
+
 // An input without channels pulls nothing; given one again, it pulls and forms its value.
 TEST_F(PullPlanTest, AnInputFollowsItsChannelCount) {
   TestModule* a = module(TestModule::kConstant, 'a');

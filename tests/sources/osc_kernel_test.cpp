@@ -154,3 +154,27 @@ TEST(SineKernelTest, TheFreeRunningBlockGivesTheReferenceAndCarriesThePhase) {
 }
 
 }  // namespace
+
+namespace {
+
+// The per-sample step sets the frequency every sample and the kernel keeps the quotient while
+// frequency and mix rate hold: each of them changing, and an increment set directly in between,
+// must still give the step its own increment. Phases in cycles, by hand.
+TEST(PhaseKernelIncrementTest, TheIncrementFollowsFrequencyMixRateAndADirectIncrement) {
+  OscSawPureKernel k;
+  k.reset();
+  bool wrapped = false;
+  const struct { float hz, rate; double increment; double phase; } steps[] = {
+      {1000.0f, 8000.0f, 0.0, 0.125},  {1000.0f, 8000.0f, 0.0, 0.25},
+      {1000.0f, 16000.0f, 0.0, 0.3125}, {2000.0f, 16000.0f, 0.0, 0.4375},
+      {0.0f, 0.0f, 0.25, 0.6875},      {2000.0f, 16000.0f, 0.0, 0.8125},
+  };
+  for (const auto& s : steps) {
+    if (s.rate > 0.0f) k.setFrequency(s.hz, s.rate);
+    else k.setIncrement(s.increment);
+    k.process(false, 1, wrapped);
+    EXPECT_EQ(k.phase, s.phase) << s.hz << " " << s.rate;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,50 @@
+#include "dsp/FloatSine.h"
+
+namespace {
+
+// The block loop, compiled once for the baseline instruction set and once for AVX2 (4 lanes a
+// vector instead of 2). Both run the same IEEE operations, so they give the same bits.
+[[gnu::always_inline]] inline void sinBlockLoop(const double* x, double v, float* y, uint32_t n) {
+  // The vector loop marks a value that needs libm with a quiet NaN, which it never keeps itself
+  // (a NaN product fails the test); the rare block with a mark is mended in a second pass.
+  constexpr uint32_t kQuietNaN = 0x7fc00000u;
+  uint32_t marked = 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    float f;
+    const uint32_t fails = FloatSine::check(FloatSine::approx(x[i], 0), x[i], v, f);
+    const uint32_t mark = uint32_t(0) - ((fails | (uint32_t(0) - fails)) >> 31);
+    y[i] = std::bit_cast<float>(std::bit_cast<uint32_t>(f) | (mark & kQuietNaN));
+    marked |= fails;
+  }
+  if (marked == 0) return;
+  for (uint32_t i = 0; i < n; ++i)
+    if (std::isnan(y[i])) y[i] = float(std::sin(x[i]) * v);
+}
+
+using SinBlock = void (*)(const double*, double, float*, uint32_t);
+
+SinBlock pickSinBlock() {
+  __builtin_cpu_init();
+  return FloatSine::hasAvx2() ? FloatSine::sinBlockAvx2 : FloatSine::sinBlockBaseline;
+}
+
+}  // namespace
+
+void FloatSine::sinBlock(const double* x, double v, float* y, uint32_t n) {
+  static const SinBlock impl = pickSinBlock();
+  impl(x, v, y, n);
+}
+
+void FloatSine::sinBlockBaseline(const double* x, double v, float* y, uint32_t n) {
+  sinBlockLoop(x, v, y, n);
+}
+
+__attribute__((target("avx2"))) void FloatSine::sinBlockAvx2(const double* x, double v, float* y,
+                                                             uint32_t n) {
+  sinBlockLoop(x, v, y, n);
+}
+
+bool FloatSine::hasAvx2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
