@@ -173,7 +173,10 @@ constexpr auto batchTable(std::integer_sequence<uint32_t, kVectors...>, bool avx
 }  // namespace
 
 bool FltMoog1Kernel::hasAvx2() {
-  static const bool avx2 = __builtin_cpu_supports("avx2");
+  static const bool avx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
   return avx2;
 }
 
