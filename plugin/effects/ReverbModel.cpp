@@ -82,27 +82,33 @@ void advanceIndex(Filter& f, int32_t n) {
   if (f.index >= f.size) f.index = 0;
 }
 
-// One frame of a filter. Kept inline so that the frame-by-frame path runs all sixteen combs
-// without a call each: their steps are independent, and the processor overlaps them.
-[[gnu::always_inline]] inline double combFrame(ReverbComb& c, double x) {
-  CombRun run(c);
-  const double y = run.step(0, x);
-  c.filterState = run.filterState;
+// One frame of a filter, with the settings it runs on. Kept inline so that the frame-by-frame
+// path runs all sixteen combs without a call each: their steps are independent, and the
+// processor overlaps them.
+[[gnu::always_inline]] inline double combFrame(ReverbComb& c, double x, double feedback,
+                                               double damp, double undamp) {
+  float* cell = c.memory + c.index;
+  const float y = flush(*cell);
+  const float state = flush(keep(float(damp * double(c.filterState) + undamp * double(y))));
+  c.filterState = state;
+  *cell = keep(float(x + feedback * double(state)));
   advanceIndex(c, 1);
   return y;
 }
 
-[[gnu::always_inline]] inline double allpassFrame(ReverbAllpass& a, double x) {
-  const double y = allpassStep(a.memory + a.index, double(a.feedback), 0, x);
+[[gnu::always_inline]] inline double allpassFrame(ReverbAllpass& a, double x, double feedback) {
+  const double y = allpassStep(a.memory + a.index, feedback, 0, x);
   advanceIndex(a, 1);
   return y;
 }
 
 }  // namespace
 
-double ReverbComb::process(double x) { return combFrame(*this, x); }
+double ReverbComb::process(double x) {
+  return combFrame(*this, x, double(feedback), double(damp), double(undamp));
+}
 
-double ReverbAllpass::process(double x) { return allpassFrame(*this, x); }
+double ReverbAllpass::process(double x) { return allpassFrame(*this, x, double(feedback)); }
 
 ReverbModel::ReverbModel() {
   // Cells are handed out pairwise, left then right, combs first.
@@ -209,18 +215,23 @@ void ReverbModel::process(const float* inL, const float* inR, float* outL, float
   const double g = gain, own = wetMain, cross = wetCross, dryLevel = dry;
   if (stride == 0) {
     // One frame at a time (the per-sample path). Pointers that stay on one value may also be an
-    // input and an output at once, and then a frame reads what the one before wrote.
+    // input and an output at once, and then a frame reads what the one before wrote. update()
+    // gives every comb the same settings and every all-pass keeps the one feedback it was built
+    // with, so a frame loads them once for all sixteen combs and eight all-passes rather than
+    // once per filter.
+    const double feedback = combLeft[0].feedback, damping = combLeft[0].damp,
+                 undamping = combLeft[0].undamp, allpassFeedback = allpassLeft[0].feedback;
     for (int32_t k = 0; k < count; ++k) {
       const double left = *inL, right = *inR;
       const double input = (left + right) * g;
       double l = 0.0, r = 0.0;
       for (int i = 0; i < kNumCombs; ++i) {
-        l += combFrame(combLeft[i], input);
-        r += combFrame(combRight[i], input);
+        l += combFrame(combLeft[i], input, feedback, damping, undamping);
+        r += combFrame(combRight[i], input, feedback, damping, undamping);
       }
       for (int i = 0; i < kNumAllpasses; ++i) {
-        l = allpassFrame(allpassLeft[i], l);
-        r = allpassFrame(allpassRight[i], r);
+        l = allpassFrame(allpassLeft[i], l, allpassFeedback);
+        r = allpassFrame(allpassRight[i], r, allpassFeedback);
       }
       const double yL = l * own + left * dryLevel + r * cross;
       const double yR = r * own + l * cross + right * dryLevel;
