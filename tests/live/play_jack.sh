@@ -66,7 +66,7 @@ if jack_lsp 2>/dev/null | grep -q '^plexa:'; then echo "FAIL: plexa's ports outl
 # each note-on runs at the frame the render has reached when it takes it, between two buffers.
 # A capture client records what plexa plays: every note must sound in the audio exactly at the
 # frame its handler ran at (one offset, the capture's, for all of them), and the onsets must sit
-# on the sender's 0.5 s grid within one buffer.
+# on the sender's 0.5 s grid within the render's lead (the default 4 buffers of 256 frames).
 "$capture" plexamidi "$work/midi.raw" 12 2>"$work/midicap.err" &
 cappid=$!
 for _ in $(seq 100); do
@@ -86,7 +86,7 @@ cappid=""
 # 3 s is 562.5 buffers: the last one is short, which is the end of the play, not an underrun.
 [ "$status" -eq 0 ] && grep -q "MIDI in from seq:out" "$work/midi.err" && grep -q "; 0 underruns;" "$work/midi.err" \
   || { cat "$work/midi.err"; echo "FAIL: plexa play with MIDI in gave status $status"; exit 1; }
-"$python" "$src/tests/live/midi_onsets.py" "$work/midi.err" "$work/midi.raw" 24000 256 || { cat "$work/midi.err"; exit 1; }
+"$python" "$src/tests/live/midi_onsets.py" "$work/midi.err" "$work/midi.raw" 24000 1024 || { cat "$work/midi.err"; exit 1; }
 
 # A device that is not there: a clear message naming it, status 1.
 status=0
