@@ -18,8 +18,20 @@ void DlySimpleKernel::clear() {
   dampCounter = 0;
 }
 
-void DlySimpleKernel::processBlock(const float* in, float* out, uint32_t numFrames, uint32_t channels,
-                              OutputScale scale, uint32_t steps) {
+void DlySimpleKernel::processBlock(const float* in, float* out, uint32_t numFrames,
+                                   uint32_t channels, OutputScale scale, uint32_t steps) {
+  process(in, out, numFrames, channels, scale, steps);
+}
+
+void DlySimpleKernel::processFrame(const float* in, float* out, uint32_t channels,
+                                   OutputScale scale, uint32_t steps) {
+  process(in, out, 1, channels, scale, steps);
+}
+
+// The body of both: inline, so that a single frame is compiled as one, without the block's loop.
+[[gnu::always_inline]] inline void DlySimpleKernel::process(const float* in, float* out,
+                                                            uint32_t numFrames, uint32_t channels,
+                                                            OutputScale scale, uint32_t steps) {
   if (memory == nullptr) return;
   const uint32_t numChannels = channels < kChannels ? channels : kChannels;
 

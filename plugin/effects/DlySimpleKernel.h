@@ -48,6 +48,10 @@ class DlySimpleKernel {
   void processBlock(const float* in, float* out, uint32_t numFrames, uint32_t channels,
                OutputScale scale, uint32_t steps = 1);
 
+  // One frame of the same: the per-sample step.
+  void processFrame(const float* in, float* out, uint32_t channels, OutputScale scale,
+                    uint32_t steps);
+
   float mixRate = 8000.0f;
   float tickDuration = 1.0f;
   float amount = 1.0f;
@@ -66,6 +70,8 @@ class DlySimpleKernel {
 
  private:
   float* block(uint32_t channel) { return memory + channel * kBlockSize; }
+  inline void process(const float* in, float* out, uint32_t numFrames, uint32_t channels,
+                      OutputScale scale, uint32_t steps);
   void smooth(float d, int32_t L, uint32_t numChannels);
   // The ring's length in cells for a delay time, and the position's increment for a speed.
   int32_t lengthFor(float ms, uint32_t steps);

@@ -55,8 +55,8 @@ inline void SyModuleDlySimple::setParameters(bool block) {
 void SyModuleDlySimple::doCalc(uint32_t steps) {
   setParameters(false);
   SyOutput* out = outputs[0];
-  kernel.processBlock(inputs[kSmp]->value, out->value, 1, inputs[kSmp]->numChannels, syScale(out),
-                 steps);
+  kernel.processFrame(inputs[kSmp]->value, out->value, inputs[kSmp]->numChannels, syScale(out),
+                      steps);
 }
 
 void SyModuleDlySimple::doCalcBlock(uint32_t numFrames) {
