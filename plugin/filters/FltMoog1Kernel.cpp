@@ -153,14 +153,22 @@ constexpr uint32_t kWidth = 2;
 #include "filters/FltMoog1Batch.inc"
 }  // namespace sse2
 
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 namespace avx2 {
 constexpr uint32_t kWidth = 4;
 #include "dsp/LanePack.inc"
 #include "filters/FltMoog1Batch.inc"
 }  // namespace avx2
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 using Batch = void (*)(const Lane*, uint32_t, uint32_t, uint32_t);
 
