@@ -224,4 +224,6 @@ while os.clock() < deadline do
     collectgarbage()
   end
 end
-io.stderr:write(string.format("binding fuzz: seed %d, %d rounds, %d calls, %d refused\n", seed, rounds, calls, errors))
+-- On a line of its own: a fuzzed call may have printed text without a newline (one printed "4096"),
+-- and scripts/fuzz.sh looks for this line at a line's start.
+io.stderr:write(string.format("\nbinding fuzz: seed %d, %d rounds, %d calls, %d refused\n", seed, rounds, calls, errors))
