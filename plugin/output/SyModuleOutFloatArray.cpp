@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "dsp/SyUnity.h"
+#include "graph/SampleRun.h"
 #include "abi/KRO_Helpers.h"
 
 namespace {
@@ -48,7 +49,23 @@ void SyModuleOutFloatArray::calcStereoFloatArray(KRO_Object* array) {
 void SyModuleOutFloatArray::renderPerSample(float* out, uint32_t frames) {
   const SyInput* smp = inputs[0];
   const double gain = level;
-  for (uint32_t f = 0; f < frames; ++f) {
+  uint32_t f = 0;
+  while (f < frames) {
+    // Many frames at once where the patch allows it, with the same bits (graph/SampleRun); the
+    // input's buffer then holds the frames its value held one by one.
+    const uint32_t run = numIterations == 1 ? SampleRun::render(this, gRenderTick, frames - f) : 0;
+    if (run > 0) {
+      const float* b = smp->buffer;
+      float* o = out + 2 * size_t(f);
+      if (smp->numChannels == 2) {
+        for (uint32_t k = 0; k < 2 * run; ++k) o[k] = float(double(b[k]) * gain);
+      } else {
+        for (uint32_t k = 0; k < run; ++k) o[2 * k] = o[2 * k + 1] = float(double(b[k]) * gain);
+      }
+      for (uint32_t k = 0; k < run; ++k) advanceTick();
+      f += run;
+      continue;
+    }
     // The further iterations find the sources stamped and only re-prepare smp, so each one
     // smooths once more toward the same target.
     for (uint32_t k = 0; k < numIterations; ++k) calc(gRenderTick, 1);
@@ -59,6 +76,7 @@ void SyModuleOutFloatArray::renderPerSample(float* out, uint32_t frames) {
       out[2 * f] = out[2 * f + 1] = float(double(smp->value[0]) * gain);
     }
     advanceTick();
+    ++f;
   }
 }
 

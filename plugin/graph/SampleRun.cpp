@@ -1,0 +1,86 @@
+#include "graph/SampleRun.h"
+
+#include <bit>
+
+#include "graph/SyBlockPath.h"
+#include "graph/SyModule.h"
+#include "graph/SyPullPlan.h"
+
+namespace {
+
+// Number of the current check; 64 bits, so a module's mark equals it only if this check has
+// passed the module already.
+uint64_t gCheck = 0;
+
+// Whether an unconnected input's buffer holds, in the frames its block compute reads, what the
+// settled plan delivers in every frame. It does from its last reset value on; a level or offset
+// set since, or the samples of a wire removed since, stay in the buffer for block evaluation,
+// which reads them, so the run leaves such a buffer alone and is not taken.
+bool holdsItsValue(const SyInput* in, uint32_t numFrames) {
+  const uint32_t nc = in->numChannels;
+  const uint32_t frames = syPerFrame(in) ? numFrames : 1;
+  const float* b = in->buffer;
+  uint32_t differ = 0;
+  for (uint32_t ch = 0; ch < nc; ++ch) {
+    const uint32_t v = std::bit_cast<uint32_t>(in->value[ch]);
+    for (uint32_t f = 0; f < frames; ++f) differ |= std::bit_cast<uint32_t>(b[f * nc + ch]) ^ v;
+  }
+  return differ == 0;
+}
+
+bool portFits(const SyPort* p, uint32_t numFrames) {
+  return p->numChannels > 0 && uint64_t(p->numChannels) * numFrames <= SyPort::kBufferSize;
+}
+
+// Whether the plan from first on can go as a run of numFrames frames (the list in SampleRun.h).
+bool runnable(SyModule* first, uint32_t numFrames) {
+  const uint64_t check = ++gCheck;
+  uint32_t drawers = 0;
+  for (SyModule* m = first; m != nullptr; m = m->planNext) {
+    if (m->planInputs != m->numInputs) return false;
+    if (m->frameRun != nullptr && m->frameRun->ready != nullptr && !m->frameRun->ready(m)) return false;
+    if (m->planComputes && m->randomDrawsPerFrame != 0 && ++drawers > 1) return false;
+    for (uint32_t i = 0; i < m->numInputs; ++i) {
+      const SyInput* in = m->inputs[i];
+      if (!portFits(in, numFrames)) return false;
+      if (in->connections == nullptr) {
+        if (!holdsItsValue(in, numFrames)) return false;
+        continue;
+      }
+      if (!syPerFrame(in)) return false;
+      for (const SyConnection* c = in->connections; c != nullptr; c = c->next) {
+        const SyOutput* source = c->planSource;
+        if (source == nullptr || source->numChannels == 0) continue;  // carries nothing
+        if (source->mode != SYPORT_MODE_SE || c->module->runMark != check) return false;
+      }
+    }
+    for (uint32_t o = 0; o < m->numOutputs; ++o)
+      if (!portFits(m->outputs[o], numFrames)) return false;
+    m->runMark = check;
+  }
+  return true;
+}
+
+}  // namespace
+
+uint32_t SampleRun::maxFrames() { return SyPort::kBufferSize / 2; }
+
+uint32_t SampleRun::render(SyModule* root, int32_t tick, uint32_t numFrames) {
+  // A single frame is the per-sample step's own work.
+  if (numFrames < 2 || !SyPullPlan::settledFor(root, tick)) return 0;
+  const uint32_t n = numFrames < maxFrames() ? numFrames : maxFrames();
+  SyModule* first = SyPullPlan::firstModule();
+  if (!runnable(first, n)) return 0;
+  const int32_t last = int32_t(uint32_t(tick) + (n - 1));
+  for (SyModule* m = first; m != nullptr; m = m->planNext) {
+    m->tickStamp = last;
+    if (m->planFirstLive != nullptr) m->formLiveInputFrames(n);
+    if (m->planComputes) {
+      if (m->frameRun != nullptr && m->frameRun->run != nullptr) m->frameRun->run(m, n);
+      else m->computeBlock(n);
+    }
+    if (m->planFirstLive != nullptr) m->finishLiveInputFrames(n);
+  }
+  SyPullPlan::ranTo(last);
+  return n;
+}

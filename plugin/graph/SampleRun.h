@@ -1,0 +1,35 @@
+// The per-sample evaluation, many frames at a time. A settled per-sample plan (graph/SyPullPlan)
+// computes every module once per frame, in one order, from what its sources computed in that
+// frame. Where no module reads one that comes after it (no feedback) and only one module draws
+// from the shared random source, the same values come out module by module: each computes all the
+// frames of a run before the next, its inputs formed frame by frame exactly as the per-sample pull
+// forms them, then its block compute over them, which gives the bits of its per-sample steps. The
+// modules keep their state in cache and their kernels' block loops run, as in block mode, while
+// every output bit stays that of the sample-by-sample evaluation.
+//
+// What a run takes for granted, and checks before each run:
+// - the plan is settled for root (its unconnected inputs hold what forming them gives, its
+//   modules carry the tick of the last sample, nothing else stamped since);
+// - every module forms all its declared inputs, every port has a channel, and every module's
+//   class lets its frames go as a run (graph/FrameRun.h);
+// - every input with wires is formed once per frame in a block too (sample-exact, or forced), so
+//   that its block compute reads it frame by frame, and every wire reads a sample-exact output
+//   of a module earlier in the plan;
+// - at most one computing module draws from the shared random source, so that the draws come in
+//   the per-sample order.
+#pragma once
+
+#include <cstdint>
+
+class SyModule;
+
+class SampleRun {
+ public:
+  // The most frames of one run: a stereo port buffer holds no more.
+  static uint32_t maxFrames();
+
+  // Evaluates root's patch for up to numFrames ticks from tick on, as numFrames per-sample
+  // evaluations would, and answers how many it did: 0 where a run cannot be taken now (the caller
+  // then evaluates sample by sample). Root's own inputs hold the frames in their buffers.
+  static uint32_t render(SyModule* root, int32_t tick, uint32_t numFrames);
+};
