@@ -43,3 +43,8 @@ uint32_t rand15Skip(uint32_t state, uint64_t n);
 // Points this thread's draws at `stream` (a state the caller keeps), or back at the shared state
 // with null.
 void setRand15Stream(uint32_t* stream);
+
+// The same for a stream that takes `perFrame` draws, then leaves out the next `others` draws of
+// the sequence, and so on: a module's share of frames in which other modules draw between its
+// draws, each frame in turn (graph/SampleRun). perFrame is at least 1.
+void setRand15StridedStream(uint32_t* stream, uint32_t perFrame, uint64_t others);

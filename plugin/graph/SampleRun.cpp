@@ -2,6 +2,7 @@
 
 #include <bit>
 
+#include "dsp/Rand15.h"
 #include "graph/SyBlockPath.h"
 #include "graph/SyModule.h"
 #include "graph/SyPullPlan.h"
@@ -32,14 +33,23 @@ bool portFits(const SyPort* p, uint32_t numFrames) {
   return p->numChannels > 0 && uint64_t(p->numChannels) * numFrames <= SyPort::kBufferSize;
 }
 
-// Whether the plan from first on can go as a run of numFrames frames (the list in SampleRun.h).
-bool runnable(SyModule* first, uint32_t numFrames) {
+// Whether the plan from first on can go as a run of numFrames frames (the list in SampleRun.h);
+// drawsPerFrame is the draws all its modules take in a frame, where more than one draws.
+bool runnable(SyModule* first, uint32_t numFrames, uint64_t& drawsPerFrame) {
   const uint64_t check = ++gCheck;
   uint32_t drawers = 0;
+  bool unknown = false;
+  drawsPerFrame = 0;
   for (SyModule* m = first; m != nullptr; m = m->planNext) {
     if (m->planInputs != m->numInputs) return false;
     if (m->frameRun != nullptr && m->frameRun->ready != nullptr && !m->frameRun->ready(m)) return false;
-    if (m->planComputes && m->randomDrawsPerFrame != 0 && ++drawers > 1) return false;
+    if (m->planComputes && m->randomDrawsPerFrame != 0) {
+      ++drawers;
+      if (m->randomDrawsPerFrame < 0) unknown = true;
+      else drawsPerFrame += uint32_t(m->randomDrawsPerFrame);
+      // Draws in numbers that depend on the signal leave no place to the others' draws.
+      if (unknown && drawers > 1) return false;
+    }
     for (uint32_t i = 0; i < m->numInputs; ++i) {
       const SyInput* in = m->inputs[i];
       if (!portFits(in, numFrames)) return false;
@@ -47,7 +57,6 @@ bool runnable(SyModule* first, uint32_t numFrames) {
         if (!holdsItsValue(in, numFrames)) return false;
         continue;
       }
-      if (!syPerFrame(in)) return false;
       for (const SyConnection* c = in->connections; c != nullptr; c = c->next) {
         const SyOutput* source = c->planSource;
         if (source == nullptr || source->numChannels == 0) continue;  // carries nothing
@@ -58,7 +67,13 @@ bool runnable(SyModule* first, uint32_t numFrames) {
       if (!portFits(m->outputs[o], numFrames)) return false;
     m->runMark = check;
   }
+  if (drawers < 2) drawsPerFrame = 0;
   return true;
+}
+
+void computeFrames(SyModule* m, uint32_t numFrames) {
+  if (m->frameRun != nullptr && m->frameRun->run != nullptr) m->frameRun->run(m, numFrames);
+  else m->computeBlock(numFrames);
 }
 
 }  // namespace
@@ -70,17 +85,44 @@ uint32_t SampleRun::render(SyModule* root, int32_t tick, uint32_t numFrames) {
   if (numFrames < 2 || !SyPullPlan::settledFor(root, tick)) return 0;
   const uint32_t n = numFrames < maxFrames() ? numFrames : maxFrames();
   SyModule* first = SyPullPlan::firstModule();
-  if (!runnable(first, n)) return 0;
+  uint64_t drawsPerFrame = 0;
+  if (!runnable(first, n, drawsPerFrame)) return 0;
   const int32_t last = int32_t(uint32_t(tick) + (n - 1));
+  // Where several modules draw, each takes its draws of every frame at their place in that
+  // frame's share of the sequence: after the draws of the modules before it in the plan.
+  const uint32_t start = rand15State();
+  uint64_t before = 0;
+  auto compute = [&](SyModule* m) {
+    if (drawsPerFrame == 0 || m->randomDrawsPerFrame <= 0) {
+      computeFrames(m, n);
+      return;
+    }
+    const uint32_t mine = uint32_t(m->randomDrawsPerFrame);
+    uint32_t stream = rand15Skip(start, before);
+    setRand15StridedStream(&stream, mine, drawsPerFrame - mine);
+    computeFrames(m, n);
+    setRand15Stream(nullptr);
+    before += mine;
+  };
   for (SyModule* m = first; m != nullptr; m = m->planNext) {
     m->tickStamp = last;
-    if (m->planFirstLive != nullptr) m->formLiveInputFrames(n);
-    if (m->planComputes) {
-      if (m->frameRun != nullptr && m->frameRun->run != nullptr) m->frameRun->run(m, n);
-      else m->computeBlock(n);
+    if (m->planFirstLive == nullptr) {
+      if (m->planComputes) compute(m);
+      continue;
     }
-    if (m->planFirstLive != nullptr) m->finishLiveInputFrames(n);
+    m->formLiveInputFrames(n);
+    // Formed frame by frame, as the per-sample pull forms them: a block-rate input is read so too
+    // for the run (forced, as a script may force it for blocks), and left as it was after.
+    for (SyInput* in = m->planFirstLive; in != nullptr; in = in->planNextLive)
+      in->runForced = !syPerFrame(in);
+    for (SyInput* in = m->planFirstLive; in != nullptr; in = in->planNextLive)
+      if (in->runForced) in->enableForceSampleExactMode = 1;
+    if (m->planComputes) compute(m);
+    for (SyInput* in = m->planFirstLive; in != nullptr; in = in->planNextLive)
+      if (in->runForced) in->enableForceSampleExactMode = 0;
+    m->finishLiveInputFrames(n);
   }
+  if (drawsPerFrame != 0) setRand15State(rand15Skip(start, uint64_t(n) * drawsPerFrame));
   SyPullPlan::ranTo(last);
   return n;
 }

@@ -1,7 +1,7 @@
 // The per-sample evaluation, many frames at a time. A settled per-sample plan (graph/SyPullPlan)
 // computes every module once per frame, in one order, from what its sources computed in that
-// frame. Where no module reads one that comes after it (no feedback) and only one module draws
-// from the shared random source, the same values come out module by module: each computes all the
+// frame. Where no module reads one that comes after it (no feedback), the same values come out
+// module by module: each computes all the
 // frames of a run before the next, its inputs formed frame by frame exactly as the per-sample pull
 // forms them, then its block compute over them, which gives the bits of its per-sample steps. The
 // modules keep their state in cache and their kernels' block loops run, as in block mode, while
@@ -12,11 +12,11 @@
 //   modules carry the tick of the last sample, nothing else stamped since);
 // - every module forms all its declared inputs, every port has a channel, and every module's
 //   class lets its frames go as a run (graph/FrameRun.h);
-// - every input with wires is formed once per frame in a block too (sample-exact, or forced), so
-//   that its block compute reads it frame by frame, and every wire reads a sample-exact output
-//   of a module earlier in the plan;
-// - at most one computing module draws from the shared random source, so that the draws come in
-//   the per-sample order.
+// - every wire reads a sample-exact output of a module earlier in the plan (an input with wires is
+//   formed frame by frame and, where it is block-rate, forced to be read so for the run);
+// - the modules that draw from the shared random source take a known number of draws per frame,
+//   where more than one draws: each then takes its draws of every frame from its place in that
+//   frame's share of the sequence (a strided stream, dsp/Rand15.h).
 #pragma once
 
 #include <cstdint>

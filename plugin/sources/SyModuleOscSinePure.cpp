@@ -13,7 +13,7 @@ constexpr PortSpec kInputs[] = {
 // Over a run of per-sample frames the sine takes its single steps, through the common block loop
 // (its own block compute runs one unwrapped phase instead, which agrees only to rounding).
 const FrameRun kFrameRun = {
-    nullptr,
+    SyModuleOscSinePure::framesCanRun,
     [](SyModule* m, uint32_t numFrames) { static_cast<SyModuleOscSinePure*>(m)->runFrames(numFrames); },
 };
 
