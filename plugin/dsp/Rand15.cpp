@@ -21,9 +21,11 @@ struct Stride {
 };
 __attribute__((tls_model("initial-exec"))) thread_local Stride tStride;
 
+}  // namespace
+
 // The multiply-add of n steps: k steps of x -> a x + c are x -> A x + C. Squaring: 2k steps are
 // A^2 x + (A + 1) C. The set bits of n pick which powers of two make up the jump.
-void skipFactors(uint64_t n, uint32_t& accMul, uint32_t& accAdd) {
+void rand15SkipFactors(uint64_t n, uint32_t& accMul, uint32_t& accAdd) {
   uint32_t mul = kMul, add = kAdd;  // 2^j steps
   accMul = 1;
   accAdd = 0;  // the steps taken so far
@@ -36,6 +38,8 @@ void skipFactors(uint64_t n, uint32_t& accMul, uint32_t& accAdd) {
     mul *= mul;
   }
 }
+
+namespace {
 
 // One draw of the strided stream.
 inline int32_t stridedNext(uint32_t& state, Stride& s) {
@@ -78,7 +82,7 @@ void setRand15State(uint32_t state) { gRand15State = state; }
 
 uint32_t rand15Skip(uint32_t state, uint64_t n) {
   uint32_t mul, add;
-  skipFactors(n, mul, add);
+  rand15SkipFactors(n, mul, add);
   return mul * state + add;
 }
 
@@ -90,5 +94,5 @@ void setRand15Stream(uint32_t* stream) {
 void setRand15StridedStream(uint32_t* stream, uint32_t perFrame, uint64_t others) {
   tStream = stream;
   tStride.every = tStride.left = perFrame;
-  skipFactors(others, tStride.mul, tStride.add);
+  rand15SkipFactors(others, tStride.mul, tStride.add);
 }

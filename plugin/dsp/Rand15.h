@@ -39,6 +39,8 @@ void setRand15State(uint32_t state);
 
 // The state n draws after `state`: the same as n calls of rand15 from it.
 uint32_t rand15Skip(uint32_t state, uint64_t n);
+// The same jump as a multiply-add, state -> mul x state + add, for loops that make it often.
+void rand15SkipFactors(uint64_t n, uint32_t& mul, uint32_t& add);
 
 // Points this thread's draws at `stream` (a state the caller keeps), or back at the shared state
 // with null.

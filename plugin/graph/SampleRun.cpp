@@ -3,6 +3,7 @@
 #include <bit>
 
 #include "dsp/Rand15.h"
+#include "graph/SideBySideGroup.h"
 #include "graph/SyBlockPath.h"
 #include "graph/SyModule.h"
 #include "graph/SyPullPlan.h"
@@ -89,39 +90,58 @@ uint32_t SampleRun::render(SyModule* root, int32_t tick, uint32_t numFrames) {
   if (!runnable(first, n, drawsPerFrame)) return 0;
   const int32_t last = int32_t(uint32_t(tick) + (n - 1));
   // Where several modules draw, each takes its draws of every frame at their place in that
-  // frame's share of the sequence: after the draws of the modules before it in the plan.
+  // frame's share of the sequence: after the draws of the modules before it in the plan. Its
+  // stream is the one the block plan hands it (plan.randState), with the jump over the others'.
   const uint32_t start = rand15State();
   uint64_t before = 0;
-  auto compute = [&](SyModule* m) {
-    if (drawsPerFrame == 0 || m->randomDrawsPerFrame <= 0) {
-      computeFrames(m, n);
-      return;
-    }
+  auto takeStream = [&](SyModule* m) {
     const uint32_t mine = uint32_t(m->randomDrawsPerFrame);
-    uint32_t stream = rand15Skip(start, before);
-    setRand15StridedStream(&stream, mine, drawsPerFrame - mine);
-    computeFrames(m, n);
-    setRand15Stream(nullptr);
+    m->plan.randState = rand15Skip(start, before);
+    rand15SkipFactors(drawsPerFrame - mine, m->plan.randJumpMul, m->plan.randJumpAdd);
     before += mine;
   };
-  for (SyModule* m = first; m != nullptr; m = m->planNext) {
-    m->tickStamp = last;
-    if (m->planFirstLive == nullptr) {
-      if (m->planComputes) compute(m);
-      continue;
-    }
-    m->formLiveInputFrames(n);
-    // Formed frame by frame, as the per-sample pull forms them: a block-rate input is read so too
-    // for the run (forced, as a script may force it for blocks), and left as it was after.
-    for (SyInput* in = m->planFirstLive; in != nullptr; in = in->planNextLive)
-      in->runForced = !syPerFrame(in);
-    for (SyInput* in = m->planFirstLive; in != nullptr; in = in->planNextLive)
-      if (in->runForced) in->enableForceSampleExactMode = 1;
-    if (m->planComputes) compute(m);
+  // Once a module is computed: its inputs as the per-sample pull leaves them.
+  auto finish = [n](SyModule* m) {
     for (SyInput* in = m->planFirstLive; in != nullptr; in = in->planNextLive)
       if (in->runForced) in->enableForceSampleExactMode = 0;
     m->finishLiveInputFrames(n);
+  };
+  // Ladders and the like wait for each other, to be computed side by side, as in a block.
+  SideBySideGroup group;
+  auto flush = [&] {
+    group.compute(n);
+    for (uint32_t i = 0; i < group.count; ++i) finish(group.members[i]);
+    group.clear();
+  };
+  for (SyModule* m = first; m != nullptr; m = m->planNext) {
+    m->tickStamp = last;
+    if (group.readBy(m)) flush();
+    m->formLiveInputFrames(n);
+    // Formed frame by frame, as the per-sample pull forms them: a block-rate input is read so too
+    // for the run (forced, as a script may force it for blocks), and left as it was after.
+    for (SyInput* in = m->planFirstLive; in != nullptr; in = in->planNextLive) {
+      in->runForced = !syPerFrame(in);
+      if (in->runForced) in->enableForceSampleExactMode = 1;
+    }
+    if (m->planComputes) {
+      const bool draws = drawsPerFrame != 0 && m->randomDrawsPerFrame > 0;
+      if (draws) takeStream(m);
+      if (draws && SideBySideGroup::canJoin(m)) {
+        if (group.otherClass(m)) flush();
+        group.add(m);
+        if (group.full()) flush();
+        continue;
+      }
+      if (draws) {
+        const uint32_t mine = uint32_t(m->randomDrawsPerFrame);
+        setRand15StridedStream(&m->plan.randState, mine, drawsPerFrame - mine);
+      }
+      computeFrames(m, n);
+      if (draws) setRand15Stream(nullptr);
+    }
+    finish(m);
   }
+  flush();
   if (drawsPerFrame != 0) setRand15State(rand15Skip(start, uint64_t(n) * drawsPerFrame));
   SyPullPlan::ranTo(last);
   return n;
