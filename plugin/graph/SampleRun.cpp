@@ -18,6 +18,13 @@ uint64_t gCheck = 0;
 // settled plan delivers in every frame. It does from its last reset value on; a level or offset
 // set since, or the samples of a wire removed since, stay in the buffer for block evaluation,
 // which reads them, so the run leaves such a buffer alone and is not taken.
+// After a check that failed, the frames the per-sample evaluation goes on alone before the next
+// check, unless the plan or what its inputs deliver changes first: a patch that cannot run (a
+// feedback loop, say) is not checked again every frame.
+uint32_t gQuietFrames = 0;
+uint64_t gFailedVersion = 0;
+uint64_t gFailedInputs = 0;
+
 bool holdsItsValue(const SyInput* in, uint32_t numFrames) {
   const uint32_t nc = in->numChannels;
   const uint32_t frames = syPerFrame(in) ? numFrames : 1;
@@ -85,9 +92,21 @@ uint32_t SampleRun::render(SyModule* root, int32_t tick, uint32_t numFrames) {
   // A single frame is the per-sample step's own work.
   if (numFrames < 2 || !SyPullPlan::settledFor(root, tick)) return 0;
   const uint32_t n = numFrames < maxFrames() ? numFrames : maxFrames();
+  const uint64_t version = SyPullPlan::version;
+  const uint64_t inputs = SyPullPlan::inputsVersion.load(std::memory_order_relaxed);
+  if (gQuietFrames > 0 && version == gFailedVersion && inputs == gFailedInputs) {
+    --gQuietFrames;
+    return 0;
+  }
   SyModule* first = SyPullPlan::firstModule();
   uint64_t drawsPerFrame = 0;
-  if (!runnable(first, n, drawsPerFrame)) return 0;
+  if (!runnable(first, n, drawsPerFrame)) {
+    gQuietFrames = maxFrames();
+    gFailedVersion = version;
+    gFailedInputs = inputs;
+    return 0;
+  }
+  gQuietFrames = 0;
   const int32_t last = int32_t(uint32_t(tick) + (n - 1));
   // Where several modules draw, each takes its draws of every frame at their place in that
   // frame's share of the sequence: after the draws of the modules before it in the plan. Its
