@@ -58,7 +58,10 @@ void SyModuleOutFloatArray::renderPerSample(float* out, uint32_t frames) {
       const float* b = smp->buffer;
       float* o = out + 2 * size_t(f);
       if (smp->numChannels == 2) {
-        for (uint32_t k = 0; k < 2 * run; ++k) o[k] = float(double(b[k]) * gain);
+        // At a level of exactly 1 the product is the value itself (a formed input holds no
+        // signalling NaN, which the product would quieten).
+        if (level == 1.0f) std::memcpy(o, b, 2 * size_t(run) * sizeof(float));
+        else for (uint32_t k = 0; k < 2 * run; ++k) o[k] = float(double(b[k]) * gain);
       } else {
         for (uint32_t k = 0; k < run; ++k) o[2 * k] = o[2 * k + 1] = float(double(b[k]) * gain);
       }
