@@ -14,10 +14,6 @@ namespace {
 // passed the module already.
 uint64_t gCheck = 0;
 
-// Whether an unconnected input's buffer holds, in the frames its block compute reads, what the
-// settled plan delivers in every frame. It does from its last reset value on; a level or offset
-// set since, or the samples of a wire removed since, stay in the buffer for block evaluation,
-// which reads them, so the run leaves such a buffer alone and is not taken.
 // After a check that failed, the frames the per-sample evaluation goes on alone before the next
 // check, unless the plan or what its inputs deliver changes first: a patch that cannot run (a
 // feedback loop, say) is not checked again every frame.
@@ -25,6 +21,10 @@ uint32_t gQuietFrames = 0;
 uint64_t gFailedVersion = 0;
 uint64_t gFailedInputs = 0;
 
+// Whether an unconnected input's buffer holds, in the frames its block compute reads, what the
+// settled plan delivers in every frame. It does from its last reset value on; a level or offset
+// set since, or the samples of a wire removed since, stay in the buffer for block evaluation,
+// which reads them, so the run leaves such a buffer alone and is not taken.
 bool holdsItsValue(const SyInput* in, uint32_t numFrames) {
   const uint32_t nc = in->numChannels;
   const uint32_t frames = syPerFrame(in) ? numFrames : 1;
