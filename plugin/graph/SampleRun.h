@@ -12,6 +12,8 @@
 //   modules carry the tick of the last sample, nothing else stamped since);
 // - every module forms all its declared inputs, every port has a channel, and every module's
 //   class lets its frames go as a run (graph/FrameRun.h);
+// - the buffers a run lends the ports (it leaves their own as block evaluation left them) hold
+//   at least two frames of every port;
 // - every wire reads a sample-exact output of a module earlier in the plan (an input with wires is
 //   formed frame by frame and, where it is block-rate, forced to be read so for the run);
 // - the modules that draw from the shared random source take a known number of draws per frame,
@@ -30,6 +32,11 @@ class SampleRun {
 
   // Evaluates root's patch for up to numFrames ticks from tick on, as numFrames per-sample
   // evaluations would, and answers how many it did: 0 where a run cannot be taken now (the caller
-  // then evaluates sample by sample). Root's own inputs hold the frames in their buffers.
-  static uint32_t render(SyModule* root, int32_t tick, uint32_t numFrames);
+  // then evaluates sample by sample). rootFrames then points at the frames root's first input
+  // held one after the other (interleaved by its channels), valid until the next run.
+  static uint32_t render(SyModule* root, int32_t tick, uint32_t numFrames, const float** rootFrames);
+
+  // The frames rendered in runs since the library was loaded: whether a patch runs, for a test or
+  // a profile (the bits never tell).
+  static uint64_t framesRendered();
 };

@@ -51,11 +51,11 @@ void SyModuleOutFloatArray::renderPerSample(float* out, uint32_t frames) {
   const double gain = level;
   uint32_t f = 0;
   while (f < frames) {
-    // Many frames at once where the patch allows it, with the same bits (graph/SampleRun); the
-    // input's buffer then holds the frames its value held one by one.
-    const uint32_t run = numIterations == 1 ? SampleRun::render(this, gRenderTick, frames - f) : 0;
+    // Many frames at once where the patch allows it, with the same bits (graph/SampleRun), which
+    // hands over the frames the input's value held one by one.
+    const float* b = nullptr;
+    const uint32_t run = numIterations == 1 ? SampleRun::render(this, gRenderTick, frames - f, &b) : 0;
     if (run > 0) {
-      const float* b = smp->buffer;
       float* o = out + 2 * size_t(f);
       if (smp->numChannels == 2) {
         // At a level of exactly 1 the product is the value itself (a formed input holds no

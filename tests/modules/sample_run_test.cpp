@@ -13,6 +13,7 @@
 
 #include "output/SyModuleOutFloatArray.h"
 #include "dsp/Rand15.h"
+#include "graph/SampleRun.h"
 #include "sources/SyModuleOsc.h"
 #include "support/InChild.h"
 #include "support/ModuleFixture.h"
@@ -121,9 +122,12 @@ class SampleRunTest : public ModuleFixture {
     SyModule* m = p.modules[what % p.modules.size()];
     if (m->numInputs == 0) return;
     SyInput* in = m->inputs[(what / 7) % m->numInputs];
-    switch (what % 5) {
+    switch (what % 6) {
       case 0: in->setResetValue(0.5f * (in->minResetValue + in->maxResetValue)); break;
       case 1: in->setLevel(0.75f); break;  // leaves the block buffer of an unconnected input as it was
+      case 5:  // the block buffer as it is before any reset
+        for (uint32_t k = 0; k < SyPort::kBufferSize; ++k) in->buffer[k] = 0.0f;
+        break;
       case 2:
         if (in->connections != nullptr) in->disconnect(in->connections);
         break;
@@ -151,6 +155,13 @@ class SampleRunTest : public ModuleFixture {
       p.out->calcStereoFloatArray(&a);
       all.insert(all.end(), a.storage.begin(), a.storage.end());
       done += n;
+    }
+    // What block evaluation would read next where a wire has gone, or a feedback wire has come,
+    // since: the ports' buffers, which the per-sample pull never writes, and neither does a run.
+    auto keep = [&](const SyPort* port) { all.insert(all.end(), port->buffer, port->buffer + 8); };
+    for (const SyModule* m : p.modules) {
+      for (uint32_t i = 0; i < m->numInputs; ++i) keep(m->inputs[i]);
+      for (uint32_t o = 0; o < m->numOutputs; ++o) keep(m->outputs[o]);
     }
     all.push_back(std::bit_cast<float>(rand15State()));
     all.push_back(std::bit_cast<float>(SyModuleOutFloatArray::renderTick()));
@@ -183,15 +194,11 @@ TEST_F(SampleRunTest, LongCallsGiveTheBitsOfOneFrameAtATime) {
       const uint32_t what = rng();
       const std::vector<float> one = inChild([&] { return render(p, frames, {1}, what); });
       const std::vector<float> longer = inChild([&] { return render(p, frames, {frames, 3, 517, 1, 2}, what); });
-      // A run leaves its frames in the output's input buffer; the frame-by-frame step forms only
-      // the input's value.
       const std::vector<float> probe = inChild([&] {
-        SyInput* smp = p.out->inputs[0];
-        const float sentinel = std::bit_cast<float>(0x7fc0dead);
-        for (uint32_t k = 0; k < SyPort::kBufferSize; ++k) smp->buffer[k] = sentinel;
+        const uint64_t before = SampleRun::framesRendered();
         StandInFloatArray a(2 * 64);
         p.out->calcStereoFloatArray(&a);
-        return std::vector<float>{std::memcmp(&smp->buffer[64], &sentinel, sizeof(float)) != 0 ? 1.0f : 0.0f};
+        return std::vector<float>{SampleRun::framesRendered() > before ? 1.0f : 0.0f};
       });
       ++patches;
       if (!probe.empty() && probe[0] == 1.0f) ++runs;
