@@ -1,7 +1,5 @@
 #include "graph/SampleRun.h"
 
-#include <bit>
-
 #include "dsp/Rand15.h"
 #include "graph/SideBySideGroup.h"
 #include "graph/SyBlockPath.h"
@@ -57,7 +55,6 @@ void giveBackBuffers(SyModule* m) {
   for (uint32_t o = 0; o < m->numOutputs; ++o) m->outputs[o]->buffer = m->outputs[o]->keptBuffer;
 }
 
-// The room a run's buffers take per frame, for each port's channels and a cache line's rounding.
 bool portFits(const SyPort* p, uint32_t numFrames) {
   return p->numChannels > 0 && uint64_t(p->numChannels) * numFrames <= SyPort::kBufferSize;
 }

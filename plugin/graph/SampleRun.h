@@ -1,11 +1,12 @@
 // The per-sample evaluation, many frames at a time. A settled per-sample plan (graph/SyPullPlan)
 // computes every module once per frame, in one order, from what its sources computed in that
 // frame. Where no module reads one that comes after it (no feedback), the same values come out
-// module by module: each computes all the
-// frames of a run before the next, its inputs formed frame by frame exactly as the per-sample pull
-// forms them, then its block compute over them, which gives the bits of its per-sample steps. The
-// modules keep their state in cache and their kernels' block loops run, as in block mode, while
-// every output bit stays that of the sample-by-sample evaluation.
+// module by module: each computes all the frames of a run before the next, its inputs formed
+// frame by frame exactly as the per-sample pull forms them, then its block compute over them,
+// which gives the bits of its per-sample steps (or, where a block-rate input changes from frame
+// to frame, its single steps one by one). The modules keep their state in cache and their
+// kernels' block loops run, as in block mode, while every output bit stays that of the
+// sample-by-sample evaluation.
 //
 // What a run takes for granted, and checks before each run:
 // - the plan is settled for root (its unconnected inputs hold what forming them gives, its
