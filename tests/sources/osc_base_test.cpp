@@ -331,3 +331,52 @@ TEST_F(OscSyncTest, RunawayInputsNeverStallAndTheOscillatorRecovers) {
 }
 
 }  // namespace
+
+namespace {
+
+// A control input forced to sample-exact is read frame by frame in blocks too. The oscillators
+// step through such controls in a loop of their own; it must give what the frame-by-frame default
+// compute gives (the module forced as a whole), bit for bit, sync output and ports included. (The
+// sine's own block compute holds its controls for the block whatever their mode; its runs of
+// per-sample frames take this loop, and tests/modules/sample_run_test.cpp covers them.)
+TEST_F(OscBaseTest, ForcedControlsInBlocksGiveTheFrameByFrameBits) {
+  const char* const classes[] = {"SyModuleOscPulsePure",         "SyModuleOscPulsePureOversample",
+                                 "SyModuleOscSawPure",           "SyModuleOscSawPureOversample",
+                                 "SyModuleOscTriPure",           "SyModuleOscTriPureOversample",
+                                 "SyModuleOscSawDSFBLIT"};
+  for (const char* name : classes) {
+    SCOPED_TRACE(name);
+    std::vector<float> renders[2];
+    for (int whole = 0; whole < 2; ++whole) {
+      SyModuleOsc* m = osc(name);
+      // Pitch sweeps across the range (some frames far beyond it), the volume and phase move,
+      // the pulse width crosses its ends; a sync pulse now and then. The controls come from
+      // block-rate sources, whose every frame a forced input reads.
+      auto control = [&](const char* input, std::vector<float> values) {
+        TestFeed* s = source(1, SYPORT_MODE_BE);
+        s->play(values);
+        m->getInputByName(text(input))->connect(s, 0);
+      };
+      control("pitch", TestFeed::ramp(-300.0f, 9000.0f, 37));
+      control("volume", TestFeed::ramp(1.5f, -0.5f, 23));
+      control("phase", TestFeed::ramp(0.0f, 1.0f, 11));
+      if (m->getInputIdByName(text("pulsewidth")) >= 0) control("pulsewidth", TestFeed::ramp(-0.2f, 1.2f, 13));
+      drive(m, "sync", {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, -1.0f});
+      for (uint32_t i = 0; i < m->numInputs; ++i)
+        if (m->inputs[i]->mode == SYPORT_MODE_BE) m->inputs[i]->setEnableForceSampleExactMode(1);
+      m->setEnableForceSampleExactMode(whole);
+      std::vector<float> smp = renderBlocks(m, 700, 97, 0);
+      std::vector<float> sync = renderBlocks(m, 300, 64, 1);
+      renders[whole] = smp;
+      renders[whole].insert(renders[whole].end(), sync.begin(), sync.end());
+      for (uint32_t i = 0; i < m->numInputs; ++i) renders[whole].push_back(m->inputs[i]->value[0]);
+      renders[whole].push_back(smp.back());
+    }
+    ASSERT_EQ(renders[0].size(), renders[1].size());
+    for (size_t k = 0; k < renders[0].size(); ++k)
+      ASSERT_EQ(std::memcmp(&renders[0][k], &renders[1][k], sizeof(float)), 0)
+          << "value " << k << ": own loop " << renders[0][k] << ", frame by frame " << renders[1][k];
+  }
+}
+
+}  // namespace
