@@ -104,11 +104,14 @@ int LuaBinding::hook(uint32_t classId, const std::string& method) const {
 
 namespace {
 
-// debug.setmetatable, refused for full userdata: every userdata of a script is the binding's (a
+// debug.setmetatable, refused for userdata: every full userdata of a script is the binding's (a
 // handle, a render sink) or the standard library's (a file), and each of them is only what its
-// own metatable says it is.
+// own metatable says it is. Light userdata share one metatable, and the one a script can reach is
+// the binding's own pointer (an upvalue of its functions): given a file's metatable, it would pass
+// the io library's check for a file, whose methods would then write into the binding.
 int guardedSetMetatable(lua_State* L) {
-  if (lua_type(L, 1) == LUA_TUSERDATA) raise(L, "debug.setmetatable: the metatable of a userdata cannot be changed");
+  if (lua_type(L, 1) == LUA_TUSERDATA || lua_type(L, 1) == LUA_TLIGHTUSERDATA)
+    raise(L, "debug.setmetatable: the metatable of a userdata cannot be changed");
   lua_pushvalue(L, lua_upvalueindex(1));
   lua_insert(L, 1);
   lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
