@@ -23,7 +23,7 @@ local tracing = arg[4] == "trace"
 if arg[4] ~= nil and not tracing then
   error("binding_fuzz.lua: the fourth argument can only be 'trace', got '" .. tostring(arg[4]) .. "'", 0)
 end
--- Kept before any call: the fuzz may give the standard types' metatables to anything.
+-- Kept before any call: the fuzz may give the strings and the functions another metatable.
 local stderr, write, format, sub = io.stderr, io.stderr.write, string.format, string.sub
 
 -- xorshift64*: the same seed gives the same run.
@@ -264,6 +264,14 @@ local actions = {
     try(debug.upvaluejoin, f, 1, function() return 1 end, 1)
     try(debug.setuservalue, value(), value())
     try(debug.getuservalue, value())
+    -- Were the registry open, the binding's state and the io library's check for a file with it.
+    local ok, registry = try(debug.getregistry)
+    if ok and type(registry) == "table" then
+      local keys = {}
+      for k in pairs(registry) do if type(k) == "string" then keys[#keys + 1] = k end end
+      table.sort(keys)
+      if #keys > 0 then try(rawset, registry, choose(keys), #metas > 0 and choose(metas) or value()) end
+    end
   end,
   function()  -- the hidden primitives with anything
     try(plexa._resize, value(), value())

@@ -106,6 +106,13 @@ for seed in 1 "$(date +%s)"; do
     exit 1
   fi
   grep -aE "^binding fuzz:" "$work/lua.log" >&2
+  # Allocations the sanitizer's allocator refused (see lua_asan): counted, since its warnings do not
+  # say who asked, and a request of ours would be a fault to look into.
+  refused=$(grep -ac "AddressSanitizer failed to allocate" "$work/lua.log" || true)
+  if [ "$refused" -gt 0 ]; then
+    echo "plexa fuzz: $refused allocations of impossible sizes were refused and answered as memory errors;" \
+         "in a replay with 'trace' the call before each warning is the one that asked" >&2
+  fi
   report=$(grep -aE "^plexa: objects:" "$work/lua.log" || true)
   echo "$report" >&2
   # "plugin object_counter A -> B, host live objects C -> D": both must come back.

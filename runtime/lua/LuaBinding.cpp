@@ -127,6 +127,13 @@ int guardedSetUpvalue(lua_State* L) {
   return lua_gettop(L);
 }
 
+// debug.getregistry, refused: the registry is the binding's own state (its caches, its hooks, the
+// prelude's lazy parts) and the libraries' (the metatable a file must have, for one), all of it
+// trusted as it was left.
+int refusedGetRegistry(lua_State* L) {
+  raise(L, "debug.getregistry: the registry holds the host's own state and is not open to scripts");
+}
+
 void guardDebug(lua_State* L) {
   if (lua_getglobal(L, "debug") != LUA_TTABLE) {
     lua_pop(L, 1);
@@ -141,6 +148,8 @@ void guardDebug(lua_State* L) {
     lua_pushcclosure(L, g.guard, 1);
     lua_setfield(L, -2, g.name);
   }
+  lua_pushcfunction(L, refusedGetRegistry);
+  lua_setfield(L, -2, "getregistry");
   lua_pop(L, 1);
 }
 

@@ -89,6 +89,7 @@ print(pcall(debug.setupvalue, plexa.string, 1, 5))
 local _, binding = debug.getupvalue(plexa._resize, 1)
 print(type(binding), pcall(debug.setmetatable, binding, debug.getmetatable(io.stderr)))
 print(pcall(debug.getmetatable(io.stderr).__gc, binding))
+print(pcall(debug.getregistry))
 print(m:getMixRate())
 )",
      "plexa render sink\n"
@@ -100,6 +101,8 @@ print(m:getMixRate())
      "false\tscript.lua:15: debug.setupvalue: the upvalues of a C function cannot be changed\n"
      "userdata\tfalse\tscript.lua:17: debug.setmetatable: the metatable of a userdata cannot be changed\n"
      "false\tbad argument #1 to '?' (FILE* expected, got light userdata)\n"
+     "false\tscript.lua:19: debug.getregistry: the registry holds the host's own state and is not open to "
+     "scripts\n"
      "8000.0\n"},
 
     {"LongNamesAreEchoedByTheirStart", R"(
