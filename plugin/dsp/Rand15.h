@@ -39,7 +39,14 @@ void setRand15State(uint32_t state);
 
 // The state n draws after `state`: the same as n calls of rand15 from it.
 uint32_t rand15Skip(uint32_t state, uint64_t n);
+// The same jump as a multiply-add, state -> mul x state + add, for loops that make it often.
+void rand15SkipFactors(uint64_t n, uint32_t& mul, uint32_t& add);
 
 // Points this thread's draws at `stream` (a state the caller keeps), or back at the shared state
 // with null.
 void setRand15Stream(uint32_t* stream);
+
+// The same for a stream that takes `perFrame` draws, then leaves out the next `others` draws of
+// the sequence, and so on: a module's share of frames in which other modules draw between its
+// draws, each frame in turn (graph/SampleRun). perFrame is at least 1.
+void setRand15StridedStream(uint32_t* stream, uint32_t perFrame, uint64_t others);

@@ -34,6 +34,11 @@ class FltMoog1Kernel {
     float* out;
     OutputScale scale;
     uint32_t* stream;
+    // After each frame's two draws the stream moves on by this multiply-add: over the draws of
+    // the modules between this ladder's frames in a run of per-sample frames (graph/SampleRun),
+    // none (1, 0) in a block.
+    uint32_t jumpMul = 1;
+    uint32_t jumpAdd = 0;
   };
   // How the side-by-side loop uses the machine's vectors: the widest the processor has (AVX2's
   // four doubles, else SSE2's two), or one of them by name (a test compares them; AVX2 on a

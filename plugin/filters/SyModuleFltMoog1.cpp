@@ -79,7 +79,9 @@ void SyModuleFltMoog1::runBesideOthers(SyModule* const* group, uint32_t count,
     const SyInput* smp = m->inputs[kSmp];
     SyOutput* out = m->outputs[0];
     const uint32_t c = smp->numChannels - 1;
-    lanes[c][counts[c]++] = {&m->kernel, smp->buffer, out->buffer, syScale(out), &m->plan.randState};
+    lanes[c][counts[c]++] = {&m->kernel, smp->buffer,           out->buffer,
+                             syScale(out), &m->plan.randState, m->plan.randJumpMul,
+                             m->plan.randJumpAdd};
   }
   for (uint32_t c = 0; c < 2; ++c)
     FltMoog1Kernel::processBlocks(lanes[c], counts[c], numFrames, c + 1);

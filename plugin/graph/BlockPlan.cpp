@@ -5,6 +5,7 @@
 
 #include "dsp/Rand15.h"
 #include "graph/RenderPool.h"
+#include "graph/SideBySideGroup.h"
 #include "graph/SyModule.h"
 
 uint64_t BlockPlan::sPatchVersion = 1;
@@ -185,55 +186,31 @@ void work(void*) {
 
 // --- one thread, modules side by side ----------------------------------------------------------
 
-// A group of modules of one class whose blocks wait to be computed together.
-struct Group {
-  SyModule* members[SideBySide::kMaxGroup];
-  uint32_t count = 0;
-
-  bool holds(const SyModule* m) const {
-    for (uint32_t i = 0; i < count; ++i)
-      if (members[i] == m) return true;
-    return false;
-  }
-  // Whether m reads any waiting module, so that the group must be computed before m's inputs.
-  bool readBy(const SyModule* m) const {
-    for (uint32_t i = 0; i < m->numInputs; ++i)
-      for (const SyConnection* c = m->inputs[i]->connections; c != nullptr; c = c->next)
-        if (SyModule::sourceOutput(c) != nullptr && holds(c->module)) return true;
-    return false;
-  }
-  void flush(uint32_t numFrames) {
-    if (count > 0) members[0]->sideBySide->run(members, count, numFrames);
-    count = 0;
-  }
-};
-
-bool canJoin(SyModule* m) {
-  return m->sideBySide != nullptr && m->enableForceSampleExactMode == 0 &&
-         m->getNumOutputs() > 0 && m->sideBySide->ready(m);
-}
-
 // The tick on one thread, in the plan's order, except that modules which can be computed side
 // by side wait for each other in a group. A module waits only past modules that do not read it:
 // one that does has the group computed first. The waiting modules' inputs are prepared in their
 // place in the order, so a feedback wire into one still reads the previous tick. Every module
 // draws from its own stretch of the random sequence, so computing later changes no bit.
 void runSerial(int32_t tick, uint32_t numFrames) {
-  Group group;
+  SideBySideGroup group;
+  auto flush = [&] {
+    group.compute(numFrames);
+    group.clear();
+  };
   for (SyModule* m = gPlan.first; m != nullptr; m = m->plan.next) {
-    if (group.readBy(m)) group.flush(numFrames);
+    if (group.readBy(m)) flush();
     m->preparePlannedBlock(tick, numFrames);
-    if (canJoin(m)) {
-      if (group.count > 0 && group.members[0]->sideBySide != m->sideBySide) group.flush(numFrames);
-      group.members[group.count++] = m;
-      if (group.count == SideBySide::kMaxGroup) group.flush(numFrames);
+    if (SideBySideGroup::canJoin(m)) {
+      if (group.otherClass(m)) flush();
+      group.add(m);
+      if (group.full()) flush();
       continue;
     }
     setRand15Stream(&m->plan.randState);
     m->computeBlock(numFrames);
     setRand15Stream(nullptr);
   }
-  group.flush(numFrames);
+  flush();
 }
 
 void tellSerial(const char* why, SyModule* m) {
@@ -273,6 +250,8 @@ bool BlockPlan::evaluate(SyModule* root, int32_t tick, uint32_t numFrames) {
   uint32_t state = rand15State();
   for (SyModule* m = gPlan.first; m != nullptr; m = m->plan.next) {
     m->plan.randState = state;
+    m->plan.randJumpMul = 1;
+    m->plan.randJumpAdd = 0;
     if (m->randomDrawsPerFrame > 0 && m->getNumOutputs() > 0)
       state = rand15Skip(state, uint64_t(m->randomDrawsPerFrame) * numFrames);
     m->tickStamp = tick;

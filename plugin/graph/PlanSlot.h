@@ -17,4 +17,8 @@ struct PlanSlot {
   std::atomic<uint32_t> pending{0};  // of those, the ones whose source has not finished this tick
   SyModule* readyNext = nullptr;     // the list of modules ready to run
   uint32_t randState = 0;      // the module's stream of the shared random sequence, this tick
+  // The stream's jump after each frame's draws, as a multiply-add: over the other modules' draws
+  // of the frame in a run of per-sample frames (graph/SampleRun); none (1, 0) in a block.
+  uint32_t randJumpMul = 1;
+  uint32_t randJumpAdd = 0;
 };

@@ -69,4 +69,7 @@ class SyInput : public plexa::ScriptClass<SyInput, SyPort> {
   // Whether the plan found the input at unity (SyModule::prepareLiveInputs) when its inputs last
   // changed.
   bool planAtUnity = false;
+  // Whether a run of per-sample frames (graph/SampleRun) forced it to be read frame by frame for
+  // its compute, and has to give the setting back after.
+  bool runForced = false;
 };

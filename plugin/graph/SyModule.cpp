@@ -343,8 +343,8 @@ void SyModule::formInputs(uint32_t count, SourceOf sourceOf) {
   for (uint32_t i = 0; i < count; ++i) formInput(inputs[i], sourceOf);
 }
 
-template <class SourceOf>
-inline void SyModule::formInput(SyInput* in, SourceOf sourceOf) {
+template <class SourceOf, class ValuesOf>
+inline void SyModule::formInput(SyInput* in, SourceOf sourceOf, ValuesOf valuesOf) {
   const uint32_t nc = in->numChannels;
   if (nc == 0) return;  // no channel: nothing kept, nothing formed
   in->prevValue[0] = in->value[0];
@@ -364,10 +364,11 @@ inline void SyModule::formInput(SyInput* in, SourceOf sourceOf) {
     if (source == nullptr || source->numChannels == 0) continue;  // nothing to carry
     const double level = c->level;
     const double offset = c->offset;
-    const float v0 = source->value[0];
+    const float* values = valuesOf(source);
+    const float v0 = values[0];
     sum0 = float(double(v0) * level + offset + double(sum0));
     if (nc > 1) {
-      const float v1 = source->numChannels == 2 ? source->value[1] : v0;
+      const float v1 = source->numChannels == 2 ? values[1] : v0;
       sum1 = float(double(v1) * level + offset + double(sum1));
     }
   }
@@ -404,6 +405,50 @@ void SyModule::preparePlannedInputs() {
 }
 
 void SyModule::formPlannedInput(SyInput* in) { formInput(in, plannedSource); }
+
+void SyModule::formLiveInputFrames(uint32_t numFrames) {
+  for (SyInput* in = planFirstLive; in != nullptr; in = in->planNextLive) {
+    const uint32_t nc = in->numChannels;
+    float* b = in->buffer;
+    // What the input held before the run is its previous value for the compute (the oscillators'
+    // sync test reads it); finishLiveInputFrames leaves the last two frames' values.
+    const float before[2] = {in->value[0], in->value[1]};
+    if (in->planAtUnity) {
+      // The source's value plus 0, frame by frame, as prepareLiveInputs forms it.
+      const SyOutput* source = in->connections->planSource;
+      const float* s = source->buffer;
+      const uint32_t snc = source->numChannels;
+      if (nc == snc) {
+        for (uint32_t k = 0; k < nc * numFrames; ++k) b[k] = s[k] + 0.0f;
+      } else if (nc == 1) {  // the first of two channels
+        for (uint32_t f = 0; f < numFrames; ++f) b[f] = s[2 * f] + 0.0f;
+      } else {  // one channel on both
+        for (uint32_t f = 0; f < numFrames; ++f) b[2 * f] = b[2 * f + 1] = s[f] + 0.0f;
+      }
+    } else {
+      // The full form for each frame, the smoothing running on from frame to frame.
+      for (uint32_t f = 0; f < numFrames; ++f) {
+        formInput(in, plannedSource, [f](const SyOutput* source) {
+          return source->buffer + size_t(f) * source->numChannels;
+        });
+        b[f * nc] = in->value[0];
+        if (nc > 1) b[f * nc + 1] = in->value[1];
+      }
+    }
+    for (uint32_t ch = 0; ch < nc; ++ch) in->prevValue[ch] = before[ch];
+  }
+}
+
+void SyModule::finishLiveInputFrames(uint32_t numFrames) {
+  for (SyInput* in = planFirstLive; in != nullptr; in = in->planNextLive) {
+    const uint32_t nc = in->numChannels;
+    const float* b = in->buffer;
+    for (uint32_t ch = 0; ch < nc; ++ch) {
+      if (numFrames >= 2) in->prevValue[ch] = b[(numFrames - 2) * nc + ch];
+      in->value[ch] = b[(numFrames - 1) * nc + ch];
+    }
+  }
+}
 
 // --- block evaluation ----------------------------------------------------------------------------
 

@@ -11,6 +11,7 @@
 #include <span>
 #include <string_view>
 
+#include "graph/FrameRun.h"
 #include "graph/PlanSlot.h"
 #include "graph/SideBySide.h"
 #include "graph/SyConnection.h"
@@ -162,6 +163,7 @@ class SyModule : public plexa::ScriptClass<SyModule, KRO_Object> {
   SyInput* planFirstLive = nullptr;  // the planned inputs with wires, through planNextLive
   bool planComputes = false;
   uint64_t planMark = 0;
+  uint64_t runMark = 0;  // the number of the run check that last passed it (graph/SampleRun)
 
   // Ports, owned, in declaration order; their indices are what wires and lookups use.
   SyInput** inputs = nullptr;
@@ -200,9 +202,13 @@ class SyModule : public plexa::ScriptClass<SyModule, KRO_Object> {
   PlanSlot plan;
   // Set by the init of a class whose blocks can be computed side by side (graph/SideBySide.h).
   const SideBySide* sideBySide = nullptr;
+  // Set by the init of a class whose runs of per-sample frames (graph/SampleRun) are not simply
+  // its block compute (graph/FrameRun.h).
+  const FrameRun* frameRun = nullptr;
 
  private:
   friend class SyPullPlan;
+  friend class SampleRun;
   void pull(int32_t tick, uint32_t steps);
   void beginCalc(int32_t tick, SyModule* caller);
   // Sets the stack entry (caller, the inputs to prepare, the walk at the first wire).
@@ -240,8 +246,19 @@ class SyModule : public plexa::ScriptClass<SyModule, KRO_Object> {
   void formPlannedInput(SyInput* in);
   template <class SourceOf>
   void formInputs(uint32_t count, SourceOf sourceOf);
-  template <class SourceOf>
-  static void formInput(SyInput* in, SourceOf sourceOf);
+  // The values a wire's source holds now: what the per-sample pull reads.
+  struct CurrentValues {
+    const float* operator()(const SyOutput* source) const { return source->value; }
+  };
+  template <class SourceOf, class ValuesOf = CurrentValues>
+  static void formInput(SyInput* in, SourceOf sourceOf, ValuesOf valuesOf = {});
+  // The planned inputs with wires for numFrames frames of a run (graph/SampleRun): frame after
+  // frame formed exactly as the per-sample pull forms them, from the sources' buffers, into the
+  // inputs' buffers.
+  void formLiveInputFrames(uint32_t numFrames);
+  // After the run's compute: each such input's value and previous value as the per-sample pull
+  // leaves them, those of the last two frames (of the last one and before the run, for one frame).
+  void finishLiveInputFrames(uint32_t numFrames);
 
   void beginBlock(int32_t tick, SyModule* caller);
   SyModule* prepareBlockInputs(int32_t tick, uint32_t numFrames);

@@ -16,10 +16,15 @@ uint32_t activeCount(int32_t n, uint32_t declared) {
   return declared;
 }
 
+// A trigger on an unconnected input fires in one frame and is cleared for the next, which only
+// the per-sample step sees: the pass-through goes sample by sample, never in a run of frames.
+const FrameRun kFrameRun = {[](const SyModule*) { return false; }, nullptr};
+
 }  // namespace
 
 void SyModuleIO::init() {
   SyModule::init();
+  frameRun = &kFrameRun;
   allocInputs(SYMODULEIO_MAX_IO_CHANNELS);
   allocOutputs(SYMODULEIO_MAX_IO_CHANNELS);
   for (uint32_t k = 1; k <= SYMODULEIO_MAX_IO_CHANNELS; ++k) {

@@ -55,6 +55,8 @@ class SyPort : public plexa::ScriptClass<SyPort, KRO_Object> {
   SyModule* module = nullptr;  // the owner, not owned
   int32_t mode = SYPORT_MODE_SE;
   float* buffer = nullptr;  // kBufferSize samples, owned
+  // The port's own buffer while a run of per-sample frames (graph/SampleRun) lends it another.
+  float* keptBuffer = nullptr;
   float value[2] = {0.0f, 0.0f};
   uint32_t numChannels = 1;  // 0, 1 or 2
 

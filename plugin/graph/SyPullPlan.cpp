@@ -50,6 +50,8 @@ void SyPullPlan::evaluateAll(int32_t tick, uint32_t steps) {
   }
 }
 
+SyModule* SyPullPlan::firstModule() { return gFirst; }
+
 void SyPullPlan::runSettled(int32_t tick, uint32_t steps) {
   evaluateAll<false>(tick, steps);
   lastTick = tick;

@@ -58,14 +58,26 @@ class SyPullPlan {
   // answers false without touching anything, and the full pull has to run. Inline for the sample
   // after a settled one, the common case, which needs no other check.
   static bool run(SyModule* root, int32_t tick, uint32_t steps) {
-    if (settled.load(std::memory_order_relaxed) && root == settledRoot && tick != lastTick) {
+    if (settledFor(root, tick)) {
       runSettled(tick, steps);
       return true;
     }
     return runChecked(root, tick, steps);
   }
 
+  // Whether the last sample left the plan of root settled, so that a sample of this tick needs
+  // nothing checked first.
+  static bool settledFor(const SyModule* root, int32_t tick) {
+    return settled.load(std::memory_order_relaxed) && root == settledRoot && tick != lastTick;
+  }
+
  private:
+  friend class SampleRun;
+  // The first module of the plan in force, the others through planNext.
+  static SyModule* firstModule();
+  // A run of frames (graph/SampleRun) evaluated the plan up to tick, and stamped its modules so.
+  static void ranTo(int32_t tick) { lastTick = tick; }
+
   static void runSettled(int32_t tick, uint32_t steps);
   static bool runChecked(SyModule* root, int32_t tick, uint32_t steps);
   static void build(SyModule* root);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "dsp/SyUnity.h"
+#include "graph/SampleRun.h"
 #include "abi/KRO_Helpers.h"
 
 namespace {
@@ -48,7 +49,26 @@ void SyModuleOutFloatArray::calcStereoFloatArray(KRO_Object* array) {
 void SyModuleOutFloatArray::renderPerSample(float* out, uint32_t frames) {
   const SyInput* smp = inputs[0];
   const double gain = level;
-  for (uint32_t f = 0; f < frames; ++f) {
+  uint32_t f = 0;
+  while (f < frames) {
+    // Many frames at once where the patch allows it, with the same bits (graph/SampleRun), which
+    // hands over the frames the input's value held one by one.
+    const float* b = nullptr;
+    const uint32_t run = numIterations == 1 ? SampleRun::render(this, gRenderTick, frames - f, &b) : 0;
+    if (run > 0) {
+      float* o = out + 2 * size_t(f);
+      if (smp->numChannels == 2) {
+        // At a level of exactly 1 the product is the value itself (a formed input holds no
+        // signalling NaN, which the product would quieten).
+        if (level == 1.0f) std::memcpy(o, b, 2 * size_t(run) * sizeof(float));
+        else for (uint32_t k = 0; k < 2 * run; ++k) o[k] = float(double(b[k]) * gain);
+      } else {
+        for (uint32_t k = 0; k < run; ++k) o[2 * k] = o[2 * k + 1] = float(double(b[k]) * gain);
+      }
+      for (uint32_t k = 0; k < run; ++k) advanceTick();
+      f += run;
+      continue;
+    }
     // The further iterations find the sources stamped and only re-prepare smp, so each one
     // smooths once more toward the same target.
     for (uint32_t k = 0; k < numIterations; ++k) calc(gRenderTick, 1);
@@ -59,6 +79,7 @@ void SyModuleOutFloatArray::renderPerSample(float* out, uint32_t frames) {
       out[2 * f] = out[2 * f + 1] = float(double(smp->value[0]) * gain);
     }
     advanceTick();
+    ++f;
   }
 }
 

@@ -1,6 +1,7 @@
 // The sink of a patch: renders a run of stereo frames into a host float array, interleaved
 // left/right, scaled by its level. Per-sample mode pulls the graph once per frame (with the input
-// stage repeated numIterations times); block mode pulls it a block at a time and copies the
+// stage repeated numIterations times), or computes many frames at a time with the same bits where
+// the patch allows it (graph/SampleRun); block mode pulls it a block at a time and copies the
 // prepared input buffer. One render tick, shared by every instance, stamps these evaluations.
 #pragma once
 

@@ -25,6 +25,11 @@ class OscSinePureKernel : public OscPhaseKernel<OscSinePureKernel, double> {
   // numFrames values into smp, one per frame.
   void processFreeRunning(float* smp, OutputScale scale, uint32_t numFrames);
 
+  // The common block loop (OscPhaseKernel::processBlock), each bit as its single steps give,
+  // with the sines of a stretch of frames taken in one vector loop once its phases are known.
+  void processBlock(const float* sync, uint32_t syncStride, SyncTest test, float* smp,
+                    OutputScale smpScale, float* syncOut, OutputScale syncScale, uint32_t numFrames);
+
  private:
   // The frames whose arguments processFreeRunning holds at a time, on the stack.
   static constexpr uint32_t kStretch = 256;

@@ -32,6 +32,15 @@ class SyModuleOsc : public plexa::ScriptClass<SyModuleOsc, SyModule> {
   void setEnableSyncZeroX(int32_t flag) { enableSyncZeroX = flag; }
   int32_t getEnableSyncZeroX() { return enableSyncZeroX; }
 
+  // Whether the oscillator's frames can go as a run of the per-sample evaluation
+  // (graph/FrameRun.h). Zero-crossing sync compares each frame's sync value with the one before
+  // it, which a block loop reads only at the block's start: with it on, the oscillator goes
+  // sample by sample.
+  static bool framesCanRun(const SyModule* m) {
+    return static_cast<const SyModuleOsc*>(m)->enableSyncZeroX == 0;
+  }
+  static constexpr FrameRun kPhaseOscFrameRun = {framesCanRun, nullptr};
+
   // The piecewise-linear note-to-frequency lookup; odd in x: lookup(-x) = -lookup(x).
   static float freqTableLookup(const float* table, float x) {
     return OscKernel::freqTableLookup(table, x);
@@ -79,6 +88,7 @@ class SyModuleOsc : public plexa::ScriptClass<SyModuleOsc, SyModule> {
     SyModuleOsc::init();
     declareInputs(inputTable);
     declareOutputs(kPhaseOscOutputs);
+    frameRun = &kPhaseOscFrameRun;
   }
 
   // The sync test of the `sync` input as it stands: the switch and the value the input held

@@ -10,12 +10,20 @@ constexpr PortSpec kInputs[] = {
     {"sync", SYPORT_MODE_BE, 0.0f, 1.0f, 0.0f},
 };
 
+// Over a run of per-sample frames the sine takes its single steps, through the common block loop
+// (its own block compute runs one unwrapped phase instead, which agrees only to rounding).
+const FrameRun kFrameRun = {
+    SyModuleOscSinePure::framesCanRun,
+    [](SyModule* m, uint32_t numFrames) { static_cast<SyModuleOscSinePure*>(m)->runFrames(numFrames); },
+};
+
 }  // namespace
 
 void SyModuleOscSinePure::init() {
   static_assert(syPortsAre(kInputs, {{kVolume, "volume"}, {kPitch, "pitch"}, {kPhase, "phase"},
                                      {kSync, "sync"}}));
   declarePhaseOscPorts(kInputs);
+  frameRun = &kFrameRun;
 }
 
 void SyModuleOscSinePure::reset() {
@@ -32,6 +40,10 @@ void SyModuleOscSinePure::doCalcBlock(uint32_t numFrames) {
   kernel.setPhaseOffset(inputs[kPhase]->buffer[0]);
   SyOutput* smp = outputs[kOutSmp];
   kernel.processFreeRunning(smp->buffer, syScale(smp), numFrames);
+}
+
+void SyModuleOscSinePure::runFrames(uint32_t numFrames) {
+  blockPhaseOsc(kernel, numFrames, {kNoInput, kSync});
 }
 
 PLEXA_CLASS_INFO(SyModuleOscSinePure, plexa::methodTable(), plexa::constantTable())

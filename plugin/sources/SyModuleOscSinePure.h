@@ -17,6 +17,9 @@ class SyModuleOscSinePure : public plexa::ScriptClass<SyModuleOscSinePure, SyMod
   void reset() override;
   void doCalc(uint32_t steps) override;
   void doCalcBlock(uint32_t numFrames) override;
+  // The frames of a run of the per-sample evaluation (graph/FrameRun.h), each bit as its single
+  // steps give.
+  void runFrames(uint32_t numFrames);
 
   OscSinePureKernel kernel;
 };

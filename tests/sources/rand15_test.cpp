@@ -1,6 +1,8 @@
 // The shared random source: the generator's exact sequence from its start state.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "dsp/Rand15.h"
 
 namespace {
@@ -69,6 +71,42 @@ TEST(Rand15Test, StreamsTakeTheirStretchOfTheSharedSequence) {
   for (int k = 0; k < 12; ++k) EXPECT_EQ(fromStreams[k], serial[k]) << k;
   EXPECT_EQ(rand15Skip(rand15State(), 12), after);
   EXPECT_EQ(c, after);
+}
+
+TEST(Rand15Test, AStridedStreamTakesItsPlaceInEveryFrame) {
+  // Frames of three modules drawing 2, 3 and 1 values in turn, as a per-sample render draws them;
+  // each module's draws again from a strided stream, through single draws and through fills of
+  // lengths that end inside a frame.
+  constexpr int kFrames = 40;
+  constexpr uint32_t kPerFrame[] = {2, 3, 1};
+  setRand15State(99);
+  int32_t serial[kFrames][6];
+  for (auto& frame : serial)
+    for (int32_t& d : frame) d = rand15();
+  const uint32_t after = rand15State();
+
+  setRand15State(99);
+  const uint32_t start = rand15State();
+  uint32_t before = 0;
+  for (int m = 0; m < 3; ++m) {
+    const uint32_t mine = kPerFrame[m];
+    uint32_t stream = rand15Skip(start, before);
+    setRand15StridedStream(&stream, mine, 6 - mine);
+    std::vector<int32_t> got;
+    for (uint32_t n : {1u, 4u, 0u, 7u, 1u, 2u}) {
+      std::vector<int32_t> part(n);
+      rand15Fill(part.data(), n);
+      got.insert(got.end(), part.begin(), part.end());
+    }
+    while (got.size() < kFrames * mine) got.push_back(rand15());
+    setRand15Stream(nullptr);
+    for (int f = 0; f < kFrames; ++f)
+      for (uint32_t j = 0; j < mine; ++j)
+        EXPECT_EQ(got[f * mine + j], serial[f][before + j]) << "module " << m << ", frame " << f;
+    before += mine;
+  }
+  EXPECT_EQ(rand15State(), start) << "draws from a stream leave the shared state alone";
+  EXPECT_EQ(rand15Skip(start, 6 * kFrames), after);
 }
 
 }  // namespace
