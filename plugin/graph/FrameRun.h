@@ -15,4 +15,8 @@ struct FrameRun {
   // numFrames frames from its inputs' buffers into its outputs' buffers, the same bits as that
   // many per-sample steps, leaving the ports' values as they leave them. Null: its block compute.
   void (*run)(SyModule* m, uint32_t numFrames);
+  // Whether that compute reads a block-rate input that is forced to sample-exact frame by frame.
+  // Where not, a module with such an input on wires (which may change from frame to frame) takes
+  // its single steps one by one instead: a block compute may read a setting once per block.
+  bool readsForcedFrames = false;
 };

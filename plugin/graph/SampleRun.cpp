@@ -101,7 +101,8 @@ bool runnable(SyModule* first, uint32_t numFrames, uint64_t& drawsPerFrame, uint
 
 // m's frames of a run. A class's own block compute may read a block-rate input once per block
 // whatever its mode (a filter setting its coefficients once, say); where such an input has wires,
-// and so changes from frame to frame, the module takes its single steps one by one.
+// and so changes from frame to frame, the module takes its single steps one by one, unless its
+// class reads such inputs frame by frame (FrameRun::readsForcedFrames).
 void computeFrames(SyModule* m, uint32_t numFrames, bool stepByStep) {
   if (stepByStep) m->defaultBlockCompute(numFrames);
   else if (m->frameRun != nullptr && m->frameRun->run != nullptr) m->frameRun->run(m, numFrames);
@@ -183,6 +184,7 @@ uint32_t SampleRun::render(SyModule* root, int32_t tick, uint32_t numFrames, con
       if (in->runForced) in->enableForceSampleExactMode = 1;
       if (in->mode != SYPORT_MODE_SE) stepByStep = true;
     }
+    if (m->frameRun != nullptr && m->frameRun->readsForcedFrames) stepByStep = false;
     if (m->planComputes) {
       const bool draws = drawsPerFrame != 0 && m->randomDrawsPerFrame > 0;
       if (draws) takeStream(m);

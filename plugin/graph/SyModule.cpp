@@ -268,9 +268,15 @@ float clampSample(const SyInput* in, float x) {
   }
 }
 
-// The input's value for channel ch from its wires' sum: clamp, the input's level and offset, and
-// the smoothing from the previous value.
-inline float finishSample(const SyInput* in, uint32_t ch, float sum) {
+// One wire's sample added to the sum of the wires before it, in the wires' order: the sample
+// scaled by the wire's level and offset, the sum added, in double, rounded once.
+inline float addWire(float sum, float v, double level, double offset) {
+  return float(double(v) * level + offset + double(sum));
+}
+
+// The value for channel ch from the wires' sum: clamp, the input's level and offset, and the
+// smoothing from the previous value.
+inline float finishValue(const SyInput* in, float sum, float previous) {
   const float y = in->clampMode == SYINPUT_CLAMP_NONE ? sum : clampSample(in, sum);
   const double target = double(y) * double(in->level) + double(in->offset);
   const double interpol = in->interpol;
@@ -278,7 +284,13 @@ inline float finishSample(const SyInput* in, uint32_t ch, float sum) {
   // every finite previous value, and keeps one NaN or infinite sample from staying in the input
   // for ever (NaN x 0 is NaN).
   if (interpol == 1.0) return float(target);
-  return float(double(in->prevValue[ch]) * (1.0 - interpol) + interpol * target);
+  return float(double(previous) * (1.0 - interpol) + interpol * target);
+}
+
+// The input's value for channel ch from its wires' sum: clamp, the input's level and offset, and
+// the smoothing from the previous value.
+inline float finishSample(const SyInput* in, uint32_t ch, float sum) {
+  return finishValue(in, sum, in->prevValue[ch]);
 }
 
 }  // namespace
@@ -343,8 +355,8 @@ void SyModule::formInputs(uint32_t count, SourceOf sourceOf) {
   for (uint32_t i = 0; i < count; ++i) formInput(inputs[i], sourceOf);
 }
 
-template <class SourceOf, class ValuesOf>
-inline void SyModule::formInput(SyInput* in, SourceOf sourceOf, ValuesOf valuesOf) {
+template <class SourceOf>
+inline void SyModule::formInput(SyInput* in, SourceOf sourceOf) {
   const uint32_t nc = in->numChannels;
   if (nc == 0) return;  // no channel: nothing kept, nothing formed
   in->prevValue[0] = in->value[0];
@@ -364,12 +376,11 @@ inline void SyModule::formInput(SyInput* in, SourceOf sourceOf, ValuesOf valuesO
     if (source == nullptr || source->numChannels == 0) continue;  // nothing to carry
     const double level = c->level;
     const double offset = c->offset;
-    const float* values = valuesOf(source);
-    const float v0 = values[0];
-    sum0 = float(double(v0) * level + offset + double(sum0));
+    const float v0 = source->value[0];
+    sum0 = addWire(sum0, v0, level, offset);
     if (nc > 1) {
-      const float v1 = source->numChannels == 2 ? values[1] : v0;
-      sum1 = float(double(v1) * level + offset + double(sum1));
+      const float v1 = source->numChannels == 2 ? source->value[1] : v0;
+      sum1 = addWire(sum1, v1, level, offset);
     }
   }
   in->value[0] = finishSample(in, 0, sum0);
@@ -426,13 +437,42 @@ void SyModule::formLiveInputFrames(uint32_t numFrames) {
         for (uint32_t f = 0; f < numFrames; ++f) b[2 * f] = b[2 * f + 1] = s[f] + 0.0f;
       }
     } else {
-      // The full form for each frame, the smoothing running on from frame to frame.
-      for (uint32_t f = 0; f < numFrames; ++f) {
-        formInput(in, plannedSource, [f](const SyOutput* source) {
-          return source->buffer + size_t(f) * source->numChannels;
-        });
-        b[f * nc] = in->value[0];
-        if (nc > 1) b[f * nc + 1] = in->value[1];
+      // Each frame's sums over the wires, in the wires' order, as formInput adds them (a channel
+      // the source lacks reads its first); then each frame's value from its sum, the smoothing
+      // running on from frame to frame.
+      const uint32_t count = nc * numFrames;
+      for (uint32_t k = 0; k < count; ++k) b[k] = 0.0f;
+      for (const SyConnection* c = in->connections; c != nullptr; c = c->next) {
+        const SyOutput* source = c->planSource;
+        if (source == nullptr || source->numChannels == 0) continue;  // nothing to carry
+        const double level = c->level;
+        const double offset = c->offset;
+        const float* s = source->buffer;
+        const uint32_t snc = source->numChannels;
+        if (nc == snc) {
+          for (uint32_t k = 0; k < count; ++k) b[k] = addWire(b[k], s[k], level, offset);
+        } else if (nc == 1) {
+          for (uint32_t f = 0; f < numFrames; ++f) b[f] = addWire(b[f], s[2 * f], level, offset);
+        } else {
+          for (uint32_t f = 0; f < numFrames; ++f) {
+            b[2 * f] = addWire(b[2 * f], s[f], level, offset);
+            b[2 * f + 1] = addWire(b[2 * f + 1], s[f], level, offset);
+          }
+        }
+      }
+      if (in->clampMode == SYINPUT_CLAMP_NONE && in->interpol == 1.0f) {
+        const double inLevel = in->level;
+        const double inOffset = in->offset;
+        for (uint32_t k = 0; k < count; ++k) b[k] = float(double(b[k]) * inLevel + inOffset);
+      } else {
+        for (uint32_t ch = 0; ch < nc; ++ch) {
+          float previous = before[ch];
+          for (uint32_t f = 0; f < numFrames; ++f) {
+            float& v = b[f * nc + ch];
+            v = finishValue(in, v, previous);
+            previous = v;
+          }
+        }
       }
     }
     for (uint32_t ch = 0; ch < nc; ++ch) in->prevValue[ch] = before[ch];

@@ -246,12 +246,8 @@ class SyModule : public plexa::ScriptClass<SyModule, KRO_Object> {
   void formPlannedInput(SyInput* in);
   template <class SourceOf>
   void formInputs(uint32_t count, SourceOf sourceOf);
-  // The values a wire's source holds now: what the per-sample pull reads.
-  struct CurrentValues {
-    const float* operator()(const SyOutput* source) const { return source->value; }
-  };
-  template <class SourceOf, class ValuesOf = CurrentValues>
-  static void formInput(SyInput* in, SourceOf sourceOf, ValuesOf valuesOf = {});
+  template <class SourceOf>
+  static void formInput(SyInput* in, SourceOf sourceOf);
   // The planned inputs with wires for numFrames frames of a run (graph/SampleRun): frame after
   // frame formed exactly as the per-sample pull forms them, from the sources' buffers, into the
   // inputs' buffers.

@@ -26,6 +26,15 @@ bool SyModuleOsc::phaseOscBlockReady(PhaseOscInputs ports) {
          outputs[kOutSmp]->numChannels == 1 && outputs[kOutSync]->numChannels == 1;
 }
 
+bool SyModuleOsc::phaseOscFramesReady(PhaseOscInputs ports) {
+  const uint32_t declared = ports.sync + 1;
+  if (numInputs != declared || getNumInputs() != declared) return false;
+  if (numOutputs != 2 || getNumOutputs() != 2) return false;
+  for (uint32_t i = 0; i < declared; ++i)
+    if (inputs[i]->numChannels == 0) return false;
+  return outputs[kOutSmp]->numChannels == 1 && outputs[kOutSync]->numChannels == 1;
+}
+
 // The record: version 2, then the low bytes of the two switches. A null stream is treated like an
 // object without stream operations: nothing is written, and the version reads as 0.
 int32_t SyModuleOsc::saveStream(KRO_Object* stream) {

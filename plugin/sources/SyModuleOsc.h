@@ -39,7 +39,7 @@ class SyModuleOsc : public plexa::ScriptClass<SyModuleOsc, SyModule> {
   static bool framesCanRun(const SyModule* m) {
     return static_cast<const SyModuleOsc*>(m)->enableSyncZeroX == 0;
   }
-  static constexpr FrameRun kPhaseOscFrameRun = {framesCanRun, nullptr};
+  static constexpr FrameRun kPhaseOscFrameRun = {framesCanRun, nullptr, true};
 
   // The piecewise-linear note-to-frequency lookup; odd in x: lookup(-x) = -lookup(x).
   static float freqTableLookup(const float* table, float x) {
@@ -148,7 +148,8 @@ class SyModuleOsc : public plexa::ScriptClass<SyModuleOsc, SyModule> {
   template <class Kernel>
   void blockPhaseOsc(Kernel& kernel, uint32_t numFrames, PhaseOscInputs ports) {
     if (!phaseOscBlockReady(ports)) {
-      defaultBlockCompute(numFrames);
+      if (phaseOscFramesReady(ports)) framesPhaseOsc(kernel, numFrames, ports);
+      else defaultBlockCompute(numFrames);
       return;
     }
     if (numFrames == 0) return;
@@ -165,8 +166,42 @@ class SyModuleOsc : public plexa::ScriptClass<SyModuleOsc, SyModule> {
     syLeaveLastFrame(*this, numFrames);
   }
 
+  // The single steps over a block whose controls are read frame by frame (a block-rate input
+  // forced to sample-exact, or formed so by a run of per-sample frames): what the frame-by-frame
+  // default gives, without its copies through the ports' values.
+  template <class Kernel>
+  void framesPhaseOsc(Kernel& kernel, uint32_t numFrames, PhaseOscInputs ports) {
+    if (numFrames == 0) return;
+    const SyFrameRead volume = syFrames(inputs[0], 0);
+    const SyFrameRead pitch = syFrames(inputs[1], 0);
+    const SyFrameRead phase = syFrames(inputs[2], 0);
+    const SyFrameRead sync = syFrames(inputs[ports.sync], 0);
+    // The default step leaves the sync input's previous value as it was through the block.
+    const OscKernel::SyncTest test = syncTest(inputs[ports.sync]);
+    SyOutput* smp = outputs[kOutSmp];
+    SyOutput* syncOut = outputs[kOutSync];
+    const OutputScale smpScale = syScale(smp);
+    const OutputScale syncScale = syScale(syncOut);
+    for (uint32_t f = 0; f < numFrames; ++f) {
+      kernel.setVolume(volume[f]);
+      kernel.setFrequency(frequency(pitch[f]), mixRate);
+      kernel.setPhaseOffset(phase[f]);
+      if constexpr (requires { kernel.setPulseWidth(0.0f); })
+        kernel.setPulseWidth(syFrames(inputs[ports.pulseWidth], 0)[f]);
+      const float s = sync[f];
+      bool wrapped = false;
+      const double y = kernel.process(test.restarts(s), 1, wrapped);
+      smp->buffer[f] = smpScale(y);
+      syncOut->buffer[f] = syncScale(wrapped ? 1.0 : double(s));
+    }
+    syLeaveLastFrame(*this, numFrames);
+  }
+
   // The block loop holds the controls for the block, reads one sync value per frame and writes
   // one value per frame into each output: the controls hold one value per block, sync has a
   // channel, both outputs have one, and the ports are the ones init declared.
   bool phaseOscBlockReady(PhaseOscInputs ports);
+  // The frame loop reads any of them frame by frame: every input has a channel, both outputs have
+  // one, and the ports are the ones init declared.
+  bool phaseOscFramesReady(PhaseOscInputs ports);
 };

@@ -15,6 +15,7 @@ constexpr PortSpec kInputs[] = {
 const FrameRun kFrameRun = {
     SyModuleOscSinePure::framesCanRun,
     [](SyModule* m, uint32_t numFrames) { static_cast<SyModuleOscSinePure*>(m)->runFrames(numFrames); },
+    true,
 };
 
 }  // namespace
