@@ -4,14 +4,27 @@
 -- tricks, the hidden primitives, renders, and collections in between. Every attempt runs under
 -- pcall: errors are answers; a crash or a sanitizer report is a finding.
 --
---   plexa run fuzz/binding_fuzz.lua [SEED [SECONDS [FOLDER]]]
+--   plexa run fuzz/binding_fuzz.lua [SEED [SECONDS [FOLDER [trace]]]]
 --
 -- FOLDER (default /tmp) is the only place it writes files. Run it under the sanitizer build
 -- (build-asan/plexa) with PLEXA_OBJECT_REPORT=1: the object counts must come back to the start.
+-- Also with ASAN_OPTIONS=allocator_may_return_null=1, as scripts/fuzz.sh does: the io library's
+-- methods are called too, and file:read(-2^31) asks Lua's allocator for 2^64 - 2^31 bytes, which
+-- a normal build refuses ("not enough memory") but the sanitizer's allocator aborts on.
+--
+-- A seed makes the same calls in the same order in every run; a longer run makes the calls of a
+-- shorter one first. With "trace", every round and every call (with its arguments) is written to
+-- standard error before it is made: the last lines before a crash name the call that made it.
 
 local seed = math.tointeger(tonumber(arg[1] or "1")) or 1
 local seconds = tonumber(arg[2] or "10")
 local folder = arg[3] or "/tmp"
+local tracing = arg[4] == "trace"
+if arg[4] ~= nil and not tracing then
+  error("binding_fuzz.lua: the fourth argument can only be 'trace', got '" .. tostring(arg[4]) .. "'", 0)
+end
+-- Kept before any call: the fuzz may give the strings and the functions another metatable.
+local stderr, write, format, sub = io.stderr, io.stderr.write, string.format, string.sub
 
 -- xorshift64*: the same seed gives the same run.
 local state = seed ~ 0x2545F4914F6CDD1D
@@ -29,6 +42,59 @@ local classes = plexa.classes()
 local objects = {}    -- every handle seen, deleted ones too
 local metas = {}      -- metatables of the userdata seen
 local calls, errors = 0, 0
+local rounds = 0
+
+-- What the trace calls a function: the library's name for it, the metatable it was found in, or
+-- the line of this file where it is written.
+local names = {}
+for _, library in ipairs({{"plexa.", plexa}, {"debug.", debug}, {"", _G}}) do
+  for k, v in pairs(library[2]) do
+    if type(k) == "string" and type(v) == "function" then names[v] = names[v] or library[1] .. k end
+  end
+end
+
+-- A value as the trace shows it, without calling any of its metamethods (no tostring, no "%s":
+-- even the strings' metatable may be a handle's by now).
+local function describe(v, depth)
+  local t = type(v)
+  if t == "nil" then return "nil"
+  elseif t == "boolean" then return v and "true" or "false"
+  elseif t == "number" then return math.type(v) == "integer" and format("%d", v) or format("%.17g", v)
+  elseif t == "string" then
+    if #v > 24 then return format("%q... (%d bytes)", sub(v, 1, 16), #v) end
+    return format("%q", v)
+  elseif t == "userdata" then
+    if rawequal(v, stderr) then return "io.stderr" end
+    local ok, cls = pcall(plexa.classname, v)
+    return (ok and type(cls) == "string" and cls or "userdata") .. format(" %p", v)
+  elseif t == "function" then
+    if names[v] then return names[v] end
+    local info = debug.getinfo(v, "S")
+    if info.what == "C" then return format("C function %p", v) end
+    -- A closure of this file: its line, and what it closes over (the object, the arguments).
+    local parts = {}
+    for k = 1, 8 do
+      local name, up = debug.getupvalue(v, k)
+      if name == nil then break end
+      if name ~= "_ENV" and depth < 2 then parts[#parts + 1] = name .. "=" .. describe(up, depth + 1) end
+    end
+    return format("function at line %d", info.linedefined) .. "{" .. table.concat(parts, ", ") .. "}"
+  elseif t == "table" and depth < 2 then
+    local parts = {}
+    if rawget(v, "name") ~= nil then parts[1] = "name=" .. describe(rawget(v, "name"), depth + 1) end
+    for k = 1, math.min(rawlen(v), 8) do parts[#parts + 1] = describe(rawget(v, k), depth + 1) end
+    if rawlen(v) > 8 then parts[#parts + 1] = "..." end
+    return "{" .. table.concat(parts, ", ") .. "}"
+  end
+  return t .. format(" %p", v)
+end
+
+local function trace(f, ...)
+  local parts = {}
+  for k = 1, select("#", ...) do parts[k] = describe((select(k, ...)), 0) end
+  -- One write, so that the plugin's own messages do not land inside the line.
+  write(stderr, format("trace: round %d, call %d: ", rounds, calls) .. describe(f, 0) .. "(" .. table.concat(parts, ", ") .. ")\n")
+end
 
 local function remember(v)
   if type(v) == "userdata" then
@@ -65,6 +131,7 @@ end
 
 local function try(f, ...)
   calls = calls + 1
+  if tracing then trace(f, ...) end
   local ok, a, b = pcall(f, ...)
   if not ok then errors = errors + 1 end
   remember(a)
@@ -165,11 +232,24 @@ local actions = {
   function()  -- the metatables' own functions on values they were not made for
     if #metas == 0 then return end
     local mt = choose(metas)
+    local owner = type(rawget(mt, "__name")) == "string" and rawget(mt, "__name") or "metatable"
     for _, name in ipairs({"__index", "__newindex", "__len", "__tostring", "__eq", "__gc", "__close"}) do
       local f = rawget(mt, name)
-      if type(f) == "function" then try(f, value(), value(), value()) end
+      if type(f) == "function" then
+        names[f] = names[f] or owner .. "." .. name
+        try(f, value(), value(), value())
+      end
       if type(f) == "table" then
-        for _, g in pairs(f) do if type(g) == "function" then try(g, value(), value(), value()) end end
+        -- In the order of the names, not of pairs (which changes from run to run), so that a seed
+        -- replays the same calls.
+        local keys = {}
+        for k, g in pairs(f) do if type(k) == "string" and type(g) == "function" then keys[#keys + 1] = k end end
+        table.sort(keys)
+        for _, k in ipairs(keys) do
+          local g = rawget(f, k)
+          names[g] = names[g] or owner .. ":" .. k
+          try(g, value(), value(), value())
+        end
       end
     end
     try(setmetatable, {}, mt)
@@ -184,6 +264,14 @@ local actions = {
     try(debug.upvaluejoin, f, 1, function() return 1 end, 1)
     try(debug.setuservalue, value(), value())
     try(debug.getuservalue, value())
+    -- Were the registry open, the binding's state and the io library's check for a file with it.
+    local ok, registry = try(debug.getregistry)
+    if ok and type(registry) == "table" then
+      local keys = {}
+      for k in pairs(registry) do if type(k) == "string" then keys[#keys + 1] = k end end
+      table.sort(keys)
+      if #keys > 0 then try(rawset, registry, choose(keys), #metas > 0 and choose(metas) or value()) end
+    end
   end,
   function()  -- the hidden primitives with anything
     try(plexa._resize, value(), value())
@@ -213,10 +301,11 @@ local actions = {
 }
 
 local deadline = os.clock() + seconds
-local rounds = 0
 while os.clock() < deadline do
   rounds = rounds + 1
-  choose(actions)()
+  local k = random(#actions)
+  if tracing then write(stderr, format("trace: round %d: the action at line %d\n", rounds, debug.getinfo(actions[k], "S").linedefined)) end
+  actions[k]()
   -- Now and then a fresh start, so that the pools stay small and deletes meet fresh objects.
   if #objects > 3000 then
     objects = {}

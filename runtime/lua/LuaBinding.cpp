@@ -104,11 +104,14 @@ int LuaBinding::hook(uint32_t classId, const std::string& method) const {
 
 namespace {
 
-// debug.setmetatable, refused for full userdata: every userdata of a script is the binding's (a
+// debug.setmetatable, refused for userdata: every full userdata of a script is the binding's (a
 // handle, a render sink) or the standard library's (a file), and each of them is only what its
-// own metatable says it is.
+// own metatable says it is. Light userdata share one metatable, and the one a script can reach is
+// the binding's own pointer (an upvalue of its functions): given a file's metatable, it would pass
+// the io library's check for a file, whose methods would then write into the binding.
 int guardedSetMetatable(lua_State* L) {
-  if (lua_type(L, 1) == LUA_TUSERDATA) raise(L, "debug.setmetatable: the metatable of a userdata cannot be changed");
+  if (lua_type(L, 1) == LUA_TUSERDATA || lua_type(L, 1) == LUA_TLIGHTUSERDATA)
+    raise(L, "debug.setmetatable: the metatable of a userdata cannot be changed");
   lua_pushvalue(L, lua_upvalueindex(1));
   lua_insert(L, 1);
   lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
@@ -122,6 +125,13 @@ int guardedSetUpvalue(lua_State* L) {
   lua_insert(L, 1);
   lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
   return lua_gettop(L);
+}
+
+// debug.getregistry, refused: the registry is the binding's own state (its caches, its hooks, the
+// prelude's lazy parts) and the libraries' (the metatable a file must have, for one), all of it
+// trusted as it was left.
+int refusedGetRegistry(lua_State* L) {
+  raise(L, "debug.getregistry: the registry holds the host's own state and is not open to scripts");
 }
 
 void guardDebug(lua_State* L) {
@@ -138,6 +148,8 @@ void guardDebug(lua_State* L) {
     lua_pushcclosure(L, g.guard, 1);
     lua_setfield(L, -2, g.name);
   }
+  lua_pushcfunction(L, refusedGetRegistry);
+  lua_setfield(L, -2, "getregistry");
   lua_pop(L, 1);
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -85,6 +86,10 @@ mt.__gc(m)
 local hmt = debug.getmetatable(m)
 print(pcall(hmt.__index, sink, "getName"))
 print(pcall(debug.setupvalue, plexa.string, 1, 5))
+local _, binding = debug.getupvalue(plexa._resize, 1)
+print(type(binding), pcall(debug.setmetatable, binding, debug.getmetatable(io.stderr)))
+print(pcall(debug.getmetatable(io.stderr).__gc, binding))
+print(pcall(debug.getregistry))
 print(m:getMixRate())
 )",
      "plexa render sink\n"
@@ -94,6 +99,10 @@ print(m:getMixRate())
      "false\tscript.lua:11: plexa.render: expected a render sink, got a SyModuleOscSinePure\n"
      "false\tscript.lua:14: expected a plexa object, got a userdata\n"
      "false\tscript.lua:15: debug.setupvalue: the upvalues of a C function cannot be changed\n"
+     "userdata\tfalse\tscript.lua:17: debug.setmetatable: the metatable of a userdata cannot be changed\n"
+     "false\tbad argument #1 to '?' (FILE* expected, got light userdata)\n"
+     "false\tscript.lua:19: debug.getregistry: the registry holds the host's own state and is not open to "
+     "scripts\n"
      "8000.0\n"},
 
     {"LongNamesAreEchoedByTheirStart", R"(
@@ -209,6 +218,29 @@ plexa.render(out, {file = arg[1] .. "/out.wav", seconds = 60})
   EXPECT_TRUE(content == "an older file") << content.size() << " bytes";
   for (const auto& e : std::filesystem::directory_iterator(dir_))
     EXPECT_EQ(e.path().filename().string().find(".partial"), std::string::npos) << e.path();
+}
+
+// A request Lua's allocator cannot meet (the io library reads n bytes into a buffer of n, and a
+// negative n is a size near 2^64) is a Lua error the script can catch, "not enough memory", after
+// which the binding carries on; uncaught, it ends the run with that message and status 1. Under
+// the sanitizers the allocator must be allowed to fail as the system's does, as in the binding fuzz.
+TEST_F(CliTest, AnAllocationLuaCannotMakeIsAnErrorAndTheHostCarriesOn) {
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const Env env = {{"PLEXA_PLUGIN", ""},
+                   {"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":allocator_may_return_null=1"}};
+  const CliResult r = run(R"lua(
+for _, n in ipairs({-2^31, math.mininteger, 2^53}) do print(pcall(io.stderr.read, io.stderr, n)) end
+local osc = plexa.new("SyModuleOscSinePure"); osc:init()
+print(plexa.classname(osc))
+io.stderr:read(-1)
+print("not reached")
+)lua",
+                          {}, env);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.out, "false\tnot enough memory\nfalse\tnot enough memory\nfalse\tnot enough memory\n"
+                   "SyModuleOscSinePure\n")
+      << r.err;
+  EXPECT_NE(r.err.find("plexa: not enough memory\n"), std::string::npos) << r.err;
 }
 
 // More than 24 hours of audio only with --force: said before anything is rendered.
