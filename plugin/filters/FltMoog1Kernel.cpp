@@ -1,7 +1,5 @@
 #include "filters/FltMoog1Kernel.h"
 
-#include <immintrin.h>
-
 #include <array>
 #include <cstdint>
 #include <type_traits>
@@ -10,24 +8,12 @@
 #include "dsp/Numeric.h"
 #include "dsp/Rand15.h"
 #include "dsp/SyFltJitter.h"
+#include "filters/FltMoog1Batches.h"
+#include "filters/FltMoog1Tuning.h"
 
 namespace {
 
-// The tuning constants are 32-bit values.
-constexpr double kFreqJitter = double(0.2f);
-constexpr double kQJitter = double(0.01f);
-constexpr double kTuneA = double(1.8f);
-constexpr double kTuneB = double(0.8f);
-constexpr double kTuneC = double(1.386249f);
-// Below this cutoff the gain compensation sets in.
-constexpr double kCompensationCutoff = 0.4;
-// f / 0.4 rounded to float is f x 2.5 rounded to float for every cutoff f the ladder can have
-// (a test checks all of them): a multiplication in place of a division.
-constexpr double kInverseCompensationCutoff = 2.5;
-constexpr double kCompensationGain = double(1.13f);
-constexpr double kCompensationShape = double(3.02f);
-// A last stage beyond this has left the soft clip for good: the loop is running away.
-constexpr float kRunaway = 10.0f;
+using namespace fltmoog1;
 
 // One frame of one channel's ladder at the frame's coefficients (g the gain compensation);
 // answers the output.
@@ -142,43 +128,12 @@ void FltMoog1Kernel::run(const float* in, float* out, uint32_t numFrames, uint32
 
 // --- ladders as vector lanes ---------------------------------------------------------------------
 
-namespace {
+static_assert(FltMoog1Kernel::kMaxVectors == 8, "the loops come in files of 1 to 4 and 5 to 8 vectors");
 
-using Lane = FltMoog1Kernel::Lane;
-
-// The loop once per instruction set.
-namespace sse2 {
-constexpr uint32_t kWidth = 2;
-#include "dsp/LanePack.inc"
-#include "filters/FltMoog1Batch.inc"
-}  // namespace sse2
-
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#endif
-namespace avx2 {
-constexpr uint32_t kWidth = 4;
-#include "dsp/LanePack.inc"
-#include "filters/FltMoog1Batch.inc"
-}  // namespace avx2
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
-
-using Batch = void (*)(const Lane*, uint32_t, uint32_t, uint32_t);
-
-template <uint32_t... kVectors>
-constexpr auto batchTable(std::integer_sequence<uint32_t, kVectors...>, bool avx2) {
-  return std::array<Batch, sizeof...(kVectors)>{
-      (avx2 ? avx2::runBatch<kVectors + 1> : sse2::runBatch<kVectors + 1>)...};
+fltmoog1::Batch fltmoog1::batch(bool avx2, uint32_t vectors) {
+  if (avx2) return vectors <= 4 ? avx2Batch(vectors) : avx2WideBatch(vectors);
+  return vectors <= 4 ? sse2Batch(vectors) : sse2WideBatch(vectors);
 }
-
-}  // namespace
 
 bool FltMoog1Kernel::hasAvx2() {
   static const bool avx2 = [] {
@@ -191,9 +146,6 @@ bool FltMoog1Kernel::hasAvx2() {
 void FltMoog1Kernel::processBlocks(const Lane* lanes, uint32_t count, uint32_t numFrames,
                                    uint32_t channels, Vectors vectors) {
   if (numFrames == 0 || count == 0) return;
-  static constexpr auto kSequence = std::make_integer_sequence<uint32_t, kMaxVectors>{};
-  static constexpr auto kSse2 = batchTable(kSequence, false);
-  static constexpr auto kAvx2 = batchTable(kSequence, true);
   const bool avx2 = vectors != Vectors::kSse2 && hasAvx2();
   const uint32_t width = avx2 ? 4 : 2;
   // As few batches as the vectors allow, of even sizes (a small last batch would be a chain
@@ -204,7 +156,7 @@ void FltMoog1Kernel::processBlocks(const Lane* lanes, uint32_t count, uint32_t n
   for (uint32_t done = 0; done < count; done += perBatch) {
     const uint32_t n = count - done < perBatch ? count - done : perBatch;
     const uint32_t vectorsUsed = (n * channels + width - 1) / width;
-    (avx2 ? kAvx2 : kSse2)[vectorsUsed - 1](lanes + done, n, channels, numFrames);
+    fltmoog1::batch(avx2, vectorsUsed)(lanes + done, n, channels, numFrames);
   }
 }
 
