@@ -61,13 +61,15 @@ bool portFits(const SyPort* p, uint32_t numFrames) {
 
 // Whether the plan from first on can go as a run of numFrames frames (the list in SampleRun.h);
 // drawsPerFrame is the draws all its modules take in a frame, where more than one draws, and
-// channels the channels of all their ports.
-bool runnable(SyModule* first, uint32_t numFrames, uint64_t& drawsPerFrame, uint64_t& channels) {
+// channels and ports the channels and the ports of all of them.
+bool runnable(SyModule* first, uint32_t numFrames, uint64_t& drawsPerFrame, uint64_t& channels,
+              uint64_t& ports) {
   const uint64_t check = ++gCheck;
   uint32_t drawers = 0;
   bool unknown = false;
   drawsPerFrame = 0;
   channels = 0;
+  ports = 0;
   for (SyModule* m = first; m != nullptr; m = m->planNext) {
     if (m->planInputs != m->numInputs) return false;
     if (m->frameRun != nullptr && m->frameRun->ready != nullptr && !m->frameRun->ready(m)) return false;
@@ -78,11 +80,11 @@ bool runnable(SyModule* first, uint32_t numFrames, uint64_t& drawsPerFrame, uint
       // Draws in numbers that depend on the signal leave no place to the others' draws.
       if (unknown && drawers > 1) return false;
     }
+    ports += m->numInputs + m->numOutputs;
     for (uint32_t i = 0; i < m->numInputs; ++i) {
       const SyInput* in = m->inputs[i];
       if (!portFits(in, numFrames)) return false;
       channels += in->numChannels;
-      if (in->connections == nullptr) continue;
       for (const SyConnection* c = in->connections; c != nullptr; c = c->next) {
         const SyOutput* source = c->planSource;
         if (source == nullptr || source->numChannels == 0) continue;  // carries nothing
@@ -127,13 +129,12 @@ uint32_t SampleRun::render(SyModule* root, int32_t tick, uint32_t numFrames, con
   SyModule* first = SyPullPlan::firstModule();
   uint64_t drawsPerFrame = 0;
   uint64_t channels = 0;
-  const bool can = runnable(first, maxFrames(), drawsPerFrame, channels) && channels > 0;
+  uint64_t ports = 0;
+  const bool can = runnable(first, maxFrames(), drawsPerFrame, channels, ports) && channels > 0;
   // As many frames as the buffers hold for all the ports (less than a block for a large patch);
   // a cache line's rounding per port is within 16 x the ports' count.
   uint64_t fit = numFrames < maxFrames() ? numFrames : maxFrames();
   if (can) {
-    uint64_t ports = 0;
-    for (SyModule* m = first; m != nullptr; m = m->planNext) ports += m->numInputs + m->numOutputs;
     const uint64_t room = kScratchFloats > 16 * ports ? kScratchFloats - 16 * ports : 0;
     if (room / channels < fit) fit = room / channels;
   }

@@ -12,7 +12,7 @@ namespace {
 // same tick. It wraps around instead of overflowing.
 int32_t gRenderTick = 1;
 
-void advanceTick() { gRenderTick = int32_t(uint32_t(gRenderTick) + 1u); }
+void advanceTick(uint32_t n = 1) { gRenderTick = int32_t(uint32_t(gRenderTick) + n); }
 
 // name    mode            min    max   reset  channels
 constexpr PortSpec kInputs[] = {
@@ -65,7 +65,7 @@ void SyModuleOutFloatArray::renderPerSample(float* out, uint32_t frames) {
       } else {
         for (uint32_t k = 0; k < run; ++k) o[2 * k] = o[2 * k + 1] = float(double(b[k]) * gain);
       }
-      for (uint32_t k = 0; k < run; ++k) advanceTick();
+      advanceTick(run);
       f += run;
       continue;
     }

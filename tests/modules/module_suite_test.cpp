@@ -101,13 +101,6 @@ bool sameBits(const std::vector<float>& a, const std::vector<float>& b) {
   return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
 }
 
-// The index of the first value that differs in its bits, or -1.
-long firstDifference(const std::vector<float>& a, const std::vector<float>& b) {
-  for (size_t k = 0; k < std::min(a.size(), b.size()); ++k)
-    if (std::memcmp(&a[k], &b[k], sizeof(float)) != 0) return long(k);
-  return a.size() == b.size() ? -1 : long(std::min(a.size(), b.size()));
-}
-
 // A loop of 101 values across [lo, hi], both ends included, in a scrambled order.
 std::vector<float> acrossRange(float lo, float hi) {
   std::vector<float> v;

@@ -169,12 +169,6 @@ class SampleRunTest : public ModuleFixture {
   }
 };
 
-long firstDifference(const std::vector<float>& a, const std::vector<float>& b) {
-  for (size_t k = 0; k < std::min(a.size(), b.size()); ++k)
-    if (std::memcmp(&a[k], &b[k], sizeof(float)) != 0) return long(k);
-  return a.size() == b.size() ? -1 : long(std::min(a.size(), b.size()));
-}
-
 TEST_F(SampleRunTest, LongCallsGiveTheBitsOfOneFrameAtATime) {
   std::vector<std::string> classes;
   for (const StandInHost::Registration& r : host.registered)

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 std::vector<float> inChild(const std::function<std::vector<float>()>& render) {
@@ -38,4 +39,10 @@ std::vector<float> inChild(const std::function<std::vector<float>()>& render) {
   std::vector<float> v(bytes.size() / sizeof(float));
   std::memcpy(v.data(), bytes.data(), v.size() * sizeof(float));
   return v;
+}
+
+long firstDifference(const std::vector<float>& a, const std::vector<float>& b) {
+  for (size_t k = 0; k < std::min(a.size(), b.size()); ++k)
+    if (std::memcmp(&a[k], &b[k], sizeof(float)) != 0) return long(k);
+  return a.size() == b.size() ? -1 : long(std::min(a.size(), b.size()));
 }
