@@ -57,7 +57,8 @@
   X(SyModulePan,                    kFlagModule)    \
   X(SyModuleSeqStep,                kFlagModule)    \
   X(SyModuleSampler,                kFlagModule)    \
-  X(SyRenderThreads,                kFlagModule)
+  X(SyRenderThreads,                kFlagModule)    \
+  X(SyRenderState,                  kFlagModule)
 
 // Each class and its registration entry, declared; both are defined with the class.
 #define PLEXA_DECLARE_CLASS(Class, flag) \
