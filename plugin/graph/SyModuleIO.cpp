@@ -25,6 +25,7 @@ const FrameRun kFrameRun = {[](const SyModule*) { return false; }, nullptr};
 void SyModuleIO::init() {
   SyModule::init();
   frameRun = &kFrameRun;
+  blockComputeDefinesBits = true;  // its own block compute defines its blocks
   allocInputs(SYMODULEIO_MAX_IO_CHANNELS);
   allocOutputs(SYMODULEIO_MAX_IO_CHANNELS);
   for (uint32_t k = 1; k <= SYMODULEIO_MAX_IO_CHANNELS; ++k) {
