@@ -105,6 +105,10 @@ extern "C" KRO_API void KRO_Init(KRO_Host* host) {
   plexa::initLibrary(host, std::span<const plexa::ClassEntry>(classes));
 }
 
+extern "C" KRO_API const KRO_ClassNotes* KRO_GetClassNotes(const char* className) {
+  return plexa::findNotes(className);
+}
+
 extern "C" KRO_API void KRO_Exit(KRO_Host*) {
   // The render threads first: none may outlive the library's classes.
   SyRenderThreads::shutdown();

@@ -6,6 +6,7 @@
 
 #include "dsp/SyUnity.h"
 #include "graph/BlockPlan.h"
+#include "graph/PortNotes.h"
 #include "graph/SyPullPlan.h"
 #include "dsp/Numeric.h"
 #include "abi/KRO_String.h"
@@ -771,6 +772,11 @@ void SyModule::defaultBlockCompute(uint32_t numFrames) {
   }
 }
 
+// The settings every module has, as init leaves them.
+constexpr KRO_Setting kSettings[] = {{"EnableForceSampleExactMode", 0}, {"UiInstanceId", -1},
+                                     {"UiLayoutStyle", 0}, {"UiPositionX", 0}, {"UiPositionY", 0}};
+constexpr KRO_ClassNotes kNotes = syClassNotes({.settings = kSettings});
+
 PLEXA_CLASS_INFO(SyModule,
                  plexa::methodTable(
                      plexa::method<&SyModule::setName>("setName"),
@@ -802,4 +808,5 @@ PLEXA_CLASS_INFO(SyModule,
                      plexa::method<&SyModule::setMixRate>("setMixRate"),
                      plexa::method<&SyModule::getMixRate>("getMixRate"),
                      plexa::method<&SyModule::setTickDuration>("setTickDuration")),
-                 plexa::constantTable())
+                 plexa::constantTable(),
+                 kNotes)

@@ -12,6 +12,7 @@
 #include <span>
 #include <string_view>
 
+#include "abi/KRO_Notes.h"
 #include "dsp/PlainEvaluation.h"
 #include "graph/FrameRun.h"
 #include "graph/PlanSlot.h"
@@ -22,28 +23,17 @@
 #include "graph/SyPort.h"
 #include "graph/SyPullPlan.h"
 
-// One row of a module's input table:
+// The rows of a module's port tables: the host's layouts (abi/KRO_Notes.h), so that the table a
+// module's init declares is also what the class publishes about its ports, meaning and unit
+// beside range and reset value:
 //
-//   // name     mode            min     max     reset
+//   // name       mode            min     max     reset
 //   static constexpr PortSpec kInputs[] = {
-//       {"smp",   SYPORT_MODE_SE, -1.0f,  1.0f,   0.0f, 2},
-//       {"drive", SYPORT_MODE_BE,  1.0f, 16.0f,   1.0f},
+//       {"smp",     SYPORT_MODE_SE, -1.0f,  1.0f,   0.0f, {"the signal", "signal"}, 2},
+//       {"drive",   SYPORT_MODE_BE,  1.0f, 16.0f,   1.0f, {"gain before the curve", "factor"}},
 //   };
-struct PortSpec {
-  const char* name;
-  int32_t mode;
-  float minResetValue;
-  float maxResetValue;
-  float resetValue;
-  uint32_t numChannels = 1;
-};
-
-// One row of a module's output table.
-struct OutputSpec {
-  const char* name;
-  int32_t mode;
-  uint32_t numChannels = 1;
-};
+using PortSpec = KRO_InputRow;
+using OutputSpec = KRO_OutputRow;
 
 // One entry of a port check: an index enum value and the name of the port it must select.
 struct PortName {

@@ -68,7 +68,7 @@ from ._time import (EventError, Envelope, Instrument, at, every, now, tail, temp
                     controlperiod, target, ramp, envelope, instrument, score, module, chain)
 from . import _time  # noqa: E402
 from ._describe import describe  # noqa: E402
-from ._batch import WorkerError, batch  # noqa: E402
+from ._batch import GuardError, WorkerError, as_completed, batch, imap  # noqa: E402
 
 
 def clear():

@@ -228,6 +228,7 @@ void LuaBinding::install() {
 
   lua_newtable(L);
   installPlexaTable(L, this);
+  installNotes(L, this);
   installAudio(L, this);
   installModules(L, this);
   static const luaL_Reg kMessageFunctions[] = {{"_message", plexaMessage}, {nullptr, nullptr}};
