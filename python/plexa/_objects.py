@@ -45,8 +45,8 @@ class Object(_plexa.Handle):
         if ports is not None and ports.set(self, name, value):
             return
         raise _plexa.ArgumentError(
-            "cannot set the string \"%s\" on a %s: objects are changed through their methods%s"
-            % (name, _plexa.classname(self), ports.settable(self) if ports is not None else ""))
+            "cannot set the string \"%s\" on a %s: objects are changed through their methods"
+            % (name, _plexa.classname(self)))
 
     def __repr__(self):
         cls = _plexa.classname(self)

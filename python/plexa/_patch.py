@@ -358,12 +358,6 @@ class _PortAccess:
         return ["inputs", "outputs"] + [n for n in _port_names(obj, False) + _port_names(obj, True)
                                         if n.isidentifier()]
 
-    def settable(self, obj):
-        if not is_module(obj) or obj.getNumInputs() == 0:
-            return ""
-        return " (its inputs take a number or a source as attributes: %s)" % ", ".join(
-            "'%s'" % n for n in _port_names(obj, False))
-
     def summary(self, obj):
         if is_module(obj):
             if _not_initialised(obj):

@@ -42,8 +42,7 @@ def test_setting_a_port_attribute_is_setting_its_reset_value_or_wiring_it():
 
 @pytest.mark.parametrize("action,error,message", [
     (lambda m: setattr(m, "fre", 1), plexa.ArgumentError,
-     "cannot set the string \"fre\" on a SyModuleFltMoog1: objects are changed through their methods (its inputs "
-     "take a number or a source as attributes: 'smp', 'type', 'freq', 'q')"),
+     "cannot set the string \"fre\" on a SyModuleFltMoog1: objects are changed through their methods"),
     (lambda m: m.fre, plexa.UnknownNameError, "SyModuleFltMoog1 has no method 'fre'; did you mean 'freq'?"),
     (lambda m: setattr(m, "freq", "loud"), plexa.ArgumentError,
      "SyModuleFltMoog1.freq: the input 'freq' of the SyModuleFltMoog1 takes a number (its reset value) or a module "
