@@ -13,7 +13,8 @@
 // the classes added since, each at the end in the order it was added, so that no class ever
 // changes its id and a script or stored patch that names a class by its id keeps working. Both
 // rules are checked below. A class needs nothing else here: its source defines its registration
-// entry with PLEXA_CLASS_INFO.
+// entry with PLEXA_CLASS_INFO. Every line ends in a backslash and the blank line after the last
+// ends the list, so that adding a class is adding its line.
 //
 //     class                           flag
 #define PLEXA_CLASSES(X)                            \
@@ -58,7 +59,7 @@
   X(SyModulePan,                    kFlagModule)    \
   X(SyModuleSeqStep,                kFlagModule)    \
   X(SyModuleSampler,                kFlagModule)    \
-  X(SyRenderThreads,                kFlagModule)
+  X(SyRenderThreads,                kFlagModule)    \
 
 // Each class and its registration entry, declared; both are defined with the class.
 #define PLEXA_DECLARE_CLASS(Class, flag) \
