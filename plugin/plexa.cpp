@@ -5,6 +5,7 @@
 #include <span>
 #include <string_view>
 
+#include "graph/SyPlainEvaluation.h"
 #include "graph/SyRenderThreads.h"
 #include "script/Registry.h"
 
@@ -60,6 +61,7 @@
   X(SyModuleSeqStep,                kFlagModule)    \
   X(SyModuleSampler,                kFlagModule)    \
   X(SyRenderThreads,                kFlagModule)    \
+  X(SyPlainEvaluation,              kFlagModule)    \
 
 // Each class and its registration entry, declared; both are defined with the class.
 #define PLEXA_DECLARE_CLASS(Class, flag) \
@@ -107,6 +109,7 @@ extern "C" KRO_API void KRO_Init(KRO_Host* host) {
 #define PLEXA_CLASS_ENTRY(Class, flag) plexaClassEntry(plexa::ClassTag<Class>{}, plexa::flag),
   const plexa::ClassEntry classes[] = {PLEXA_CLASSES(PLEXA_CLASS_ENTRY)};
 #undef PLEXA_CLASS_ENTRY
+  SyPlainEvaluation::readEnvironment();
   plexa::initLibrary(host, std::span<const plexa::ClassEntry>(classes));
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "dsp/PlainEvaluation.h"
 #include "dsp/SyUnity.h"
 #include "graph/PortNotes.h"
 #include "graph/SyBlockPath.h"
@@ -44,6 +45,7 @@ SyModuleRevFreeverb::~SyModuleRevFreeverb() { delete model; }
 
 void SyModuleRevFreeverb::init() {
   SyModule::init();
+  blockComputeDefinesBits = true;  // its own block compute defines its blocks
   static_assert(syPortsAre(kInputs, {{kSmp, "smp"}, {kRoomSize, "roomsize"}, {kDamp, "damp"},
                                      {kWet, "wet"}, {kDry, "dry"}, {kWidth, "width"},
                                      {kMode, "mode"}}));
@@ -63,7 +65,8 @@ void SyModuleRevFreeverb::feedModel(float roomSize, float damp, float wet, float
   const float values[6] = {roomSize, damp, wet, dry, width, mode};
   uint32_t bits[6];
   std::memcpy(bits, values, sizeof bits);
-  if (fed && std::memcmp(bits, fedBits, sizeof bits) == 0) return;
+  // The plain evaluation feeds the model at every step.
+  if (fed && !syPlainEvaluation() && std::memcmp(bits, fedBits, sizeof bits) == 0) return;
   std::memcpy(fedBits, bits, sizeof bits);
   fed = true;
   model->setRoomSize(roomSize);

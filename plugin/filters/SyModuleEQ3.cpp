@@ -32,6 +32,7 @@ constexpr BlockReads kBlockReads = syReadOncePerBlock({SyModuleEQ3::kFreqLo, SyM
 
 void SyModuleEQ3::init() {
   SyModule::init();
+  blockComputeDefinesBits = true;  // its own block compute defines its blocks
   static_assert(syPortsAre(kInputs, {{kSmp, "smp"}, {kFreqLo, "freqlo"}, {kGainLo, "gainlo"},
                                      {kFreqHi, "freqhi"}, {kGainHi, "gainhi"},
                                      {kGainMid, "gainmid"}}));

@@ -18,6 +18,7 @@ constexpr PortSpec kInputs[] = {
 
 void SyModuleWSRingModulator::init() {
   SyModule::init();
+  blockComputeDefinesBits = true;  // its own block compute defines its blocks
   static_assert(syPortsAre(kInputs, {{kSmp, "smp"}, {kSmp2, "smp2"}, {kAmount, "amount"}}));
   declareInputs(kInputs, kSyReadsAsPrepared);
   declareOutputs(syshaper::kOutputs);

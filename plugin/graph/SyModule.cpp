@@ -680,7 +680,7 @@ void SyModule::evaluateBlock(int32_t tick, uint32_t numFrames) {
   // thread, once for the whole block: the computes themselves may run on the render threads.
   SyPullPlan::inputsChanged();
   SyPullPlan::stamped();
-  if (BlockPlan::evaluate(this, tick, numFrames)) return;
+  if (!syPlainEvaluation() && BlockPlan::evaluate(this, tick, numFrames)) return;
   SyModule* m = this;
   m->beginBlock(tick, nullptr);
   while (m != nullptr) {
@@ -708,7 +708,8 @@ void SyModule::preparePlannedBlock(int32_t tick, uint32_t numFrames) {
 
 void SyModule::computeBlock(uint32_t numFrames) {
   if (getNumOutputs() == 0) return;
-  if (enableForceSampleExactMode != 0) defaultBlockCompute(numFrames);
+  if (enableForceSampleExactMode != 0 || (syPlainEvaluation() && !blockComputeDefinesBits))
+    defaultBlockCompute(numFrames);
   else doCalcBlock(numFrames);
 }
 

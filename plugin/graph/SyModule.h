@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "abi/KRO_Notes.h"
+#include "dsp/PlainEvaluation.h"
 #include "graph/FrameRun.h"
 #include "graph/PlanSlot.h"
 #include "graph/SideBySide.h"
@@ -125,9 +126,10 @@ class SyModule : public plexa::ScriptClass<SyModule, KRO_Object> {
   // The script's `init`: runs the virtual init once, whatever the class's init does, so that
   // ports are declared once.
   void initOnce();
-  // The per-sample evaluation: through the remembered plan where it applies, else the full pull.
+  // The per-sample evaluation: through the remembered plan where it applies, else (and always in
+  // the plain evaluation) the full pull.
   void calc(int32_t tick, int32_t steps) {
-    if (!SyPullPlan::run(this, tick, uint32_t(steps))) pull(tick, uint32_t(steps));
+    if (syPlainEvaluation() || !SyPullPlan::run(this, tick, uint32_t(steps))) pull(tick, uint32_t(steps));
   }
   void calcBlock(int32_t tick, int32_t numFrames);
   void setEnableForceSampleExactMode(int32_t flag) { enableForceSampleExactMode = flag; }
@@ -221,6 +223,11 @@ class SyModule : public plexa::ScriptClass<SyModule, KRO_Object> {
   static constexpr int32_t kUnknownDraws = -1;
   int32_t randomDrawsPerFrame = 0;
   PlanSlot plan;
+  // Set by the init of a class whose own block compute is how its blocks are defined, rather than
+  // a faster way to its frame-by-frame steps (the equaliser reads its settings once per block, the
+  // sine runs one unwrapped phase): the plain evaluation runs it. Every other class's block, in
+  // the plain evaluation, is the frame-by-frame default.
+  bool blockComputeDefinesBits = false;
   // Set by the init of a class whose blocks can be computed side by side (graph/SideBySide.h).
   const SideBySide* sideBySide = nullptr;
   // Set by the init of a class whose runs of per-sample frames (graph/SampleRun) are not simply

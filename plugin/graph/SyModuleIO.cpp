@@ -77,6 +77,7 @@ constexpr KRO_Setting kSettings[] = {{"NumInputs", 1}, {"NumOutputs", 1}};
 void SyModuleIO::init() {
   SyModule::init();
   frameRun = &kFrameRun;
+  blockComputeDefinesBits = true;  // its own block compute defines its blocks
   allocInputs(SYMODULEIO_MAX_IO_CHANNELS);
   allocOutputs(SYMODULEIO_MAX_IO_CHANNELS);
   // Input k, then output k: the order in which the ports have always been made.

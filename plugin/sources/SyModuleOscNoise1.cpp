@@ -13,6 +13,7 @@ constexpr OutputSpec kOutputs[] = {
 
 void SyModuleOscNoise1::init() {
   SyModuleOsc::init();
+  blockComputeDefinesBits = true;  // its own block compute defines its blocks
   declareOutputs(kOutputs);
   kernel.init();
 }

@@ -32,6 +32,7 @@ void SyModuleOscSinePure::init() {
                                      {kSync, "sync"}}));
   declarePhaseOscPorts(kInputs, kBlockReads);
   frameRun = &kFrameRun;
+  blockComputeDefinesBits = true;  // its own block compute defines its blocks
 }
 
 void SyModuleOscSinePure::reset() {

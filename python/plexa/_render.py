@@ -94,7 +94,7 @@ def _shaped(result, channels_first, mono):
 
 
 def render(out, seconds=None, frames=None, block=None, file=None, format=None, rate=None, threads=None,
-           channels_first=False, mono=False, sample_rate=None):
+           channels_first=False, mono=False, sample_rate=None, plain=None):
     """Renders a SyModuleOutFloatArray.
 
     Without `file`: answers a float32 NumPy array of shape (frames, 2). With `file` (a path whose
@@ -104,11 +104,13 @@ def render(out, seconds=None, frames=None, block=None, file=None, format=None, r
     scheduled) or `frames`; `block` sets the output module's block mode (None: as the patch left
     it); `format` "float", "pcm16" or "pcm24"; `rate` the file's sample rate only (default the
     module's mix rate); `threads` the plugin's render threads for block mode (1 ... 64, the same
-    bits as on one; the count stays for later renders). Scheduled events (plexa.at, plexa.every,
-    ramps, notes) run at their frames. For an array, `channels_first=True` gives the shape
-    (2, frames) and `mono=True` the shape (frames,), the mean of the two channels (the channel
-    itself when both are equal). `sample_rate` sets the mix rate of every module the output
-    reaches first (they must share one rate: an error says which differ).
+    bits as on one; the count stays for later renders); `plain` True renders this one by the plain
+    evaluation, every fast path off (slow: the reference whose bits every render must have).
+    Scheduled events (plexa.at, plexa.every, ramps, notes) run at their frames. For an array,
+    `channels_first=True` gives the shape (2, frames) and `mono=True` the shape (frames,), the
+    mean of the two channels (the channel itself when both are equal). `sample_rate` sets the mix
+    rate of every module the output reaches first (they must share one rate: an error says which
+    differ).
     """
     from . import _time
 
@@ -148,6 +150,8 @@ def render(out, seconds=None, frames=None, block=None, file=None, format=None, r
         setting = _plexa.new("SyRenderThreads")
         setting.setNumThreads(int(threads))
         _plexa.delete(setting)
+    if plain is not None and not isinstance(plain, bool):
+        raise ArgumentError("plexa.render: plain is True (the plain evaluation) or False, got " + describe_value(plain))
 
     sink = None
     result = None
@@ -176,10 +180,18 @@ def render(out, seconds=None, frames=None, block=None, file=None, format=None, r
             _plexa.fa_copy_frames(buffer, result, done[0], n)
         done[0] += n
 
+    # The plain evaluation for this render only: the switch goes back to what it was after it.
+    switch = _plexa.new("SyPlainEvaluation") if plain is not None else None
+    before = switch.getEnabled() if switch is not None else None
     try:
+        if switch is not None:
+            switch.setEnabled(1 if plain else 0)
         _time.render_frames(mix, total, chunk, render_chunk)
         stats = sinks[0].close() if sinks else None
     finally:
+        if switch is not None:
+            switch.setEnabled(before)
+            _plexa.delete(switch)
         _plexa.delete(buffer)
         sinks.clear()
     if result is not None:

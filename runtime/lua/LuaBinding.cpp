@@ -352,6 +352,7 @@ LuaBinding::Status LuaBinding::renderPatch(const std::string& path, const std::v
   setOption(L, "block", request.block);
   setOption(L, "blocksize", request.blockSize);
   setOption(L, "threads", request.threads);
+  setOption(L, "plain", request.plain);
   setOption(L, "save", request.save);
   setOption(L, "format", request.format);
   setOption(L, "rate", request.rate);

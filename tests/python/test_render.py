@@ -57,6 +57,17 @@ def test_render_threads_give_the_bits_of_one():
     assert same_bits(renders[1], renders[0])
 
 
+def test_the_plain_evaluation_gives_the_bits_of_the_fast_one_for_its_render_only():
+    renders = []
+    for plain in (None, True):
+        plexa.restart()
+        renders.append(plexa.render(b4_poly.patch(voices=8), seconds=0.5, block=True, threads=4, plain=plain))
+    plexa.render(b1_sine.patch(), frames=1, threads=1)
+    assert same_bits(renders[1], renders[0])
+    switch = plexa.new("SyPlainEvaluation")
+    assert switch.getEnabled() == 0  # plain=True held for its own render
+
+
 def test_frames_and_seconds_give_the_frames_asked_for():
     out = b1_sine.patch()
     assert plexa.render(out, frames=0).shape == (0, 2)
@@ -117,6 +128,7 @@ def test_samples_from_numpy_play_in_the_sample_player():
     ({"threads": 0}, plexa.BadValueError, "plexa.render: threads must be a whole number of threads from 1 to 64, got 0"),
     ({"threads": 2.5}, plexa.BadValueError,
      "plexa.render: threads must be a whole number of threads from 1 to 64, got 2.5"),
+    ({"plain": 1}, plexa.ArgumentError, "plexa.render: plain is True (the plain evaluation) or False, got 1"),
 ])
 def test_render_options_are_checked(kwargs, error, message, tmp_path, monkeypatch):
     monkeypatch.chdir(tmp_path)
