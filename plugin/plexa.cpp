@@ -59,7 +59,8 @@
   X(SyModuleSeqStep,                kFlagModule)    \
   X(SyModuleSampler,                kFlagModule)    \
   X(SyRenderThreads,                kFlagModule)    \
-  X(SyPlainEvaluation,              kFlagModule)
+  X(SyPlainEvaluation,              kFlagModule)    \
+  X(SyRenderState,                  kFlagModule)
 
 // Each class and its registration entry, declared; both are defined with the class.
 #define PLEXA_DECLARE_CLASS(Class, flag) \
