@@ -62,6 +62,7 @@
   X(SyModuleSampler,                kFlagModule)    \
   X(SyRenderThreads,                kFlagModule)    \
   X(SyPlainEvaluation,              kFlagModule)    \
+  X(SyRenderState,                  kFlagModule)    \
 
 // Each class and its registration entry, declared; both are defined with the class.
 #define PLEXA_DECLARE_CLASS(Class, flag) \

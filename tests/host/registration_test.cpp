@@ -140,7 +140,8 @@ namespace {
 
 // The whole plugin: among the first release's 35 classes 29 modules and 6 others, with 42
 // ancestry entries, none on the diagonal and none in the rows of the roots; then every added class
-// a kind of SyModule, or a root of its own (the render-thread setting).
+// a kind of SyModule, or a root of its own (the render threads' setting, the plain evaluation's
+// switch, the render state).
 TEST(Registration, ThePluginRegistersItsThirtyFiveClassesWithFortyTwoAncestries) {
   StandInHost host;
   KRO_Init(&host);
