@@ -4,9 +4,14 @@
 # optimised, since results are the same to the bit at every optimisation level.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh -DPLEXA_BENCH=ON
+scripts/setup.sh --cross -DPLEXA_BENCH=ON
 jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))  # up to 8: enough cores to matter, memory to spare
 (cd build && ctest --output-on-failure -j "$jobs")
+
+# The golden renders with other compilers, optimisation levels, instruction sets and libm variants,
+# and on 64-bit ARM under qemu: the same bits in each (only plexa and its plugin are built for
+# them, a minute or two). The sanitizer build below is one more: its tests include the renders.
+scripts/machines.sh
 
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLEXA_SANITIZE=ON >/dev/null
 cmake --build build-asan -j "$jobs"

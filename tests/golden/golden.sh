@@ -4,10 +4,13 @@
 # recorded in checksums.txt. Refactoring and optimising must keep every bit, so a changed sum is
 # a failure. Only a deliberate change of what a patch sounds like may record new sums:
 #   tests/golden/golden.sh PLEXA --update      (then say in the commit why the sound changed)
-# Usage: tests/golden/golden.sh PLEXA [--update]
+# Every other machine and build must give the same sums: scripts/machines.sh checks them with
+# other compilers, optimisation levels and instruction sets, scripts/aarch64.sh on 64-bit ARM.
+# Usage: tests/golden/golden.sh PLEXA [--update | --keep FILE]   (--keep: this run's sums to FILE)
 set -euo pipefail
 plexa=$1
 update=${2:-}
+keep=${3:-}
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 sums=$here/checksums.txt
@@ -49,6 +52,7 @@ for c in "${cases[@]}"; do
   done
 done
 
+[ "$update" = --keep ] && cp "$fresh" "$keep"
 if [ "$update" = --update ]; then
   cp "$fresh" "$sums"
   echo "golden: recorded $(wc -l <"$sums") sums in $sums"
