@@ -86,7 +86,7 @@ fi
       printf ' %s |' "$(awk -v r="$render" '$1 == r { print substr($2, 1, 16) }' "$out/sums/$n.txt")"
     done
     printf '\n'
-  done <tests/golden/checksums.txt
+  done < <(grep -v "^#" tests/golden/checksums.txt)
 } >"$out/table.md"
 echo "plexa machines: the table of sums is in build-machines/table.md" >&2
 
