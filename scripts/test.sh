@@ -24,4 +24,4 @@ cmake --build build-tsan -j "$jobs" --target threads_tests
 (cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j "$jobs" -R '^ThreadsTest\.')
 
 # The fuzzers, for a bounded time: the plugin through the host (libFuzzer), the binding (Lua).
-scripts/fuzz.sh 60 20
+scripts/fuzz.sh 60 20 20
