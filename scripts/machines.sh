@@ -7,6 +7,7 @@
 #   baseline-libm   the same with glibc's optimised variants (AVX2, FMA, AVX) off through
 #                   GLIBC_TUNABLES, so that libm's baseline functions run
 #   baseline-both   both at once
+#   plain           the plain evaluation (PLEXA_PLAIN=1: every fast path off)
 #   gcc-O0 clang-O3 clang-O0
 #                   plexa and its plugin built by those compilers at those levels (only what the
 #                   renders need, in build-machines/)
@@ -51,6 +52,7 @@ check gcc-O3 build/plexa
 check baseline-cpu build/plexa PLEXA_BASELINE_CPU=1
 check baseline-libm build/plexa GLIBC_TUNABLES=$libm_baseline
 check baseline-both build/plexa PLEXA_BASELINE_CPU=1 GLIBC_TUNABLES=$libm_baseline
+check plain build/plexa PLEXA_PLAIN=1
 
 # name  C compiler  C++ compiler  build type (Debug is -O0; otherwise the plugin is built at -O3)
 for v in "gcc-O0 gcc g++ Debug" "clang-O3 clang clang++ RelWithDebInfo" "clang-O0 clang clang++ Debug"; do
