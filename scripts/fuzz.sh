@@ -48,7 +48,7 @@ jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))  # up to 8: enough cores to matter, memo
 # it may fail as well. A throwing operator new of an impossible size is still reported.
 lua_asan=detect_leaks=1:allocator_may_return_null=1
 
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLEXA_FUZZ=ON \
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLEXA_FUZZ=ON -DPLEXA_WERROR=ON \
   -DPLEXA_TESTS=OFF -DPLEXA_PYTHON=OFF >/dev/null
 parsers=(midi sample saved_patch)
 targets=(plexa_plugin_fuzzer)
@@ -71,7 +71,7 @@ fi
 grep -E "^(#[0-9]+ *DONE|stat::number_of_executed_units|stat::peak_rss_mb)" "$work/plugin.log" >&2 || true
 
 if [ ! -x build-asan/plexa ]; then
-  cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLEXA_SANITIZE=ON >/dev/null
+  cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLEXA_SANITIZE=ON -DPLEXA_WERROR=ON >/dev/null
   cmake --build build-asan -j "$jobs"
 fi
 # One run of the binding fuzz: seed, seconds, log, then "trace" or nothing; sets $status.

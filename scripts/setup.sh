@@ -48,6 +48,11 @@ packages=(
   libfftw3-dev
   graphviz
   fonts-dejavu-core
+  dpkg-dev
+  python3-pip
+  python3-setuptools
+  python3-wheel
+  python3-venv
 )
 # For scripts/aarch64.sh (with --cross); ":arm64" packages come from the arm64 architecture,
 # added to dpkg's when one is missing.
@@ -86,5 +91,6 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))  # up to 8: enough cores to matter, memory to spare
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+# The developer's build: warnings are errors here (and in scripts/test.sh), not by default.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLEXA_WERROR=ON "$@" >/dev/null
 cmake --build build -j "$jobs"
