@@ -68,6 +68,11 @@ from ._time import (EventError, Envelope, Instrument, at, every, now, tail, temp
                     controlperiod, target, ramp, envelope, instrument, score, module, chain)
 from . import _time  # noqa: E402
 from ._describe import describe  # noqa: E402
+from . import _choices  # noqa: E402
+
+#: The named values of the inputs that choose between a few things:
+#: plexa.choices.SyModuleFltBiquadRBJ.type.highpass is 1.
+choices = _choices.build(_classes)
 from ._batch import GuardError, WorkerError, as_completed, batch, imap  # noqa: E402
 
 
