@@ -5,9 +5,14 @@
 # bit at every optimisation level. Warnings are errors in every build made here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh -DPLEXA_BENCH=ON -DCMAKE_BUILD_TYPE=Release -DPLEXA_WERROR=ON
+scripts/setup.sh --cross -DPLEXA_BENCH=ON -DCMAKE_BUILD_TYPE=Release -DPLEXA_WERROR=ON
 jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))  # up to 8: enough cores to matter, memory to spare
 (cd build && ctest --output-on-failure -j "$jobs")
+
+# The golden renders with other compilers, optimisation levels, instruction sets and libm variants,
+# and on 64-bit ARM under qemu: the same bits in each (only plexa and its plugin are built for
+# them, a minute or two). The sanitizer build below is one more: its tests include the renders.
+scripts/machines.sh
 
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLEXA_SANITIZE=ON -DPLEXA_WERROR=ON >/dev/null
 cmake --build build-asan -j "$jobs"
@@ -20,4 +25,4 @@ cmake --build build-tsan -j "$jobs" --target threads_tests
 (cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j "$jobs" -R '^ThreadsTest\.')
 
 # The fuzzers, for a bounded time: the plugin through the host (libFuzzer), the binding (Lua).
-scripts/fuzz.sh 60 20
+scripts/fuzz.sh 60 20 20
