@@ -237,15 +237,19 @@ local function run(e)
   end
 end
 
--- More events than this at one frame can only be an event that keeps scheduling itself there.
+-- More events than this scheduled at a frame while the render is at that frame can only be an
+-- event that keeps scheduling itself there. Events that were waiting when the frame came, however
+-- many (a MIDI file's chord of a million notes, a script's loop of plexa.at), are not counted:
+-- they are finite, and a MIDI file has a bound of its own.
 local kMaxEventsPerFrame = 100000
 
 local function renderFrames(out, sink, buffer, chunk, frames, heap)
   local done, size = 0, chunk
   while done < frames do
     local count, made = 0, false
+    local waiting = serial  -- events with a later serial were scheduled at this frame
     while heap.n > 0 and heap[1].frame <= done do
-      count = count + 1
+      if heap[1].serial > waiting then count = count + 1 end
       if count > kMaxEventsPerFrame then
         error(string.format("plexa.render: more than %d events at frame %d (%s s): does an event schedule "
           .. "itself at its own time?", kMaxEventsPerFrame, done, fmt(done / active.rate)), 0)

@@ -47,5 +47,34 @@ TEST_F(CliTest, AMidiFileCostsTheLuaHeapNothingPerMessage) {
   EXPECT_LT(kilobytes * 1024 / double(n), 16.0) << kilobytes << " KB";
 }
 
+// However many messages share a tick, they all play: the cap on events at one frame is for an
+// event that keeps scheduling itself, and the file has its own bound (midi_file_test.cpp). Each
+// note also restarts an envelope, whose earlier ramps' steps then all fall due at one later frame.
+TEST_F(CliTest, AHundredThousandAndOneMessagesAtOneTickAllPlay) {
+  const size_t n = 100001;
+  writeBytes(path("chord.mid"), midiFile(0, 480, {runningNotes(n, 0, 1)}));
+  const std::string patch = write("patch.lua", countingPatch(n, R"(
+local synth = plexa.instrument{voices = 3, build = function()
+  local saw = plexa.module("SyModuleOscSawDSFBLIT", {volume = 0})
+  local amp = plexa.envelope{attack = 0.01, decay = 0.05, sustain = 0.6, release = 0.02, target = {saw, "volume"}}
+  return {output = saw, pitch = {saw, "pitch"}, gate = amp}
+end}
+synth:into(out)
+synth:midi(1)
+)"));
+  const CliResult r = runPlexa({"render", patch, "--midi", path("chord.mid"), "-o", "null"}, {{"PLEXA_PLUGIN", ""}});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.substr(0, r.out.find('\t')), std::to_string(n)) << r.out;
+}
+
+// What is no MIDI file is refused from its first bytes, never read whole: /dev/zero was read
+// until memory ran out.
+TEST_F(CliTest, ADeviceThatIsNoMidiFileIsRefusedAtOnce) {
+  const std::string patch = write("patch.lua", countingPatch(1));
+  const CliResult r = runPlexa({"render", patch, "--midi", "/dev/zero", "-o", "null"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("--midi: /dev/zero: not a Standard MIDI File (no MThd header)"), std::string::npos) << r.err;
+}
+
 }  // namespace
 }  // namespace plexa::clitest
