@@ -32,7 +32,7 @@ void SyModuleEnvADSR::init() {
   static_assert(syPortsAre(kInputs, {{kGate, "gate"}, {kAttack, "attack"}, {kDecay, "decay"},
                                      {kSustain, "sustain"}, {kRelease, "release"}, {kCurve, "curve"}}));
   static_assert(syPortsAre(kOutputs, {{kOutSmp, "smp"}, {kOutEoc, "eoc"}}));
-  declareInputs(kInputs);
+  declareInputs(kInputs, kSyReadsAsPrepared);
   declareOutputs(kOutputs);
 }
 

@@ -27,7 +27,7 @@ void SyModuleSeqStep::init() {
   SyModule::init();
   static_assert(syPortsAre(kInputs, {{kClock, "clock"}, {kRate, "rate"}, {kReset, "reset"}, {kGateLen, "gatelen"}}));
   static_assert(syPortsAre(kOutputs, {{kOutSmp, "smp"}, {kOutGate, "gate"}, {kOutStep, "step"}}));
-  declareInputs(kInputs);
+  declareInputs(kInputs, kSyReadsAsPrepared);
   declareOutputs(kOutputs);
 }
 

@@ -29,7 +29,7 @@ void SyModuleDRCCompressor::init() {
   static_assert(syPortsAre(kInputs, {{kSmp, "smp"}, {kSmpCtl, "smpctl"}, {kThreshold, "threshold"},
                                      {kRatio, "ratio"}, {kAttackSpd, "attackspd"},
                                      {kReleaseSpd, "releasespd"}, {kAmount, "amount"}}));
-  declareInputs(kInputs);
+  declareInputs(kInputs, kSyReadsAsPrepared);
   static_assert(syPortsAre(kOutputs, {{kOutSmp, "smp"}, {kOutEnv, "env"}, {kOutGain, "gain"}}));
   declareOutputs(kOutputs);
   DRCCompressorKernel::buildRmsWindow();

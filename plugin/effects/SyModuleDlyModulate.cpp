@@ -30,7 +30,7 @@ void SyModuleDlyModulate::init() {
                                      {kFeedback, "feedback"}, {kDepth, "depth"}, {kSpeed, "speed"},
                                      {kModAmount, "modamount"}, {kDlyAmount, "dlyamount"},
                                      {kModFbkAmount, "modfbkamount"}}));
-  declareInputs(kInputs);
+  declareInputs(kInputs, kSyReadsAsPrepared);
   declareOutputs(kOutputs);
 }
 

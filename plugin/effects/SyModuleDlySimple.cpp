@@ -30,7 +30,7 @@ void SyModuleDlySimple::init() {
                                      {kFeedback, "feedback"}, {kTimeshift, "timeshift"},
                                      {kSync, "sync"}, {kDampen, "dampen"}, {kFreeze, "freeze"},
                                      {kSpeed, "speed"}}));
-  declareInputs(kInputs);
+  declareInputs(kInputs, kSyReadsAsPrepared);
   declareOutputs(kOutputs);
 }
 

@@ -36,7 +36,7 @@ void SyModuleRevFreeverb::init() {
   static_assert(syPortsAre(kInputs, {{kSmp, "smp"}, {kRoomSize, "roomsize"}, {kDamp, "damp"},
                                      {kWet, "wet"}, {kDry, "dry"}, {kWidth, "width"},
                                      {kMode, "mode"}}));
-  declareInputs(kInputs);
+  declareInputs(kInputs, kSyReadsAsPrepared);
   static_assert(syPortsAre(kOutputs, {{kOutSmp, "smp"}}));
   declareOutputs(kOutputs);
 }

@@ -19,6 +19,11 @@ constexpr OutputSpec kOutputs[] = {
     {"smp", SYPORT_MODE_SE},
 };
 
+// Read once per block by the block compute, whatever their mode.
+constexpr BlockReads kBlockReads = syReadOncePerBlock({SyModuleEQ3::kFreqLo, SyModuleEQ3::kGainLo,
+                                                       SyModuleEQ3::kFreqHi, SyModuleEQ3::kGainHi,
+                                                       SyModuleEQ3::kGainMid});
+
 }  // namespace
 
 void SyModuleEQ3::init() {
@@ -26,7 +31,7 @@ void SyModuleEQ3::init() {
   static_assert(syPortsAre(kInputs, {{kSmp, "smp"}, {kFreqLo, "freqlo"}, {kGainLo, "gainlo"},
                                      {kFreqHi, "freqhi"}, {kGainHi, "gainhi"},
                                      {kGainMid, "gainmid"}}));
-  declareInputs(kInputs);
+  declareInputs(kInputs, kBlockReads);
   static_assert(syPortsAre(kOutputs, {{kOutSmp, "smp"}}));
   declareOutputs(kOutputs);
   kernel.clear();

@@ -27,7 +27,7 @@ void SyModuleFlt303::init() {
   static_assert(syPortsAre(kInputs, {{kSmp, "smp"}, {kFreq, "freq"}, {kQ, "q"},
                                      {kTrigger, "trigger"}, {kEnvMod, "envmod"},
                                      {kEnvDecay, "envdecay"}}));
-  declareInputs(kInputs);
+  declareInputs(kInputs, kSyReadsAsPrepared);
   declareOutputs(kOutputs);
 }
 

@@ -25,7 +25,7 @@ void SyModuleFltBiquadRBJ::init() {
   randomDrawsPerFrame = 2;  // the cutoff's jitter, then the resonance's
   static_assert(syPortsAre(kInputs, {{kSmp, "smp"}, {kType, "type"}, {kDbGain, "dbgain"},
                                      {kFreq, "freq"}, {kQ, "q"}}));
-  declareInputs(kInputs);
+  declareInputs(kInputs, kSyReadsAsPrepared);
   declareOutputs(kOutputs);
   kernel.reset();
 }

@@ -24,7 +24,7 @@ void SyModuleFltMoog1::init() {
   randomDrawsPerFrame = 2;  // the cutoff's jitter, then the resonance's
   sideBySide = &kSideBySide;
   static_assert(syPortsAre(kInputs, {{kSmp, "smp"}, {kType, "type"}, {kFreq, "freq"}, {kQ, "q"}}));
-  declareInputs(kInputs);
+  declareInputs(kInputs, kSyReadsAsPrepared);
   declareOutputs(kOutputs);
 }
 

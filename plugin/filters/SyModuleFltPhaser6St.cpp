@@ -25,7 +25,7 @@ void SyModuleFltPhaser6St::init() {
   SyModule::init();
   static_assert(syPortsAre(kInputs, {{kSmp, "smp"}, {kFreqLo, "freqlo"}, {kFreqHi, "freqhi"},
                                      {kFeedback, "feedback"}, {kRate, "rate"}, {kDepth, "depth"}}));
-  declareInputs(kInputs);
+  declareInputs(kInputs, kSyReadsAsPrepared);
   static_assert(syPortsAre(kOutputs, {{kOutSmp, "smp"}}));
   declareOutputs(kOutputs);
   kernel.clear();

@@ -16,7 +16,7 @@ constexpr PortSpec kInputs[] = {
 void SyModuleWSHardBounce::init() {
   SyModule::init();
   static_assert(syPortsAre(kInputs, {{kSmp, "smp"}, {kDrive, "drive"}, {kDamping, "damping"}}));
-  declareInputs(kInputs);
+  declareInputs(kInputs, kSyReadsAsPrepared);
   declareOutputs(syshaper::kOutputs);
 }
 

@@ -15,7 +15,7 @@ constexpr PortSpec kInputs[] = {
 void SyModuleWSHardClip::init() {
   SyModule::init();
   static_assert(syPortsAre(kInputs, {{kSmp, "smp"}, {kDrive, "drive"}}));
-  declareInputs(kInputs);
+  declareInputs(kInputs, kSyReadsAsPrepared);
   declareOutputs(syshaper::kOutputs);
 }
 

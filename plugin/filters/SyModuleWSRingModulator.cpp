@@ -17,7 +17,7 @@ constexpr PortSpec kInputs[] = {
 void SyModuleWSRingModulator::init() {
   SyModule::init();
   static_assert(syPortsAre(kInputs, {{kSmp, "smp"}, {kSmp2, "smp2"}, {kAmount, "amount"}}));
-  declareInputs(kInputs);
+  declareInputs(kInputs, kSyReadsAsPrepared);
   declareOutputs(syshaper::kOutputs);
 }
 

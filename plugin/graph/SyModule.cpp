@@ -220,11 +220,14 @@ SyOutput* SyModule::addOutput(const char* text, int32_t mode) {
   return out;
 }
 
-void SyModule::declareInputs(std::span<const PortSpec> specs) {
+void SyModule::declareInputs(std::span<const PortSpec> specs, BlockReads reads) {
   allocInputs(uint32_t(specs.size()));
   for (const PortSpec& s : specs) {
+    const uint32_t index = numInputs;
     SyInput* in = addInput(s.name, s.mode, s.minResetValue, s.maxResetValue, s.resetValue);
-    if (in != nullptr) in->setNumChannels(int32_t(s.numChannels));
+    if (in == nullptr) continue;
+    in->setNumChannels(int32_t(s.numChannels));
+    in->readOncePerBlock = reads.once(index);
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <string_view>
 
@@ -61,6 +62,35 @@ constexpr bool syPortsAre(const Row (&table)[N], const PortName (&ports)[M]) {
     if (ports[k].index != k || std::string_view(table[k].name) != ports[k].name) return false;
   return true;
 }
+
+// Which inputs a class's block compute (doCalcBlock) reads once per block whatever the input's
+// mode or forcing: their buffer's first cell, as a filter that sets its coefficients once per
+// block does. Every other input it reads as block evaluation prepares it: each frame where the
+// input is sample-exact or forced, the block's single value otherwise. The evaluations that
+// compute a module's frames in one block where the plain evaluation steps them one by one (runs
+// of per-sample frames, graph/SampleRun) rest on this: where an input read once per block has
+// wires, its value may change from frame to frame, and the block compute would not see it.
+// Every class that declares its inputs from a table says it, next to the table:
+//
+//   // Read once per block, whatever their mode.
+//   constexpr BlockReads kBlockReads = syReadOncePerBlock({kFreq, kGain});
+//
+// and an input declared otherwise (addInput) counts as read once per block: the safe reading.
+struct BlockReads {
+  uint64_t oncePerBlock = 0;  // bit i: input i
+  constexpr bool once(uint32_t input) const { return input >= 64 || ((oncePerBlock >> input) & 1) != 0; }
+};
+
+// The inputs named, read once per block.
+constexpr BlockReads syReadOncePerBlock(std::initializer_list<uint32_t> inputs) {
+  BlockReads r;
+  for (uint32_t i : inputs) r.oncePerBlock |= i < 64 ? uint64_t(1) << i : 0;
+  return r;
+}
+
+// A block compute that reads every input as block evaluation prepares it (or one that is the
+// frame-by-frame default).
+inline constexpr BlockReads kSyReadsAsPrepared{};
 
 class SyModule : public plexa::ScriptClass<SyModule, KRO_Object> {
  public:
@@ -121,8 +151,9 @@ class SyModule : public plexa::ScriptClass<SyModule, KRO_Object> {
                     float resetValue);
   void allocOutputs(uint32_t count);
   SyOutput* addOutput(const char* text, int32_t mode);
-  // The whole table at once: allocation, one port per row, its channel count.
-  void declareInputs(std::span<const PortSpec> specs);
+  // The whole table at once: allocation, one port per row, its channel count; with the inputs
+  // the class's block compute reads once per block.
+  void declareInputs(std::span<const PortSpec> specs, BlockReads reads);
   void declareOutputs(std::span<const OutputSpec> specs);
 
   // --- evaluation ----------------------------------------------------------------------------------

@@ -18,7 +18,7 @@ uint32_t activeCount(int32_t n, uint32_t declared) {
 
 // A trigger on an unconnected input fires in one frame and is cleared for the next, which only
 // the per-sample step sees: the pass-through goes sample by sample, never in a run of frames.
-const FrameRun kFrameRun = {[](const SyModule*) { return false; }, nullptr, false};
+const FrameRun kFrameRun = {[](const SyModule*) { return false; }, nullptr};
 
 }  // namespace
 

@@ -30,7 +30,7 @@ void SyModuleMix4::init() {
                                      {kLevel1, "level1"}, {kLevel2, "level2"}, {kLevel3, "level3"},
                                      {kLevel4, "level4"}, {kMaster, "master"}}));
   static_assert(syPortsAre(kOutputs, {{kOut, "smp"}}));
-  declareInputs(kInputs);
+  declareInputs(kInputs, kSyReadsAsPrepared);
   declareOutputs(kOutputs);
 }
 

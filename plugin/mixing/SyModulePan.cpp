@@ -21,7 +21,7 @@ void SyModulePan::init() {
   SyModule::init();
   static_assert(syPortsAre(kInputs, {{kSmp, "smp"}, {kPan, "pan"}}));
   static_assert(syPortsAre(kOutputs, {{kOut, "smp"}}));
-  declareInputs(kInputs);
+  declareInputs(kInputs, kSyReadsAsPrepared);
   declareOutputs(kOutputs);
 }
 

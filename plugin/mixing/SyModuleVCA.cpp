@@ -22,7 +22,7 @@ void SyModuleVCA::init() {
   SyModule::init();
   static_assert(syPortsAre(kInputs, {{kSmp, "smp"}, {kCv, "cv"}, {kGain, "gain"}}));
   static_assert(syPortsAre(kOutputs, {{kOut, "smp"}}));
-  declareInputs(kInputs);
+  declareInputs(kInputs, kSyReadsAsPrepared);
   declareOutputs(kOutputs);
 }
 

@@ -25,7 +25,7 @@ int32_t SyModuleOutFloatArray::renderTick() { return gRenderTick; }
 
 void SyModuleOutFloatArray::init() {
   SyModule::init();
-  declareInputs(kInputs);
+  declareInputs(kInputs, kSyReadsAsPrepared);
 }
 
 void SyModuleOutFloatArray::setNumIterations(int32_t n) {

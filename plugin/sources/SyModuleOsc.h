@@ -39,7 +39,7 @@ class SyModuleOsc : public plexa::ScriptClass<SyModuleOsc, SyModule> {
   static bool framesCanRun(const SyModule* m) {
     return static_cast<const SyModuleOsc*>(m)->enableSyncZeroX == 0;
   }
-  static constexpr FrameRun kPhaseOscFrameRun = {framesCanRun, nullptr, true};
+  static constexpr FrameRun kPhaseOscFrameRun = {framesCanRun, nullptr};
 
   // The piecewise-linear note-to-frequency lookup; odd in x: lookup(-x) = -lookup(x).
   static float freqTableLookup(const float* table, float x) {
@@ -83,10 +83,12 @@ class SyModuleOsc : public plexa::ScriptClass<SyModuleOsc, SyModule> {
   }
 
   // The init of a phase-driven oscillator: the base init, these inputs, then smp and sync.
-  void declarePhaseOscPorts(std::span<const PortSpec> inputTable) {
+  // With what the class's block compute reads once per block (blockPhaseOsc reads every input as
+  // block evaluation prepares it).
+  void declarePhaseOscPorts(std::span<const PortSpec> inputTable, BlockReads reads) {
     static_assert(syPortsAre(kPhaseOscOutputs, {{kOutSmp, "smp"}, {kOutSync, "sync"}}));
     SyModuleOsc::init();
-    declareInputs(inputTable);
+    declareInputs(inputTable, reads);
     declareOutputs(kPhaseOscOutputs);
     frameRun = &kPhaseOscFrameRun;
   }

@@ -4,7 +4,7 @@ void SyModuleOscPulsePureOversample::init() {
   static_assert(syPortsAre(kPulseOscInputs, {{kVolume, "volume"}, {kPitch, "pitch"},
                                              {kPhase, "phase"}, {kPulseWidth, "pulsewidth"},
                                              {kSync, "sync"}}));
-  declarePhaseOscPorts(kPulseOscInputs);
+  declarePhaseOscPorts(kPulseOscInputs, kSyReadsAsPrepared);
 }
 
 void SyModuleOscPulsePureOversample::reset() {

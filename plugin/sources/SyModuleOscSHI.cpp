@@ -23,7 +23,7 @@ void SyModuleOscSHI::init() {
   randomDrawsPerFrame = kUnknownDraws;
   static_assert(syPortsAre(kInputs, {{kMinAmp, "minamp"}, {kMaxAmp, "maxamp"}, {kMinSpd, "minspd"},
                                      {kMaxSpd, "maxspd"}}));
-  declareInputs(kInputs);
+  declareInputs(kInputs, kSyReadsAsPrepared);
   static_assert(syPortsAre(kOutputs, {{kOutSmp, "smp"}}));
   declareOutputs(kOutputs);
 }

@@ -15,7 +15,7 @@ constexpr PortSpec kInputs[] = {
 void SyModuleOscSawPure::init() {
   static_assert(syPortsAre(kInputs, {{kVolume, "volume"}, {kPitch, "pitch"}, {kPhase, "phase"},
                                      {kSync, "sync"}}));
-  declarePhaseOscPorts(kInputs);
+  declarePhaseOscPorts(kInputs, kSyReadsAsPrepared);
 }
 
 void SyModuleOscSawPure::reset() {

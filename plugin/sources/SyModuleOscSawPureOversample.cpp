@@ -3,7 +3,7 @@
 void SyModuleOscSawPureOversample::init() {
   static_assert(syPortsAre(kPhaseOscInputs, {{kVolume, "volume"}, {kPitch, "pitch"},
                                              {kPhase, "phase"}, {kSync, "sync"}}));
-  declarePhaseOscPorts(kPhaseOscInputs);
+  declarePhaseOscPorts(kPhaseOscInputs, kSyReadsAsPrepared);
 }
 
 void SyModuleOscSawPureOversample::reset() {

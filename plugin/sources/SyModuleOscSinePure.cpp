@@ -15,15 +15,19 @@ constexpr PortSpec kInputs[] = {
 const FrameRun kFrameRun = {
     SyModuleOscSinePure::framesCanRun,
     [](SyModule* m, uint32_t numFrames) { static_cast<SyModuleOscSinePure*>(m)->runFrames(numFrames); },
-    true,
 };
+
+// Read once per block by the block compute, whatever their mode.
+constexpr BlockReads kBlockReads = syReadOncePerBlock({SyModuleOscSinePure::kVolume,
+                                                       SyModuleOscSinePure::kPitch,
+                                                       SyModuleOscSinePure::kPhase});
 
 }  // namespace
 
 void SyModuleOscSinePure::init() {
   static_assert(syPortsAre(kInputs, {{kVolume, "volume"}, {kPitch, "pitch"}, {kPhase, "phase"},
                                      {kSync, "sync"}}));
-  declarePhaseOscPorts(kInputs);
+  declarePhaseOscPorts(kInputs, kBlockReads);
   frameRun = &kFrameRun;
 }
 

@@ -25,7 +25,7 @@ void SyModuleSampler::init() {
   SyModule::init();
   static_assert(syPortsAre(kInputs, {{kTrigger, "trigger"}, {kSpeed, "speed"}, {kStart, "start"}, {kEnd, "end"}}));
   static_assert(syPortsAre(kOutputs, {{kOutSmp, "smp"}, {kOutPos, "pos"}}));
-  declareInputs(kInputs);
+  declareInputs(kInputs, kSyReadsAsPrepared);
   declareOutputs(kOutputs);
 }
 

@@ -12,8 +12,15 @@ threads) hands its renders to worker processes of its own, so the caller's objec
 import os
 import pickle
 import threading
+from concurrent.futures import ProcessPoolExecutor
+from concurrent.futures.process import BrokenProcessPool
 
 from ._patch import ArgumentError, BadValueError, Error, describe_value
+
+
+class WorkerError(Error, BrokenProcessPool):
+    """A worker process of a batch died (killed, or out of memory) before it answered: the
+    renders it had not answered are lost. Also a concurrent.futures BrokenProcessPool."""
 
 _job_lock = threading.Lock()
 _helpers = None
@@ -52,8 +59,23 @@ def _helper_pool():
     global _helpers
     with _helpers_lock:
         if _helpers is None:
-            _helpers = _spawn_context().Pool(min(os.cpu_count() or 1, 8))
+            _helpers = ProcessPoolExecutor(min(os.cpu_count() or 1, 8), mp_context=_spawn_context())
         return _helpers
+
+
+def _in_helper(payload):
+    """A render handed to this process's own worker processes; a dead one raises, and the next
+    render gets new workers."""
+    global _helpers
+    pool = _helper_pool()
+    try:
+        return pool.submit(_job, payload).result()
+    except BrokenProcessPool as e:
+        with _helpers_lock:
+            if _helpers is pool:
+                _helpers = None
+        pool.shutdown(wait=False)
+        raise WorkerError("plexa.batch: a worker process died during the render of parameter set %d" % payload[1]) from e
 
 
 def _render_one(build, params, options):
@@ -72,12 +94,42 @@ def _job(payload):
     """A render in a worker: (index, result) or (index, the error as text and its kind)."""
     build_bytes, index, params, options, caller = payload
     if caller == os.getpid():
-        return _helper_pool().apply(_job, ((build_bytes, index, params, options, None),))
+        return _in_helper((build_bytes, index, params, options, None))
     try:
         build = pickle.loads(build_bytes)
         return index, _render_one(build, params, options), None
     except Exception as e:  # the caller raises it, naming the parameter set
         return index, None, "%s: %s" % (type(e).__name__, e)
+
+
+def _lost(payloads, futures):
+    """The error for a pool whose worker died: which renders got no answer."""
+    import concurrent.futures
+
+    concurrent.futures.wait(futures)
+    lost = [p[1] for p, f in zip(payloads, futures) if f.cancelled() or isinstance(f.exception(), BrokenProcessPool)]
+    shown = ", ".join(str(k) for k in lost[:10]) + (", ..." if len(lost) > 10 else "")
+    error = WorkerError("plexa.batch: a worker process died (killed, or out of memory?) before it answered: "
+                        "%d of %d renders got no answer (parameter sets %s)" % (len(lost), len(payloads), shown))
+    error.lost = lost
+    return error
+
+
+def _run_in_processes(payloads, count):
+    """The outcomes of the jobs, each in a worker process; a worker that dies raises WorkerError at
+    once (the pool's other workers are stopped) instead of waiting for an answer that never comes."""
+    pool = ProcessPoolExecutor(count, mp_context=_spawn_context())
+    try:
+        futures = [pool.submit(_job, p) for p in payloads]
+        outcomes = []
+        for f in futures:
+            try:
+                outcomes.append(f.result())
+            except BrokenProcessPool as e:
+                raise _lost(payloads, futures) from e
+        return outcomes
+    finally:
+        pool.shutdown(wait=True, cancel_futures=True)
 
 
 def _file_names(pattern, params):
@@ -153,8 +205,7 @@ def batch(build, params, seconds=None, frames=None, block=None, files=None, form
         outcomes = client.gather(futures)
     else:
         count = min(processes or os.cpu_count() or 1, len(payloads))
-        with _spawn_context().Pool(count) as pool:
-            outcomes = pool.map(_job, payloads, chunksize=1)
+        outcomes = _run_in_processes(payloads, count)
 
     results = [None] * len(params)
     for index, result, error in outcomes:

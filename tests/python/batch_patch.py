@@ -24,3 +24,13 @@ def failing(p):
     if p["bad"]:
         raise ValueError("no patch for this one")
     return build({"pitch": 110, "cutoff": 0.05, "q": 0.5})
+
+
+def dying(p):
+    """A worker that is killed in the middle of its job, as the kernel's out-of-memory killer would."""
+    if p["die"]:
+        import os
+        import signal
+
+        os.kill(os.getpid(), signal.SIGKILL)
+    return build({"pitch": 110, "cutoff": 0.05, "q": 0.5})

@@ -66,3 +66,23 @@ def test_a_failing_render_names_its_parameter_set():
     with pytest.raises(plexa.ArgumentError, match="parameter set 0 must be a dict, got 3"):
         plexa.batch(batch_patch.build, [3])
     assert plexa.batch(batch_patch.build, [], seconds=1) == []
+
+
+def test_a_killed_worker_raises_instead_of_hanging():
+    # Run in a process of its own with a bound: on a pool that waits for ever this fails, not hangs.
+    import os
+    import subprocess
+    import sys
+
+    script = ("import batch_patch, plexa\n"
+              "try:\n"
+              "    plexa.batch(batch_patch.dying, [{'die': k == 3} for k in range(8)], frames=100, processes=2)\n"
+              "except plexa.WorkerError as e:\n"
+              "    import concurrent.futures.process as p\n"
+              "    assert isinstance(e, p.BrokenProcessPool) and 3 in e.lost\n"
+              "    print('raised:', e)\n")
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join([os.path.dirname(os.path.abspath(__file__)),
+                                                        os.environ.get("PYTHONPATH", "")]))
+    r = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, env=env, timeout=120)
+    assert r.returncode == 0, r.stderr
+    assert "raised: plexa.batch: a worker process died (killed, or out of memory?) before it answered" in r.stdout
