@@ -15,7 +15,9 @@ local SE, BE = 0, 1
 local reference = {}
 
 -- A port: {name, mode, min, max, reset, meaning, unit = ..., choices = {name = value}, rows = {...}}
--- (inputs) or {name, mode, meaning, unit = ...} (outputs); channels is 1 unless given.
+-- (inputs) or {name, mode, meaning, unit = ...} (outputs); channels is 1 unless given. A class
+-- with random = true draws from the shared random source (plexa.save keeps such modules even
+-- where the output does not reach them).
 local function class(name, entry)
   entry.inputs = entry.inputs or {}
   entry.outputs = entry.outputs or {}
@@ -70,11 +72,13 @@ do
 end
 
 class("SyModuleOscNoise1", {
+  random = true,
   summary = "white noise, one independent generator per output channel (set the output's channels to 2 for stereo)",
   outputs = {{"smp", SE, "noise, uniform in -1 .. 1", unit = kSignal}},
 })
 
 class("SyModuleOscSHI", {
+  random = true,
   summary = "smoothed random sample-and-hold: glides along a smooth curve from one random value to the next",
   inputs = {
     {"minamp", BE, -10000, 10000, -1, "one limit of the random values (either order)", unit = "value"},
@@ -100,6 +104,7 @@ local kSmpOut = {"smp", SE, "the result (a second channel reaches others once th
   unit = kSignal}
 
 class("SyModuleFltBiquadRBJ", {
+  random = true,
   summary = "second-order filter of seven types; its cutoff and bandwidth are jittered a little at every sample",
   inputs = {
     kSmpIn,
@@ -118,6 +123,7 @@ class("SyModuleFltBiquadRBJ", {
 })
 
 class("SyModuleFltMoog1", {
+  random = true,
   summary = "four-pole ladder low-pass with resonance and a soft clip; cutoff and resonance jittered a little "
     .. "at every sample",
   inputs = {
@@ -137,6 +143,7 @@ class("SyModuleFltMoog1", {
 })
 
 class("SyModuleFlt303", {
+  random = true,
   summary = "two-pole resonant low-pass swept by its own decaying envelope, restarted by trigger: the filter of "
     .. "a bass-line synthesizer; cutoff and resonance jittered at every sample",
   inputs = {
