@@ -1,5 +1,6 @@
 #include "graph/SampleRun.h"
 
+#include "dsp/PlainEvaluation.h"
 #include "dsp/Rand15.h"
 #include "graph/SideBySideGroup.h"
 #include "graph/SyBlockPath.h"
@@ -117,8 +118,8 @@ uint32_t SampleRun::maxFrames() { return SyPort::kBufferSize / 2; }
 uint64_t SampleRun::framesRendered() { return gFramesRendered; }
 
 uint32_t SampleRun::render(SyModule* root, int32_t tick, uint32_t numFrames, const float** rootFrames) {
-  // A single frame is the per-sample step's own work.
-  if (numFrames < 2 || !SyPullPlan::settledFor(root, tick)) return 0;
+  // A single frame is the per-sample step's own work; the plain evaluation has no runs.
+  if (numFrames < 2 || syPlainEvaluation() || !SyPullPlan::settledFor(root, tick)) return 0;
   const uint64_t version = SyPullPlan::version;
   const uint64_t inputs = SyPullPlan::inputsVersion.load(std::memory_order_relaxed);
   if (gQuietFrames > 0 && version == gFailedVersion && inputs == gFailedInputs) {

@@ -1,13 +1,16 @@
 #include "sources/SyModuleOscSinePure.h"
 
+#include "graph/PortNotes.h"
+
 namespace {
 
 // name       mode            min    max      reset
 constexpr PortSpec kInputs[] = {
-    {"volume", SYPORT_MODE_BE, -4.0f, 4.0f, 1.0f},
-    {"pitch", SYPORT_MODE_BE, 5.0f, 2000.0f, 440.0f},
-    {"phase", SYPORT_MODE_BE, 0.0f, 1.0f, 0.0f},
-    {"sync", SYPORT_MODE_BE, 0.0f, 1.0f, 0.0f},
+    {"volume", SYPORT_MODE_BE, -4.0f, 4.0f, 1.0f, kOscVolume},
+    {"pitch", SYPORT_MODE_BE, 5.0f, 2000.0f, 440.0f, kOscPitch},
+    {"phase", SYPORT_MODE_BE, 0.0f, 1.0f, 0.0f,
+     {"radians added to the phase: 0 .. 1 shifts the sine by up to one radian (not a cycle)", "radians"}},
+    {"sync", SYPORT_MODE_BE, 0.0f, 1.0f, 0.0f, kOscSync},
 };
 
 // Over a run of per-sample frames the sine takes its single steps, through the common block loop
@@ -29,6 +32,7 @@ void SyModuleOscSinePure::init() {
                                      {kSync, "sync"}}));
   declarePhaseOscPorts(kInputs, kBlockReads);
   frameRun = &kFrameRun;
+  blockComputeDefinesBits = true;  // its own block compute defines its blocks
 }
 
 void SyModuleOscSinePure::reset() {
@@ -51,4 +55,10 @@ void SyModuleOscSinePure::runFrames(uint32_t numFrames) {
   blockPhaseOsc(kernel, numFrames, {kNoInput, kSync});
 }
 
-PLEXA_CLASS_INFO(SyModuleOscSinePure, plexa::methodTable(), plexa::constantTable())
+constexpr KRO_ClassNotes kNotes = syClassNotes(
+    {.summary = "sine oscillator",
+     .flags = KRO_NOTES_SETTINGS_COMPLETE,
+     .picture = "period"},
+    kInputs, kPhaseOscOutputs);
+
+PLEXA_CLASS_INFO(SyModuleOscSinePure, plexa::methodTable(), plexa::constantTable(), kNotes)

@@ -188,7 +188,7 @@ local kWireDefaults = {
   {"UiPositionX", 0}, {"UiPositionY", 0}, {"UiAutoLayout", 0},
 }
 
--- The port reference is built on first use: read it when a patch is saved, not at start-up.
+-- The class notes are read on first use: when a patch is saved, not at start-up.
 local function referenceOf(className) return (plexa._portreference or {})[className] end
 
 -- The module's own settings: get/set pairs of one int or float, published by its class or an
@@ -271,7 +271,7 @@ local function portKeys(module, outputs)
   local keys = {}
   for i, p in ipairs(ports) do
     local name = p:getName() or ""
-    local asDeclared = declared == nil or (declared[i] ~= nil and declared[i][1] == name)
+    local asDeclared = declared == nil or (declared[i] ~= nil and declared[i].name == name)
     if count[name] == 1 and name ~= "" and asDeclared then keys[i] = string.format("%q", name)
     else keys[i] = tostring(i - 1) end
   end
@@ -290,7 +290,7 @@ end
 
 local function isModule(v) return plexa.classname(v) ~= nil and plexa.isa(v, "SyModule") end
 
--- Whether the module's class draws from the shared random source (noted in the port reference).
+-- Whether the module's class draws from the shared random source (its notes say so).
 local function drawsRandom(m)
   for _, cls in ipairs(plexa._classinfo(plexa.classname(m)).ancestry) do
     if (referenceOf(cls) or {}).random then return true end
@@ -336,6 +336,8 @@ local function patchText(top, path)
   local out = {}
   local function emit(...) out[#out + 1] = string.format(...) end
   emit("-- %s: a patch saved by plexa.save. Render it with: plexa render %s", path:match("[^/]*$"), path)
+  -- The bits it rendered to when saved are those of this sound version (docs/sound.md).
+  emit("-- plexa sound version %d", plexa.soundversion)
   emit("--")
   emit("-- Each module with its settings, then the wires between them, then what the original script")
   emit("-- did last (resets, attached samples). Edit the numbers freely.")
@@ -392,7 +394,7 @@ local function patchText(top, path)
     for i, p in ipairs(inputs) do
       local reset = p:getResetValue()
       local declared = declaredInputs and declaredInputs[i]
-      if declared == nil or differs(f32(declared[5]), reset) or resetValueSet[p] then
+      if declared == nil or differs(declared.reset, reset) or resetValueSet[p] then
         local k = inputKeys[i]
         resets[#resets + 1] = (k:sub(1, 1) == '"' and key(k:sub(2, -2)) or "[" .. k .. "]") .. " = " .. number(reset)
       end
@@ -411,9 +413,9 @@ local function patchText(top, path)
       if s.default == nil or differs(value, s.default) then emit("%s:%s(%s)", v, s.setter, number(value)) end
     end
     if tickDurations[m] ~= nil then emit("%s:setTickDuration(%s)", v, number(tickDurations[m])) end
-    -- A record no getter covers: classes the reference does not know.
+    -- A record no getter covers: classes whose notes do not call their settings complete.
     local covered = false
-    for _, c in ipairs(info.ancestry) do covered = covered or (referenceOf(c) or {}).settings ~= nil and c ~= "SyModule" end
+    for _, c in ipairs(info.ancestry) do covered = covered or (referenceOf(c) or {}).complete == true end
     if not covered then
       local stream = plexa.buffer()
       m:saveStream(stream)
@@ -428,11 +430,11 @@ local function patchText(top, path)
         local d = declared and declared[i]
         local calls = {}
         local channels = p:getNumChannels()
-        if d == nil or channels ~= (d.channels or 1) then calls[#calls + 1] = "setNumChannels(" .. channels .. ")" end
-        if d == nil or p:getMode() ~= d[2] then calls[#calls + 1] = "setMode(" .. p:getMode() .. ")" end
+        if d == nil or channels ~= d.channels then calls[#calls + 1] = "setNumChannels(" .. channels .. ")" end
+        if d == nil or p:getMode() ~= d.mode then calls[#calls + 1] = "setMode(" .. p:getMode() .. ")" end
         if not outputs then
-          if d == nil or differs(p:getMinResetValue(), f32(d[3])) then calls[#calls + 1] = "setMinResetValue(" .. number(p:getMinResetValue()) .. ")" end
-          if d == nil or differs(p:getMaxResetValue(), f32(d[4])) then calls[#calls + 1] = "setMaxResetValue(" .. number(p:getMaxResetValue()) .. ")" end
+          if d == nil or differs(p:getMinResetValue(), d.min) then calls[#calls + 1] = "setMinResetValue(" .. number(p:getMinResetValue()) .. ")" end
+          if d == nil or differs(p:getMaxResetValue(), d.max) then calls[#calls + 1] = "setMaxResetValue(" .. number(p:getMaxResetValue()) .. ")" end
         end
         for _, field in ipairs(outputs and kOutputDefaults or kInputDefaults) do
           local value = p["get" .. field[1]](p)
