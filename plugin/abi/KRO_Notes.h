@@ -78,6 +78,9 @@ enum : uint32_t {
   KRO_NOTES_SETTINGS_COMPLETE = 1,
   // The module varies its coefficients a little at every sample (a picture of it averages).
   KRO_NOTES_JITTERS = 2,
+  // The module draws from the shared random source (at init or at the frames it computes): a
+  // module made or computed before another changes the other's draws.
+  KRO_NOTES_DRAWS_RANDOM = 4,
 };
 
 struct KRO_ClassNotes {

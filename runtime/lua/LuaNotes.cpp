@@ -79,8 +79,8 @@ void pushPort(lua_State* L, const char* name, int32_t mode, uint32_t channels, c
   }
 }
 
-// plexa._classnotes(className): nil, or {summary, complete, jitters, picture, settings = {name =
-// value}, inputs = {port...}, outputs = {port...}}.
+// plexa._classnotes(className): nil, or {summary, complete, jitters, random, picture, settings =
+// {name = value}, inputs = {port...}, outputs = {port...}}.
 int plexaClassNotes(lua_State* L) {
   LuaBinding* b = binding(L);
   const KRO_ClassNotes* n = checkClass(L, b, 1, "plexa._classnotes")->notes;
@@ -95,6 +95,8 @@ int plexaClassNotes(lua_State* L) {
   lua_setfield(L, -2, "complete");
   lua_pushboolean(L, (n->flags & KRO_NOTES_JITTERS) != 0);
   lua_setfield(L, -2, "jitters");
+  lua_pushboolean(L, (n->flags & KRO_NOTES_DRAWS_RANDOM) != 0);
+  lua_setfield(L, -2, "random");
   lua_newtable(L);
   for (uint32_t k = 0; n->settings != nullptr && k < n->numSettings; ++k) {
     if (n->settings[k].name == nullptr) continue;

@@ -142,6 +142,33 @@ function plexa.at(time, fn)
   schedule(time, fn, here(), "plexa.at")
 end
 
+-- A sequence of n events in time order (timeOf(1) <= ... <= timeOf(n)): fn(k) at timeOf(k), for
+-- every k. They run exactly as n events scheduled here one after another would, but only the
+-- next of them waits in the schedule, so a sequence of a million costs one event's memory.
+-- Their places in the order of events at one frame are taken now, all at once.
+function plexa._schedulesequence(n, timeOf, fn)
+  if n == 0 then return end
+  local first = serial + 1
+  serial = serial + n
+  reach(timeOf(n))
+  local k = 1
+  local e = {time = timeOf(1), serial = first, count = n}
+  e.fn = function()
+    fn(k)
+    if k == n then return end
+    k = k + 1
+    e.time, e.serial = timeOf(k), first + k - 1
+    e.frame = frameOf(e.time, active.rate)
+    push(active.heap, e)
+  end
+  if active ~= nil then
+    e.frame = frameOf(e.time, active.rate)
+    push(active.heap, e)
+  else
+    pending[#pending + 1] = e
+  end
+end
+
 -- plexa.every(period, fn [, from [, to]]): fn(time) at from, from + period, ... while before
 -- `to` (for ever without it). Each repetition is scheduled when the one before it runs.
 function plexa.every(period, fn, from, to)
@@ -183,7 +210,11 @@ end
 -- --- rendering with events -------------------------------------------------------------------
 
 -- How many events wait for the next render (plexa.save says they are not saved).
-function plexa._pendingevents() return #pending end
+function plexa._pendingevents()
+  local n = 0
+  for _, e in ipairs(pending) do n = n + (e.count or 1) end
+  return n
+end
 
 -- The default length of a render in frames when events are scheduled, or nil when none are.
 function plexa._scheduledframes(rate)
@@ -206,15 +237,19 @@ local function run(e)
   end
 end
 
--- More events than this at one frame can only be an event that keeps scheduling itself there.
+-- More events than this scheduled at a frame while the render is at that frame can only be an
+-- event that keeps scheduling itself there. Events that were waiting when the frame came, however
+-- many (a MIDI file's chord of a million notes, a script's loop of plexa.at), are not counted:
+-- they are finite, and a MIDI file has a bound of its own.
 local kMaxEventsPerFrame = 100000
 
 local function renderFrames(out, sink, buffer, chunk, frames, heap)
   local done, size = 0, chunk
   while done < frames do
     local count, made = 0, false
+    local waiting = serial  -- events with a later serial were scheduled at this frame
     while heap.n > 0 and heap[1].frame <= done do
-      count = count + 1
+      if heap[1].serial > waiting then count = count + 1 end
       if count > kMaxEventsPerFrame then
         error(string.format("plexa.render: more than %d events at frame %d (%s s): does an event schedule "
           .. "itself at its own time?", kMaxEventsPerFrame, done, fmt(done / active.rate)), 0)
