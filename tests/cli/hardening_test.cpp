@@ -249,7 +249,7 @@ TEST_F(CliTest, RenderingMoreThanADayNeedsForce) {
   const CliResult r = runPlexa({"render", path("patch.lua"), "-o", "null", "--seconds", "1e7"}, {{"PLEXA_PLUGIN", ""}});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("80000000000 frames at 8000 Hz are 115 days 17.8 hours of audio (640.0 GB as float stereo), "
-                       "more than 24 hours; add --force to render that much"),
+                       "more than 24 hours; add --force (opts.force = true) to render that much"),
             std::string::npos)
       << r.err;
   const CliResult forced =
