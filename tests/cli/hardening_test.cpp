@@ -123,8 +123,8 @@ print(pcall(plexa.render, out, {file = "null", frames = 10, rate = 2^32 + 44100}
 print(pcall(plexa._sink, "null", nil, 8000, -1, 8000))
 )",
      "0\n"
-     "false\tscript.lua:6: plexa.render: opts.rate must be a sample rate in Hz from 1 to 2147483647, got "
-     "4295011396\n"
+     "false\tscript.lua:6: plexa.render: opts.rate must be a whole sample rate in Hz from 1 to 2147483647, got "
+     "4295011396.0\n"
      "false\tscript.lua:7: plexa.render: cannot render -1 frames\n"},
 };
 
