@@ -52,7 +52,7 @@ for case in "INT 130 hang" "TERM 143 hang" "INT 130 top"; do
   "$plexa" play "$work/$patch.lua" --device system 2>"$work/play.err" &
   playpid=$!
   sleep 1
-  kill -"$signal" "$playpid"
+  kill -"$signal" "$playpid" 2>/dev/null || { cat "$work/play.err"; echo "FAIL: the play of $patch.lua ended before the $signal"; exit 1; }
   ends "$signal during $patch.lua" 2 "$status"
   if [ "$patch" = hang ]; then
     grep -q ", stopped; " "$work/play.err" || { cat "$work/play.err"; echo "FAIL: the stop was not reported"; exit 1; }
