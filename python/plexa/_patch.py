@@ -2,7 +2,7 @@
 clear errors. Like the Lua host's prelude, this code may name the plugin's classes and methods;
 the binding underneath knows none of them."""
 
-from . import _plexa
+from . import _channels, _plexa
 
 ArgumentError = _plexa.ArgumentError
 BadValueError = _plexa.BadValueError
@@ -183,6 +183,7 @@ def connect(source, output, target, input, level=None):
     wire = into.connect(source, index)
     if wire is None:
         raise BadValueError("plexa.connect refused: " + why_refused(source, index))
+    _channels.follow(source, index, into)
     if level is not None:
         wire.setLevel(level)
     return wire

@@ -9,7 +9,7 @@ import sys
 
 import numpy
 
-from . import _plexa
+from . import _channels, _plexa
 from ._patch import ArgumentError, BadValueError, describe_value, is_output
 
 CHUNK_FRAMES = 4 * 4096
@@ -96,6 +96,7 @@ def render(out, seconds=None, frames=None, block=None, file=None, format=None, r
         setting.setNumThreads(int(threads))
         _plexa.delete(setting)
 
+    _channels.warn_before_render(out)
     sink = None
     result = None
     if file is not None:

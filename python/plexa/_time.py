@@ -17,7 +17,7 @@ import weakref
 
 import numpy
 
-from . import _plexa
+from . import _channels, _plexa
 from ._patch import ArgumentError, BadValueError, Error, _class_names, describe_value as describe, is_module, output, input
 
 _PACKAGE_DIR = os.path.dirname(os.path.abspath(__file__))
@@ -715,6 +715,7 @@ class Instrument:
             wire = inp.connect(voice.module, voice.output_id)
             if wire is None:
                 raise Error("inst.into: the input refused the voice's output")
+            _channels.follow(voice.module, voice.output_id, inp)
             if voice.velocity is None:
                 wire.setLevel(0)
             voice.wires.append(wire)
@@ -872,6 +873,7 @@ def module(class_name, settings=None, **ports):
         elif is_module(value) or _isa(value, "SyOutput"):
             source, index = _output_of(value, "plexa.module")
             inp.connect(source, index)
+            _channels.follow(source, index, inp)
         else:
             raise ArgumentError(("plexa.module: the value for '%s' is a number (its reset value) or a module or "
                                  "output to wire in, got %s") % (name, describe(value)))

@@ -654,6 +654,7 @@ function Instrument:into(target)
   for _, voice in ipairs(self.voices) do
     local wire = input:connect(voice.module, voice.outputId)
     if wire == nil then raise("inst:into: the input refused the voice's output") end
+    plexa._followchannels(voice.module, voice.outputId, input)
     if voice.velocity == nil then wire:setLevel(0) end
     voice.wires[#voice.wires + 1] = wire
   end
@@ -837,6 +838,7 @@ function plexa.module(className, settings)
     elseif isModule(value) or isA(value, "SyOutput") then
       local source, id = outputOf(value, "plexa.module")
       input:connect(source, id)
+      plexa._followchannels(source, id, input)
     else
       raise(string.format("plexa.module: the value for '%s' is a number (its reset value) or a module or "
         .. "output to wire in, got %s", name, describe(value)))
