@@ -9,35 +9,47 @@ import sys
 
 from . import _plexa
 
-_rules = {}
+_class_groups = {}
 # The wires the helpers made, by source module: [target module, input index, output index].
 _fed = {}
 
 
-def _rule_of(module):
+def _indices_by_name(module, outputs):
+    """The port index of each name, from the ports themselves (no host string per lookup)."""
+    found = {}
+    i = 0
+    while True:
+        port = module.getOutputById(i) if outputs else module.getInputById(i)
+        if port is None:
+            return found
+        found.setdefault(port.getName(), i)
+        i += 1
+
+
+def _class_groups_of(module):
+    """The class's groups as port indices, [(inputs, outputs), ...], and whether it pairs input k
+    with output k; every module of a class declares the same ports."""
     cls = _plexa.classname(module)
-    if cls not in _rules:
-        _rules[cls] = _plexa.channel_rule(cls)
-    return _rules[cls]
-
-
-def _index_of(module, name, outputs):
-    i = module.getOutputIdByName(name) if outputs else module.getInputIdByName(name)
-    return None if i is None or i < 0 else i
+    if cls not in _class_groups:
+        rule = _plexa.channel_rule(cls)
+        entry = None
+        if rule is not None:
+            ins, outs = _indices_by_name(module, False), _indices_by_name(module, True)
+            entry = ([([ins[n] for n in i if n in ins], [outs[n] for n in o if n in outs]) for i, o in rule["groups"]],
+                     rule["pairs"])
+        _class_groups[cls] = entry
+    return _class_groups[cls]
 
 
 def _groups_of(module):
-    """The module's groups as port indices: [(inputs, outputs), ...]."""
-    rule = _rule_of(module)
-    if rule is None:
+    """The module's groups: its class's, and for the pass-through one per active pair."""
+    entry = _class_groups_of(module)
+    if entry is None:
         return []
-    groups = []
-    if rule["pairs"]:
-        groups += [([k], [k]) for k in range(min(module.getNumInputs(), module.getNumOutputs()))]
-    for inputs, outputs in rule["groups"]:
-        groups.append(([i for i in (_index_of(module, n, False) for n in inputs) if i is not None],
-                       [o for o in (_index_of(module, n, True) for n in outputs) if o is not None]))
-    return groups
+    groups, pairs = entry
+    if not pairs:
+        return groups
+    return [([k], [k]) for k in range(min(module.getNumInputs(), module.getNumOutputs()))] + groups
 
 
 def _still_wired(target, index, output, source):

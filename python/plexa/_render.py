@@ -49,6 +49,23 @@ def _check_out(out):
         raise BadValueError("plexa.render: the SyModuleOutFloatArray has no input yet: call its init() first")
 
 
+_warned = set()
+
+
+def _warn_once(text):
+    """Each warning once per run, on standard error, as the Lua host tells it."""
+    if text not in _warned:
+        _warned.add(text)
+        sys.stderr.write("plexa: warning: " + text + "\n")
+
+
+def _over_full_scale(file, peak):
+    # A float file keeps samples beyond full scale, but a player or a conversion to integers
+    # clips them there: the render sounds other than it looked.
+    return ("%s peaks at %+.1f dBFS (%.4g), beyond full scale: players clip its float samples at 0 dBFS; "
+            "lower the level (out.setLevel)") % (file, 20 * math.log10(peak), peak)
+
+
 def render(out, seconds=None, frames=None, block=None, file=None, format=None, rate=None, threads=None):
     """Renders a SyModuleOutFloatArray.
 
@@ -132,6 +149,9 @@ def render(out, seconds=None, frames=None, block=None, file=None, format=None, r
         sinks.clear()
     if result is not None:
         return result
+    peak = max(stats["peak"])
+    if stats.pop("float_file") and peak > 1:
+        _warn_once(_over_full_scale(file, peak))
     stats["rate"] = rate
     stats["file"] = file
     return stats

@@ -7,42 +7,55 @@
 
 local plexa = plexa
 
--- The class's groups (or false), by class name.
-local rules = {}
-local function ruleOf(module)
+-- The port index of each name, from the ports themselves (a name passed to getInputIdByName would
+-- become a host string that lives as long as the script).
+local function indicesByName(module, outputs)
+  local found = {}
+  for i = 0, math.maxinteger do
+    local port
+    if outputs then port = module:getOutputById(i) else port = module:getInputById(i) end
+    if port == nil then break end
+    local name = port:getName()
+    if name ~= nil and found[name] == nil then found[name] = i end
+  end
+  return found
+end
+
+-- The groups of each class as port indices ({inputs = {i, ...}, outputs = {o, ...}}), or false;
+-- every module of a class declares the same ports.
+local classGroups = {}
+local function classGroupsOf(module)
   local cls = plexa.classname(module)
-  local rule = rules[cls]
-  if rule == nil then
-    rule = plexa._channelrule(cls) or false
-    rules[cls] = rule
-  end
-  return rule
-end
-
-local function indexOf(module, name, outputs)
-  local id
-  if outputs then id = module:getOutputIdByName(name) else id = module:getInputIdByName(name) end
-  if id == nil or id < 0 then return nil end
-  return id
-end
-
--- The module's groups as port indices: {inputs = {i, ...}, outputs = {o, ...}}.
-local function groupsOf(module)
-  local rule = ruleOf(module)
-  local groups = {}
-  if not rule then return groups end
-  if rule.pairs then
-    for k = 0, math.min(module:getNumInputs(), module:getNumOutputs()) - 1 do
-      groups[#groups + 1] = {inputs = {k}, outputs = {k}}
+  local groups = classGroups[cls]
+  if groups == nil then
+    local rule = plexa._channelrule(cls)
+    groups = false
+    if rule then
+      groups = {pairs = rule.pairs}
+      local ins, outs = indicesByName(module, false), indicesByName(module, true)
+      for _, g in ipairs(rule) do
+        local group = {inputs = {}, outputs = {}}
+        for _, name in ipairs(g.inputs) do group.inputs[#group.inputs + 1] = ins[name] end
+        for _, name in ipairs(g.outputs) do group.outputs[#group.outputs + 1] = outs[name] end
+        groups[#groups + 1] = group
+      end
     end
-  end
-  for _, g in ipairs(rule) do
-    local group = {inputs = {}, outputs = {}}
-    for _, name in ipairs(g.inputs) do group.inputs[#group.inputs + 1] = indexOf(module, name, false) end
-    for _, name in ipairs(g.outputs) do group.outputs[#group.outputs + 1] = indexOf(module, name, true) end
-    groups[#groups + 1] = group
+    classGroups[cls] = groups
   end
   return groups
+end
+
+-- The module's groups: its class's, and for the pass-through one per active pair.
+local function groupsOf(module)
+  local groups = classGroupsOf(module)
+  if not groups then return {} end
+  if not groups.pairs then return groups end
+  local all = {}
+  for k = 0, math.min(module:getNumInputs(), module:getNumOutputs()) - 1 do
+    all[#all + 1] = {inputs = {k}, outputs = {k}}
+  end
+  for _, g in ipairs(groups) do all[#all + 1] = g end
+  return all
 end
 
 -- The wires the helpers made, by source module: {module = target, input = index, output = index}.
