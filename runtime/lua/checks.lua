@@ -55,9 +55,9 @@ function plexa._afterrender(out, stats, file, format)
     plexa._warn(string.format("%d samples beyond -1 .. 1 were clipped in %s, whose %s samples hold no more: "
       .. "lower the level (out:setLevel) or write float samples (--format float)", stats.clipped, file, format or "integer"))
   end
-  local peak = math.max(stats.peak[1], stats.peak[2])
-  if stats.floatfile and peak > 1 then
-    plexa._warn(overFullScale(file, peak))
+  if stats.floatfile then  -- a file sink's (a live output has no peaks)
+    local peak = math.max(stats.peak[1], stats.peak[2])
+    if peak > 1 then plexa._warn(overFullScale(file, peak)) end
   end
   if stats.silent then
     local smp = out:getInputById(0)
