@@ -65,7 +65,12 @@ class("SyModuleOscSawPureOversample", oscillator("rising sawtooth, each sample t
   kCyclePhase))
 do
   local dsf = oscillator("band-limited sawtooth: no harmonics above half the mix rate; the frequency is kept within "
-    .. "10 Hz .. half the mix rate", 10, SE, "shifts where in the cycle the ramp restarts, as a fraction of a cycle")
+    .. "10 Hz .. half the mix rate. After a reset or a sync restart its leaky integrator starts from 0 at the "
+    .. "cycle start, where the settled wave is at the low end of its ramp: a fresh saw sits about half its span "
+    .. "low (a thump) and settles over about 1600 samples (the integrator's leak). plexa.instrument starts its "
+    .. "voices' saws (those without a sync wire) half a cycle in, where the settled wave passes 0 (their phase "
+    .. "input's offset + 0.5), so a note at time 0 starts settled", 10, SE,
+    "shifts where in the cycle the ramp restarts, as a fraction of a cycle")
   class("SyModuleOscSawDSFBLIT", dsf)
 end
 
