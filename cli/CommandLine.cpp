@@ -32,6 +32,9 @@ const char kHelpText[] =
     "                                       4096): smaller blocks read control inputs more often\n"
     "      --threads N                      render block mode on N threads (1 to 64; default 1):\n"
     "                                       the same bits as on one, sooner on a patch of many voices\n"
+    "      --plain                          render by the plain evaluation, every fast path off:\n"
+    "                                       slow, and the bits every render must have (also:\n"
+    "                                       environment variable PLEXA_PLAIN=1)\n"
     "      --format float|pcm16|pcm24       sample encoding of the file\n"
     "      --rate HZ                        the file's sample rate (default the mix rate)\n"
     "      --midi FILE.mid                  play a Standard MIDI File through the patch's MIDI\n"
@@ -175,6 +178,8 @@ bool parseRender(int argc, char** argv, int i, CommandLine* out, std::string* er
       r.block = true;
     } else if (a == "--force") {
       r.force = true;
+    } else if (a == "--plain") {
+      r.plain = true;
     } else if (a == "--block-size") {
       int64_t n = 0;
       if (!value("--block-size", &v)) return false;

@@ -85,6 +85,7 @@ int runCommand(const CommandLine& cl, FILE* scriptOut, int audioFd, plexa::cli::
     std::fprintf(stderr, "plexa: %s\n", loaded.message.c_str());
     return kExitUsage;
   }
+  host.setClassNotes(loader.classNotes());
   // What the plugin and the host hold before the script runs: the script must leave exactly that.
   const auto* counter = static_cast<const uint32_t*>(loader.symbol("object_counter"));
   const uint32_t counterAtStart = counter != nullptr ? *counter : 0;

@@ -73,6 +73,7 @@ World& world() {
     std::fprintf(stderr, "plexa fuzzer: %s\n", loaded.message.c_str());
     std::exit(2);
   }
+  w.host.setClassNotes(w.loader.classNotes());
   w.counter = static_cast<const uint32_t*>(w.loader.symbol("object_counter"));
   w.counterAtStart = w.counter != nullptr ? *w.counter : 0;
   w.liveAtStart = w.host.objects().liveCount();

@@ -5,6 +5,7 @@
 #include <span>
 #include <string_view>
 
+#include "graph/SyPlainEvaluation.h"
 #include "graph/SyRenderThreads.h"
 #include "script/Registry.h"
 
@@ -57,7 +58,8 @@
   X(SyModulePan,                    kFlagModule)    \
   X(SyModuleSeqStep,                kFlagModule)    \
   X(SyModuleSampler,                kFlagModule)    \
-  X(SyRenderThreads,                kFlagModule)
+  X(SyRenderThreads,                kFlagModule)    \
+  X(SyPlainEvaluation,              kFlagModule)
 
 // Each class and its registration entry, declared; both are defined with the class.
 #define PLEXA_DECLARE_CLASS(Class, flag) \
@@ -99,7 +101,12 @@ extern "C" KRO_API void KRO_Init(KRO_Host* host) {
 #define PLEXA_CLASS_ENTRY(Class, flag) plexaClassEntry(plexa::ClassTag<Class>{}, plexa::flag),
   const plexa::ClassEntry classes[] = {PLEXA_CLASSES(PLEXA_CLASS_ENTRY)};
 #undef PLEXA_CLASS_ENTRY
+  SyPlainEvaluation::readEnvironment();
   plexa::initLibrary(host, std::span<const plexa::ClassEntry>(classes));
+}
+
+extern "C" KRO_API const KRO_ClassNotes* KRO_GetClassNotes(const char* className) {
+  return plexa::findNotes(className);
 }
 
 extern "C" KRO_API void KRO_Exit(KRO_Host*) {

@@ -8,6 +8,7 @@
 #include <string>
 
 class KRO_Host;
+struct KRO_ClassNotes;
 
 namespace plexa::runtime {
 
@@ -35,6 +36,9 @@ class PluginLoader {
   const std::string& path() const { return path_; }
   // Another exported symbol of the loaded plugin (the kro_object_ functions); null when absent.
   void* symbol(const char* name) const;
+  // The plugin's KRO_GetClassNotes, or null when it publishes no notes.
+  using ClassNotesFn = const KRO_ClassNotes* (*)(const char* className);
+  ClassNotesFn classNotes() const { return reinterpret_cast<ClassNotesFn>(symbol("KRO_GetClassNotes")); }
 
  private:
   using EntryPoint = void (*)(KRO_Host*);

@@ -25,6 +25,7 @@
 #include "ObjectPool.h"
 #include "ObjectRegistry.h"
 #include "abi/KRO_Host.h"
+#include "abi/KRO_Notes.h"
 #include "abi/KRO_Object.h"
 
 namespace plexa::runtime {
@@ -75,6 +76,14 @@ class ReferenceHost : public KRO_Host {
   // in the matrix, one entry per ancestor identifier. The caller keeps the template. Answers the
   // new identifier, 0 when none is free.
   uint32_t registerTestClass(KRO_Object* templ, uint32_t flag, std::initializer_list<uint32_t> ancestors);
+  // Where the classes' notes come from: the plugin's KRO_GetClassNotes once it is loaded (null
+  // for a plugin without notes, and after it is unloaded).
+  using ClassNotesFn = const KRO_ClassNotes* (*)(const char* className);
+  void setClassNotes(ClassNotesFn notes) { classNotes_ = notes; }
+  // The notes of a registered class, or null.
+  const KRO_ClassNotes* classNotes(const char* className) const {
+    return classNotes_ != nullptr ? classNotes_(className) : nullptr;
+  }
 
   // --- objects -------------------------------------------------------------------------------
   ObjectRegistry& objects() { return objects_; }
@@ -117,6 +126,7 @@ class ReferenceHost : public KRO_Host {
   uint32_t lastExitEndValue_ = 0;
 
   KRO_Host* previousHost_ = nullptr;
+  ClassNotesFn classNotes_ = nullptr;
 };
 
 }  // namespace plexa::runtime

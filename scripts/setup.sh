@@ -24,6 +24,7 @@ packages=(
   python3-numpy
   python3-pytest
   python3-distributed
+  python3-tqdm
   clang
   libclang-rt-dev
   librtaudio-dev

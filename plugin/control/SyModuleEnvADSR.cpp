@@ -1,23 +1,29 @@
 #include "control/SyModuleEnvADSR.h"
 
+#include "graph/PortNotes.h"
 #include "graph/SyBlockPath.h"
 
 namespace {
 
 // name       mode            min   max    reset
 constexpr PortSpec kInputs[] = {
-    {"gate",    SYPORT_MODE_SE, 0.0f, 1.0f,  0.0f},
-    {"attack",  SYPORT_MODE_BE, 0.0f, 10.0f, 0.01f},
-    {"decay",   SYPORT_MODE_BE, 0.0f, 10.0f, 0.1f},
-    {"sustain", SYPORT_MODE_BE, 0.0f, 1.0f,  0.5f},
-    {"release", SYPORT_MODE_BE, 0.0f, 10.0f, 0.2f},
-    {"curve",   SYPORT_MODE_BE, 0.0f, 1.0f,  0.0f},
+    {"gate",    SYPORT_MODE_SE, 0.0f, 1.0f,  0.0f,
+     {"high (above 0.5) holds the note: attack, decay, then sustain; low (below 0.5) releases", "gate"}},
+    {"attack",  SYPORT_MODE_BE, 0.0f, 10.0f, 0.01f,
+     {"time from the current level up to 1 (0: a jump)", "s"}},
+    {"decay",   SYPORT_MODE_BE, 0.0f, 10.0f, 0.1f, {"time from 1 down to the sustain level", "s"}},
+    {"sustain", SYPORT_MODE_BE, 0.0f, 1.0f,  0.5f,
+     {"the level held while the gate stays high", "0 .. 1"}},
+    {"release", SYPORT_MODE_BE, 0.0f, 10.0f, 0.2f,
+     {"time from the current level down to 0 once the gate falls", "s"}},
+    {"curve",   SYPORT_MODE_BE, 0.0f, 1.0f,  0.0f,
+     {"stage shape: 0 straight lines, 1 exponential (fast at first, then settling)", "0 .. 1"}},
 };
 
 // name   mode
 constexpr OutputSpec kOutputs[] = {
-    {"smp", SYPORT_MODE_SE},
-    {"eoc", SYPORT_MODE_SE},
+    {"smp", SYPORT_MODE_SE, {"the envelope, 0 .. 1", "level"}},
+    {"eoc", SYPORT_MODE_SE, {"1 in the frame where a release reaches 0, otherwise 0", "trigger"}},
 };
 
 void write(SyOutput* out, float y) {
@@ -32,7 +38,7 @@ void SyModuleEnvADSR::init() {
   static_assert(syPortsAre(kInputs, {{kGate, "gate"}, {kAttack, "attack"}, {kDecay, "decay"},
                                      {kSustain, "sustain"}, {kRelease, "release"}, {kCurve, "curve"}}));
   static_assert(syPortsAre(kOutputs, {{kOutSmp, "smp"}, {kOutEoc, "eoc"}}));
-  declareInputs(kInputs);
+  declareInputs(kInputs, kSyReadsAsPrepared);
   declareOutputs(kOutputs);
 }
 
@@ -89,4 +95,10 @@ int32_t SyModuleEnvADSR::readStream(KRO_Object* stream) {
   return stream->kroStreamReadI16() >= 1 ? 1 : 0;
 }
 
-PLEXA_CLASS_INFO(SyModuleEnvADSR, plexa::methodTable(), plexa::constantTable())
+constexpr KRO_ClassNotes kNotes = syClassNotes(
+    {.summary = "ADSR envelope: a gate rising above 0.5 starts the attack from the current level, "
+                "falling below 0.5 the release; each stage takes its whole time",
+     .flags = KRO_NOTES_SETTINGS_COMPLETE},
+    kInputs, kOutputs);
+
+PLEXA_CLASS_INFO(SyModuleEnvADSR, plexa::methodTable(), plexa::constantTable(), kNotes)

@@ -2,23 +2,30 @@
 
 #include <cstring>
 
+#include "graph/PortNotes.h"
 #include "graph/SyBlockPath.h"
 
 namespace {
 
 // name       mode            min   max     reset
 constexpr PortSpec kInputs[] = {
-    {"clock",   SYPORT_MODE_SE, 0.0f, 1.0f,   0.0f},
-    {"rate",    SYPORT_MODE_BE, 0.0f, 100.0f, 0.0f},
-    {"reset",   SYPORT_MODE_SE, 0.0f, 1.0f,   0.0f},
-    {"gatelen", SYPORT_MODE_BE, 0.0f, 1.0f,   0.5f},
+    {"clock",   SYPORT_MODE_SE, 0.0f, 1.0f,   0.0f,
+     {"a rise above 0.5 starts step 0 after a reset, then moves to the next step", "trigger"}},
+    {"rate",    SYPORT_MODE_BE, 0.0f, 100.0f, 0.0f,
+     {"the internal clock (0: off): step k starts at the first frame at or after k x mix rate / "
+      "rate", "steps/s"}},
+    {"reset",   SYPORT_MODE_SE, 0.0f, 1.0f,   0.0f,
+     {"a rise above 0.5 goes back to step 0 (the next clock starts it; the internal clock at once)", "trigger"}},
+    {"gatelen", SYPORT_MODE_BE, 0.0f, 1.0f,   0.5f,
+     {"how much of each step the gate is high (1: gated steps tie together)", "0 .. 1"}},
 };
 
 // name    mode
 constexpr OutputSpec kOutputs[] = {
-    {"smp",  SYPORT_MODE_SE},
-    {"gate", SYPORT_MODE_SE},
-    {"step", SYPORT_MODE_SE},
+    {"smp", SYPORT_MODE_SE,
+     {"the step's value (a frequency, a note number, any control)", "value"}},
+    {"gate", SYPORT_MODE_SE, {"1 for gatelen of a step whose gate is on, otherwise 0", "gate"}},
+    {"step", SYPORT_MODE_SE, {"the step's index, 0 .. number of steps - 1", "index"}},
 };
 
 }  // namespace
@@ -27,7 +34,7 @@ void SyModuleSeqStep::init() {
   SyModule::init();
   static_assert(syPortsAre(kInputs, {{kClock, "clock"}, {kRate, "rate"}, {kReset, "reset"}, {kGateLen, "gatelen"}}));
   static_assert(syPortsAre(kOutputs, {{kOutSmp, "smp"}, {kOutGate, "gate"}, {kOutStep, "step"}}));
-  declareInputs(kInputs);
+  declareInputs(kInputs, kSyReadsAsPrepared);
   declareOutputs(kOutputs);
 }
 
@@ -114,6 +121,12 @@ int32_t SyModuleSeqStep::readStream(KRO_Object* stream) {
   return 1;
 }
 
+constexpr KRO_ClassNotes kNotes = syClassNotes(
+    {.summary = "step sequencer: up to 32 steps (setNumSteps, setStep(i, value), setGate(i, 0|1)), "
+                "clocked by the clock input's rising edges or by its own rate; the steps are in "
+                "its stream record"},
+    kInputs, kOutputs);
+
 PLEXA_CLASS_INFO(SyModuleSeqStep,
                  plexa::methodTable(plexa::method<&SyModuleSeqStep::setNumSteps>("setNumSteps"),
                                     plexa::method<&SyModuleSeqStep::getNumSteps>("getNumSteps"),
@@ -121,4 +134,5 @@ PLEXA_CLASS_INFO(SyModuleSeqStep,
                                     plexa::method<&SyModuleSeqStep::getStep>("getStep"),
                                     plexa::method<&SyModuleSeqStep::setGate>("setGate"),
                                     plexa::method<&SyModuleSeqStep::getGate>("getGate")),
-                 plexa::constantTable())
+                 plexa::constantTable(),
+                 kNotes)

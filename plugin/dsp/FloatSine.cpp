@@ -31,6 +31,10 @@ SinBlock pickSinBlock() {
 }  // namespace
 
 void FloatSine::sinBlock(const double* x, double v, float* y, uint32_t n) {
+  if (syPlainEvaluation()) {
+    for (uint32_t i = 0; i < n; ++i) y[i] = float(std::sin(x[i]) * v);
+    return;
+  }
   static const SinBlock impl = pickSinBlock();
   impl(x, v, y, n);
 }

@@ -25,16 +25,18 @@
 #include <cmath>
 #include <cstdint>
 
+#include "dsp/PlainEvaluation.h"
+
 class FloatSine {
  public:
-  // float(std::sin(x) * v) and float(std::cos(x) * v).
+  // float(std::sin(x) * v) and float(std::cos(x) * v); libm's own in the plain evaluation.
   static float sin(double x, double v) {
     float y;
-    return check(approxOne(x, 0), x, v, y) == 0 ? y : float(std::sin(x) * v);
+    return !syPlainEvaluation() && check(approxOne(x, 0), x, v, y) == 0 ? y : float(std::sin(x) * v);
   }
   static float cos(double x, double v) {
     float y;
-    return check(approxOne(x, 1), x, v, y) == 0 ? y : float(std::cos(x) * v);
+    return !syPlainEvaluation() && check(approxOne(x, 1), x, v, y) == 0 ? y : float(std::cos(x) * v);
   }
 
   // y[i] = float(std::sin(x[i]) * v) for i < n, with the widest vectors the processor has.

@@ -15,6 +15,7 @@
 #include <memory>
 #include <new>
 
+#include "dsp/PlainEvaluation.h"
 #include "dsp/SyFltJitter.h"
 
 // Live tables of one kind of value at most: 32 MB of them.
@@ -54,10 +55,10 @@ class SyJitterTable {
 
   // The value of this draw: compute(draw) the first time it comes since the last invalidate(),
   // then the kept one; always compute(draw) in a table that holds nothing. Valid until the next
-  // call.
+  // call. The plain evaluation keeps nothing.
   template <class Compute>
   const Value& get(int32_t draw, const Compute& compute) {
-    if (!entries) {
+    if (!entries || syPlainEvaluation()) {
       latest = compute(draw);
       return latest;
     }

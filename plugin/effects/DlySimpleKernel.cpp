@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "dsp/Numeric.h"
+#include "dsp/PlainEvaluation.h"
 
 DlySimpleKernel::DlySimpleKernel()
     : memory(static_cast<float*>(std::calloc(size_t(kChannels) * kBlockSize, sizeof(float)))) {}
@@ -103,7 +104,8 @@ bool sameBits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_
 
 // The length is kept within the ring whatever millisec, the mix rate or the step count give.
 int32_t DlySimpleKernel::lengthFor(float ms, uint32_t steps) {
-  if (!lengthKnown || !sameBits(ms, lengthMs) || !sameBits(mixRate, lengthRate) ||
+  // The plain evaluation keeps nothing: computed again at every step.
+  if (syPlainEvaluation() || !lengthKnown || !sameBits(ms, lengthMs) || !sameBits(mixRate, lengthRate) ||
       steps != lengthSteps) {
     lengthKnown = true;
     lengthMs = ms;
@@ -118,7 +120,7 @@ int32_t DlySimpleKernel::lengthFor(float ms, uint32_t steps) {
 // Advance by 1/speed cells, at most kMaxIncrement either way. A NaN speed holds the position like
 // 0 does.
 float DlySimpleKernel::incrementFor(float s) {
-  if (!incrementKnown || !sameBits(s, incrementSpeed)) {
+  if (syPlainEvaluation() || !incrementKnown || !sameBits(s, incrementSpeed)) {
     incrementKnown = true;
     incrementSpeed = s;
     float inc = 0.0f;

@@ -1,25 +1,30 @@
 #include "effects/SyModuleDRCCompressor.h"
 
+#include "graph/PortNotes.h"
 #include "graph/SyBlockPath.h"
 
 namespace {
 
 // name           mode            min      max     reset
 constexpr PortSpec kInputs[] = {
-    {"smp", SYPORT_MODE_SE, -1.0f, 1.0f, 0.0f},
-    {"smpctl", SYPORT_MODE_SE, -1.0f, 1.0f, 0.0f},
-    {"threshold", SYPORT_MODE_BE, 0.001f, 1.0f, 0.5f},
-    {"ratio", SYPORT_MODE_BE, 1.0f, 100.0f, 4.0f},
-    {"attackspd", SYPORT_MODE_BE, 0.1f, 500.0f, 2.0f},
-    {"releasespd", SYPORT_MODE_BE, 0.1f, 500.0f, 2.0f},
-    {"amount", SYPORT_MODE_BE, 0.0f, 1.0f, 1.0f},
+    {"smp", SYPORT_MODE_SE, -1.0f, 1.0f, 0.0f, {"the signal to compress", "signal"}},
+    {"smpctl", SYPORT_MODE_SE, -1.0f, 1.0f, 0.0f,
+     {"the side chain whose level (RMS of the last 32 samples) is measured", "signal"}},
+    {"threshold", SYPORT_MODE_BE, 0.001f, 1.0f, 0.5f,
+     {"level above which compression starts (at least 0.01)", "level"}},
+    {"ratio", SYPORT_MODE_BE, 1.0f, 100.0f, 4.0f,
+     {"how hard: the gain at full compression is threshold / (level x ratio)", "factor"}},
+    {"attackspd", SYPORT_MODE_BE, 0.1f, 500.0f, 2.0f, {"attack time", "ms"}},
+    {"releasespd", SYPORT_MODE_BE, 0.1f, 500.0f, 2.0f, {"release time", "ms"}},
+    {"amount", SYPORT_MODE_BE, 0.0f, 1.0f, 1.0f,
+     {"share of the compressed signal in the output: 0 passes smp", "0 .. 1"}},
 };
 
 // name   mode
 constexpr OutputSpec kOutputs[] = {
-    {"smp", SYPORT_MODE_SE},
-    {"env", SYPORT_MODE_SE},
-    {"gain", SYPORT_MODE_SE},
+    {"smp", SYPORT_MODE_SE, kSignalOut},
+    {"env", SYPORT_MODE_SE, {"the measured level of the side chain", "level"}},
+    {"gain", SYPORT_MODE_SE, {"the gain in force, 1 when not compressing", "factor"}},
 };
 
 }  // namespace
@@ -29,7 +34,7 @@ void SyModuleDRCCompressor::init() {
   static_assert(syPortsAre(kInputs, {{kSmp, "smp"}, {kSmpCtl, "smpctl"}, {kThreshold, "threshold"},
                                      {kRatio, "ratio"}, {kAttackSpd, "attackspd"},
                                      {kReleaseSpd, "releasespd"}, {kAmount, "amount"}}));
-  declareInputs(kInputs);
+  declareInputs(kInputs, kSyReadsAsPrepared);
   static_assert(syPortsAre(kOutputs, {{kOutSmp, "smp"}, {kOutEnv, "env"}, {kOutGain, "gain"}}));
   declareOutputs(kOutputs);
   DRCCompressorKernel::buildRmsWindow();
@@ -80,4 +85,10 @@ void SyModuleDRCCompressor::doCalcBlock(uint32_t numFrames) {
   syLeaveLastFrame(*this, numFrames);
 }
 
-PLEXA_CLASS_INFO(SyModuleDRCCompressor, plexa::methodTable(), plexa::constantTable())
+constexpr KRO_ClassNotes kNotes = syClassNotes(
+    {.summary = "compressor: lowers smp while the side chain smpctl is loud (nothing wired to "
+                "smpctl: no compression)",
+     .picture = "compressor"},
+    kInputs, kOutputs);
+
+PLEXA_CLASS_INFO(SyModuleDRCCompressor, plexa::methodTable(), plexa::constantTable(), kNotes)

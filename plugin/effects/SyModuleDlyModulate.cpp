@@ -1,25 +1,32 @@
 #include "effects/SyModuleDlyModulate.h"
 
+#include "graph/PortNotes.h"
 #include "graph/SyBlockPath.h"
 
 namespace {
 
 // name             mode            min    max       reset
 constexpr PortSpec kInputs[] = {
-    {"smp",          SYPORT_MODE_SE, -1.0f, 1.0f,     1.0f},
-    {"amount",       SYPORT_MODE_BE, 0.0f,  1.0f,     1.0f},
-    {"millisec",     SYPORT_MODE_BE, 0.0f,  1000.0f,  250.0f},
-    {"feedback",     SYPORT_MODE_BE, 0.0f,  1.0f,     0.6f},
-    {"depth",        SYPORT_MODE_BE, 0.0f,  1.0f,     0.0f},
-    {"speed",        SYPORT_MODE_BE, 0.01f, 16000.0f, 5.0f},
-    {"modamount",    SYPORT_MODE_BE, 0.0f,  1.0f,     0.0f},
-    {"dlyamount",    SYPORT_MODE_BE, 0.0f,  1.0f,     0.5f},
-    {"modfbkamount", SYPORT_MODE_BE, 0.0f,  1.0f,     0.0f},
+    {"smp",          SYPORT_MODE_SE, -1.0f, 1.0f,     1.0f,
+     {"the signal (unconnected it feeds a constant 1)", "signal"}},
+    {"amount",       SYPORT_MODE_BE, 0.0f,  1.0f,     1.0f, {"wet share of the output", "0 .. 1"}},
+    {"millisec",     SYPORT_MODE_BE, 0.0f,  1000.0f,  250.0f,
+     {"base delay time (at most 48000 cells)", "ms"}},
+    {"feedback",     SYPORT_MODE_BE, 0.0f,  1.0f,     0.6f, {"feedback gain", "0 .. 1"}},
+    {"depth",        SYPORT_MODE_BE, 0.0f,  1.0f,     0.0f,
+     {"sweep of the modulated tap, as a fraction of the delay time", "0 .. 1"}},
+    {"speed",        SYPORT_MODE_BE, 0.01f, 16000.0f, 5.0f, {"LFO rate of the sweep", "Hz"}},
+    {"modamount",    SYPORT_MODE_BE, 0.0f,  1.0f,     0.0f,
+     {"level of the modulated tap in the wet signal", "0 .. 1"}},
+    {"dlyamount",    SYPORT_MODE_BE, 0.0f,  1.0f,     0.5f,
+     {"level of the fixed tap in the wet signal", "0 .. 1"}},
+    {"modfbkamount", SYPORT_MODE_BE, 0.0f,  1.0f,     0.0f,
+     {"how much of the feedback comes from the output instead of the fixed tap", "0 .. 1"}},
 };
 
 // name   mode
 constexpr OutputSpec kOutputs[] = {
-    {"smp", SYPORT_MODE_SE},
+    {"smp", SYPORT_MODE_SE, kSignalOut},
 };
 
 }  // namespace
@@ -30,7 +37,7 @@ void SyModuleDlyModulate::init() {
                                      {kFeedback, "feedback"}, {kDepth, "depth"}, {kSpeed, "speed"},
                                      {kModAmount, "modamount"}, {kDlyAmount, "dlyamount"},
                                      {kModFbkAmount, "modfbkamount"}}));
-  declareInputs(kInputs);
+  declareInputs(kInputs, kSyReadsAsPrepared);
   declareOutputs(kOutputs);
 }
 
@@ -72,4 +79,8 @@ void SyModuleDlyModulate::doCalcBlock(uint32_t numFrames) {
   syLeaveLastFrame(*this, numFrames);
 }
 
-PLEXA_CLASS_INFO(SyModuleDlyModulate, plexa::methodTable(), plexa::constantTable())
+constexpr KRO_ClassNotes kNotes = syClassNotes(
+    {.summary = "chorus / flanger delay: a fixed tap and a second tap swept by a sine LFO"},
+    kInputs, kOutputs);
+
+PLEXA_CLASS_INFO(SyModuleDlyModulate, plexa::methodTable(), plexa::constantTable(), kNotes)

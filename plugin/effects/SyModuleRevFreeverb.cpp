@@ -4,25 +4,37 @@
 #include <cstring>
 #include <new>
 
+#include "dsp/PlainEvaluation.h"
 #include "dsp/SyUnity.h"
+#include "graph/PortNotes.h"
 #include "graph/SyBlockPath.h"
 
 namespace {
 
+constexpr KRO_Choice kModeChoices[] = {{"normal", 0.0f}, {"freeze", 1.0f}, {nullptr, 0.0f}};
+
 // name         mode            min    max    reset
 constexpr PortSpec kInputs[] = {
-    {"smp", SYPORT_MODE_SE, -1.0f, 1.0f, 0.0f},
-    {"roomsize", SYPORT_MODE_BE, 0.0f, 1.0f, 0.89f},
-    {"damp", SYPORT_MODE_BE, 0.0f, 1.0f, 0.85f},
-    {"wet", SYPORT_MODE_BE, 0.0f, 1.0f, 0.1f},
-    {"dry", SYPORT_MODE_BE, 0.0f, 1.0f, 0.4f},
-    {"width", SYPORT_MODE_BE, 0.0f, 1.0f, 0.8f},
-    {"mode", SYPORT_MODE_BE, 0.0f, 1.0f, 0.0f},
+    {"smp", SYPORT_MODE_SE, -1.0f, 1.0f, 0.0f, kSignalIn},
+    {"roomsize", SYPORT_MODE_BE, 0.0f, 1.0f, 0.89f,
+     {"room size: comb feedback 0.7 + 0.28 x value, longer tails towards 1", "0 .. 1"}},
+    {"damp", SYPORT_MODE_BE, 0.0f, 1.0f, 0.85f,
+     {"damping of the highs in the tail (0.4 x value)", "0 .. 1"}},
+    {"wet", SYPORT_MODE_BE, 0.0f, 1.0f, 0.1f, {"reverb level (x 3)", "0 .. 1"}},
+    {"dry", SYPORT_MODE_BE, 0.0f, 1.0f, 0.4f,
+     {"direct level (x 2: 0.5 passes the input unchanged)", "0 .. 1"}},
+    {"width", SYPORT_MODE_BE, 0.0f, 1.0f, 0.8f,
+     {"stereo width: 1 no cross-feed, 0 both channels alike", "0 .. 1"}},
+    {"mode", SYPORT_MODE_BE, 0.0f, 1.0f, 0.0f,
+     {.meaning = "freeze at 0.5 or more: the tail holds for ever and the input stops entering",
+      .unit = "switch",
+      .choices = kModeChoices}},
 };
 
 // name  mode
 constexpr OutputSpec kOutputs[] = {
-    {"smp", SYPORT_MODE_SE},
+    {"smp", SYPORT_MODE_SE,
+     {"the reverb, left and right (the right reaches others once the output has 2 channels)", "signal"}},
 };
 
 }  // namespace
@@ -33,10 +45,11 @@ SyModuleRevFreeverb::~SyModuleRevFreeverb() { delete model; }
 
 void SyModuleRevFreeverb::init() {
   SyModule::init();
+  blockComputeDefinesBits = true;  // its own block compute defines its blocks
   static_assert(syPortsAre(kInputs, {{kSmp, "smp"}, {kRoomSize, "roomsize"}, {kDamp, "damp"},
                                      {kWet, "wet"}, {kDry, "dry"}, {kWidth, "width"},
                                      {kMode, "mode"}}));
-  declareInputs(kInputs);
+  declareInputs(kInputs, kSyReadsAsPrepared);
   static_assert(syPortsAre(kOutputs, {{kOutSmp, "smp"}}));
   declareOutputs(kOutputs);
 }
@@ -52,7 +65,8 @@ void SyModuleRevFreeverb::feedModel(float roomSize, float damp, float wet, float
   const float values[6] = {roomSize, damp, wet, dry, width, mode};
   uint32_t bits[6];
   std::memcpy(bits, values, sizeof bits);
-  if (fed && std::memcmp(bits, fedBits, sizeof bits) == 0) return;
+  // The plain evaluation feeds the model at every step.
+  if (fed && !syPlainEvaluation() && std::memcmp(bits, fedBits, sizeof bits) == 0) return;
   std::memcpy(fedBits, bits, sizeof bits);
   fed = true;
   model->setRoomSize(roomSize);
@@ -110,4 +124,9 @@ void SyModuleRevFreeverb::doCalcBlock(uint32_t numFrames) {
   syLeaveLastFrame(*this, numFrames);
 }
 
-PLEXA_CLASS_INFO(SyModuleRevFreeverb, plexa::methodTable(), plexa::constantTable())
+constexpr KRO_ClassNotes kNotes = syClassNotes(
+    {.summary = "stereo reverb of eight combs and four all-passes per channel (set smp and the "
+                "output to 2 channels for stereo)"},
+    kInputs, kOutputs);
+
+PLEXA_CLASS_INFO(SyModuleRevFreeverb, plexa::methodTable(), plexa::constantTable(), kNotes)

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "dsp/Numeric.h"
+#include "dsp/PlainEvaluation.h"
 #include "dsp/SyFltJitter.h"
 
 namespace {
@@ -32,7 +33,8 @@ void Flt303Kernel::reset() {
 }
 
 inline void Flt303Kernel::holdInputs() {
-  if (!held.known || !sameBits(held.mixRate, mixRate) || !sameBits(held.envDecay, envDecay) ||
+  // The plain evaluation keeps nothing: everything is computed again at every step.
+  if (syPlainEvaluation() || !held.known || !sameBits(held.mixRate, mixRate) || !sameBits(held.envDecay, envDecay) ||
       !sameBits(held.envMod, envMod)) {
     held.known = true;
     held.mixRate = mixRate;
@@ -46,7 +48,7 @@ inline void Flt303Kernel::holdInputs() {
     if (decayPeriod < 1) decayPeriod = 1;
     decayMul = std::pow(0.1, double(decayPeriod) / ((2.3 * envDecay + 0.2) * R));
   }
-  if (!resDivsKnown || !sameBits(resDivsQ, q)) {
+  if (syPlainEvaluation() || !resDivsKnown || !sameBits(resDivsQ, q)) {
     resDivsKnown = true;
     resDivsQ = q;
     resDivs.invalidate();

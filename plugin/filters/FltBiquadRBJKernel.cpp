@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "dsp/Numeric.h"
+#include "dsp/PlainEvaluation.h"
 #include "dsp/SyFltJitter.h"
 
 namespace {
@@ -26,13 +27,14 @@ inline bool sameBits(float a, float b) {
 }  // namespace
 
 inline void FltBiquadRBJKernel::holdInputs() {
-  if (!gainKnown || !sameBits(gain, gainKey)) {
+  // The plain evaluation keeps nothing: everything is computed again at every step.
+  if (syPlainEvaluation() || !gainKnown || !sameBits(gain, gainKey)) {
     gainKnown = true;
     gainKey = gain;
     A = float(std::pow(10.0, double(gain) / 40.0));
     beta = float(std::sqrt(double(float(double(A) + double(A)))));
   }
-  if (!anglesKnown || !sameBits(freq, anglesFreq) || !sameBits(mixRate, anglesRate)) {
+  if (syPlainEvaluation() || !anglesKnown || !sameBits(freq, anglesFreq) || !sameBits(mixRate, anglesRate)) {
     anglesKnown = true;
     anglesFreq = freq;
     anglesRate = mixRate;

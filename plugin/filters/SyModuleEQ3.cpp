@@ -1,32 +1,42 @@
 #include "filters/SyModuleEQ3.h"
 
+#include "graph/PortNotes.h"
 #include "graph/SyBlockPath.h"
 
 namespace {
 
 // name        mode            min      max       reset
 constexpr PortSpec kInputs[] = {
-    {"smp",     SYPORT_MODE_SE, -1.0f,   1.0f,     0.0f},
-    {"freqlo",  SYPORT_MODE_BE, 5.0f,    2000.0f,  880.0f},
-    {"gainlo",  SYPORT_MODE_BE, 0.0f,    4.0f,     1.0f},
-    {"freqhi",  SYPORT_MODE_BE, 2000.0f, 12000.0f, 5000.0f},
-    {"gainhi",  SYPORT_MODE_BE, 0.0f,    4.0f,     1.0f},
-    {"gainmid", SYPORT_MODE_BE, 0.0f,    4.0f,     1.0f},
+    {"smp",     SYPORT_MODE_SE, -1.0f,   1.0f,     0.0f, kSignalIn},
+    {"freqlo",  SYPORT_MODE_BE, 5.0f,    2000.0f,  880.0f,
+     {"corner between low and middle band (used within 20 .. 1000)", "Hz"}},
+    {"gainlo",  SYPORT_MODE_BE, 0.0f,    4.0f,     1.0f, {"gain of the low band", "factor"}},
+    {"freqhi",  SYPORT_MODE_BE, 2000.0f, 12000.0f, 5000.0f,
+     {"corner between middle and high band (used within 1100 .. 16000)", "Hz"}},
+    {"gainhi",  SYPORT_MODE_BE, 0.0f,    4.0f,     1.0f, {"gain of the high band", "factor"}},
+    {"gainmid", SYPORT_MODE_BE, 0.0f,    4.0f,     1.0f,
+     {"gain of the middle band; all three at 1 pass the input, three samples late", "factor"}},
 };
 
 // name   mode
 constexpr OutputSpec kOutputs[] = {
-    {"smp", SYPORT_MODE_SE},
+    {"smp", SYPORT_MODE_SE, kSignalOut},
 };
+
+// Read once per block by the block compute, whatever their mode.
+constexpr BlockReads kBlockReads = syReadOncePerBlock({SyModuleEQ3::kFreqLo, SyModuleEQ3::kGainLo,
+                                                       SyModuleEQ3::kFreqHi, SyModuleEQ3::kGainHi,
+                                                       SyModuleEQ3::kGainMid});
 
 }  // namespace
 
 void SyModuleEQ3::init() {
   SyModule::init();
+  blockComputeDefinesBits = true;  // its own block compute defines its blocks
   static_assert(syPortsAre(kInputs, {{kSmp, "smp"}, {kFreqLo, "freqlo"}, {kGainLo, "gainlo"},
                                      {kFreqHi, "freqhi"}, {kGainHi, "gainhi"},
                                      {kGainMid, "gainmid"}}));
-  declareInputs(kInputs);
+  declareInputs(kInputs, kBlockReads);
   static_assert(syPortsAre(kOutputs, {{kOutSmp, "smp"}}));
   declareOutputs(kOutputs);
   kernel.clear();
@@ -68,4 +78,10 @@ void SyModuleEQ3::doCalcBlock(uint32_t numFrames) {
   syLeaveLastFrame(*this, numFrames);
 }
 
-PLEXA_CLASS_INFO(SyModuleEQ3, plexa::methodTable(), plexa::constantTable())
+constexpr KRO_ClassNotes kNotes = syClassNotes(
+    {.summary = "three-band equaliser: the signal split at two corners into low, middle and high "
+                "bands, each with a gain",
+     .picture = "response"},
+    kInputs, kOutputs);
+
+PLEXA_CLASS_INFO(SyModuleEQ3, plexa::methodTable(), plexa::constantTable(), kNotes)

@@ -1,22 +1,28 @@
 #include "filters/SyModuleFltPhaser6St.h"
 
+#include "graph/PortNotes.h"
 #include "graph/SyBlockPath.h"
 
 namespace {
 
 // name         mode            min    max       reset
 constexpr PortSpec kInputs[] = {
-    {"smp",      SYPORT_MODE_SE, -1.0f, 1.0f,     0.0f},
-    {"freqlo",   SYPORT_MODE_BE, 0.1f,  16000.0f, 400.0f},
-    {"freqhi",   SYPORT_MODE_BE, 0.1f,  16000.0f, 1000.0f},
-    {"feedback", SYPORT_MODE_BE, 0.0f,  1.0f,     0.3f},
-    {"rate",     SYPORT_MODE_BE, 0.0f,  16000.0f, 3.0f},
-    {"depth",    SYPORT_MODE_BE, 0.0f,  1.0f,     0.3f},
+    {"smp",      SYPORT_MODE_SE, -1.0f, 1.0f,     0.0f, kSignalIn},
+    {"freqlo",   SYPORT_MODE_BE, 0.1f,  16000.0f, 400.0f,
+     {"lower corner of the sweep (used within 0.1 .. 16000)", "Hz"}},
+    {"freqhi",   SYPORT_MODE_BE, 0.1f,  16000.0f, 1000.0f,
+     {"upper corner of the sweep (used within 0.1 .. 16000)", "Hz"}},
+    {"feedback", SYPORT_MODE_BE, 0.0f,  1.0f,     0.3f,
+     {"share of the stages' output fed back into them", "0 .. 1"}},
+    {"rate",     SYPORT_MODE_BE, 0.0f,  16000.0f, 3.0f,
+     {"speed of the sweep (at least 0.1)", "Hz"}},
+    {"depth",    SYPORT_MODE_BE, 0.0f,  1.0f,     0.3f,
+     {"how much of the swept signal is added to the dry one; 0 passes the input", "0 .. 1"}},
 };
 
 // name   mode
 constexpr OutputSpec kOutputs[] = {
-    {"smp", SYPORT_MODE_SE},
+    {"smp", SYPORT_MODE_SE, kSignalOut},
 };
 
 }  // namespace
@@ -25,7 +31,7 @@ void SyModuleFltPhaser6St::init() {
   SyModule::init();
   static_assert(syPortsAre(kInputs, {{kSmp, "smp"}, {kFreqLo, "freqlo"}, {kFreqHi, "freqhi"},
                                      {kFeedback, "feedback"}, {kRate, "rate"}, {kDepth, "depth"}}));
-  declareInputs(kInputs);
+  declareInputs(kInputs, kSyReadsAsPrepared);
   static_assert(syPortsAre(kOutputs, {{kOutSmp, "smp"}}));
   declareOutputs(kOutputs);
   kernel.clear();
@@ -63,4 +69,10 @@ void SyModuleFltPhaser6St::doCalcBlock(uint32_t numFrames) {
   syLeaveLastFrame(*this, numFrames);
 }
 
-PLEXA_CLASS_INFO(SyModuleFltPhaser6St, plexa::methodTable(), plexa::constantTable())
+constexpr KRO_ClassNotes kNotes = syClassNotes(
+    {.summary = "six-stage phaser: a sine LFO sweeps six all-pass stages between two corner "
+                "frequencies",
+     .picture = "response"},
+    kInputs, kOutputs);
+
+PLEXA_CLASS_INFO(SyModuleFltPhaser6St, plexa::methodTable(), plexa::constantTable(), kNotes)

@@ -1,14 +1,16 @@
 #include "filters/SyModuleWSHardBounce.h"
 
 #include "filters/SyShaper.h"
+#include "graph/PortNotes.h"
 
 namespace {
 
 // name        mode            min    max     reset
 constexpr PortSpec kInputs[] = {
-    {"smp", SYPORT_MODE_SE, -1.0f, 1.0f, 0.0f},
-    {"drive", SYPORT_MODE_BE, 1.0f, 16.0f, 1.0f},
-    {"damping", SYPORT_MODE_BE, 0.0f, 1.0f, 1.0f},
+    {"smp", SYPORT_MODE_SE, -1.0f, 1.0f, 0.0f, kSignalIn},
+    {"drive", SYPORT_MODE_BE, 1.0f, 16.0f, 1.0f, syshaper::kDriveNote},
+    {"damping", SYPORT_MODE_BE, 0.0f, 1.0f, 1.0f,
+     {"the share of the overshoot kept at each fold: 1 a mirror, 0 clips", "0 .. 1"}},
 };
 
 }  // namespace
@@ -16,7 +18,7 @@ constexpr PortSpec kInputs[] = {
 void SyModuleWSHardBounce::init() {
   SyModule::init();
   static_assert(syPortsAre(kInputs, {{kSmp, "smp"}, {kDrive, "drive"}, {kDamping, "damping"}}));
-  declareInputs(kInputs);
+  declareInputs(kInputs, kSyReadsAsPrepared);
   declareOutputs(syshaper::kOutputs);
 }
 
@@ -34,4 +36,9 @@ void SyModuleWSHardBounce::doCalcBlock(uint32_t numFrames) {
   syshaper::shapeBlock(*this, kernel, kDrive, numFrames);
 }
 
-PLEXA_CLASS_INFO(SyModuleWSHardBounce, plexa::methodTable(), plexa::constantTable())
+constexpr KRO_ClassNotes kNotes = syClassNotes(
+    {.summary = "folds what passes -1 or 1 back into the range",
+     .picture = "transfer"},
+    kInputs, syshaper::kOutputs);
+
+PLEXA_CLASS_INFO(SyModuleWSHardBounce, plexa::methodTable(), plexa::constantTable(), kNotes)

@@ -1,13 +1,14 @@
 #include "filters/SyModuleWSHardClip.h"
 
 #include "filters/SyShaper.h"
+#include "graph/PortNotes.h"
 
 namespace {
 
 // name      mode            min    max     reset
 constexpr PortSpec kInputs[] = {
-    {"smp", SYPORT_MODE_SE, -1.0f, 1.0f, 0.0f},
-    {"drive", SYPORT_MODE_BE, 1.0f, 16.0f, 1.0f},
+    {"smp", SYPORT_MODE_SE, -1.0f, 1.0f, 0.0f, kSignalIn},
+    {"drive", SYPORT_MODE_BE, 1.0f, 16.0f, 1.0f, syshaper::kDriveNote},
 };
 
 }  // namespace
@@ -15,7 +16,7 @@ constexpr PortSpec kInputs[] = {
 void SyModuleWSHardClip::init() {
   SyModule::init();
   static_assert(syPortsAre(kInputs, {{kSmp, "smp"}, {kDrive, "drive"}}));
-  declareInputs(kInputs);
+  declareInputs(kInputs, kSyReadsAsPrepared);
   declareOutputs(syshaper::kOutputs);
 }
 
@@ -25,4 +26,9 @@ void SyModuleWSHardClip::doCalcBlock(uint32_t numFrames) {
   syshaper::shapeBlock(*this, kernel, kDrive, numFrames);
 }
 
-PLEXA_CLASS_INFO(SyModuleWSHardClip, plexa::methodTable(), plexa::constantTable())
+constexpr KRO_ClassNotes kNotes = syClassNotes(
+    {.summary = "hard clip to -1 .. 1 after drive",
+     .picture = "transfer"},
+    kInputs, syshaper::kOutputs);
+
+PLEXA_CLASS_INFO(SyModuleWSHardClip, plexa::methodTable(), plexa::constantTable(), kNotes)

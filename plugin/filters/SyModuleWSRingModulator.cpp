@@ -1,23 +1,26 @@
 #include "filters/SyModuleWSRingModulator.h"
 
 #include "filters/SyShaper.h"
+#include "graph/PortNotes.h"
 #include "graph/SyBlockPath.h"
 
 namespace {
 
 // name       mode            min    max     reset
 constexpr PortSpec kInputs[] = {
-    {"smp", SYPORT_MODE_SE, -1.0f, 1.0f, 0.0f},
-    {"smp2", SYPORT_MODE_SE, -1.0f, 1.0f, 0.0f},
-    {"amount", SYPORT_MODE_BE, 0.0f, 1.0f, 1.0f},
+    {"smp", SYPORT_MODE_SE, -1.0f, 1.0f, 0.0f, kSignalIn},
+    {"smp2", SYPORT_MODE_SE, -1.0f, 1.0f, 0.0f,
+     {"the second signal, channel by channel with the first", "signal"}},
+    {"amount", SYPORT_MODE_BE, 0.0f, 1.0f, 1.0f, {"0 passes smp, 1 gives smp x smp2", "0 .. 1"}},
 };
 
 }  // namespace
 
 void SyModuleWSRingModulator::init() {
   SyModule::init();
+  blockComputeDefinesBits = true;  // its own block compute defines its blocks
   static_assert(syPortsAre(kInputs, {{kSmp, "smp"}, {kSmp2, "smp2"}, {kAmount, "amount"}}));
-  declareInputs(kInputs);
+  declareInputs(kInputs, kSyReadsAsPrepared);
   declareOutputs(syshaper::kOutputs);
 }
 
@@ -46,4 +49,8 @@ void SyModuleWSRingModulator::doCalcBlock(uint32_t numFrames) {
   syLeaveLastFrame(*this, numFrames);
 }
 
-PLEXA_CLASS_INFO(SyModuleWSRingModulator, plexa::methodTable(), plexa::constantTable())
+constexpr KRO_ClassNotes kNotes = syClassNotes(
+    {.summary = "ring modulator: the product of two signals, cross-faded with the first"},
+    kInputs, syshaper::kOutputs);
+
+PLEXA_CLASS_INFO(SyModuleWSRingModulator, plexa::methodTable(), plexa::constantTable(), kNotes)

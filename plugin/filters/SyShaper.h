@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "graph/PortNotes.h"
 #include "graph/SyBlockPath.h"
 #include "graph/SyModule.h"
 
@@ -13,9 +14,12 @@ namespace syshaper {
 // Input 0 of every shaper is the signal, "smp"; output 0 is the only output.
 enum : uint32_t { kSmp = 0, kOut = 0 };
 
+// The drive input, before the curve.
+inline constexpr KRO_PortNote kDriveNote = {"gain before the curve: more drive, more distortion", "factor"};
+
 // name    mode
 inline constexpr OutputSpec kOutputs[] = {
-    {"smp", SYPORT_MODE_SE},
+    {"smp", SYPORT_MODE_SE, kSignalOut},
 };
 static_assert(syPortsAre(kOutputs, {{kOut, "smp"}}));
 

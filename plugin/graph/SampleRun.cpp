@@ -1,5 +1,6 @@
 #include "graph/SampleRun.h"
 
+#include "dsp/PlainEvaluation.h"
 #include "dsp/Rand15.h"
 #include "graph/SideBySideGroup.h"
 #include "graph/SyBlockPath.h"
@@ -101,13 +102,12 @@ bool runnable(SyModule* first, uint32_t numFrames, uint64_t& drawsPerFrame, uint
   return true;
 }
 
-// m's frames of a run. A class's own block compute may read a block-rate input once per block
-// whatever its mode (a filter setting its coefficients once, say); where such an input has wires,
-// and so changes from frame to frame, the module takes its single steps one by one, unless its
-// class reads such inputs frame by frame (FrameRun::readsForcedFrames).
-void computeFrames(SyModule* m, uint32_t numFrames, bool stepByStep) {
-  if (stepByStep) m->defaultBlockCompute(numFrames);
-  else if (m->frameRun != nullptr && m->frameRun->run != nullptr) m->frameRun->run(m, numFrames);
+// m's frames of a run: its class's run compute where it has one (which reads every input frame
+// by frame), else its block compute, which reads the inputs with wires frame by frame unless its
+// class says it reads one of them once per block (BlockReads): then its single steps, one by one.
+void computeFrames(SyModule* m, uint32_t numFrames, bool readsWiredOnce) {
+  if (m->frameRun != nullptr && m->frameRun->run != nullptr) m->frameRun->run(m, numFrames);
+  else if (readsWiredOnce) m->defaultBlockCompute(numFrames);
   else m->computeBlock(numFrames);
 }
 
@@ -118,8 +118,8 @@ uint32_t SampleRun::maxFrames() { return SyPort::kBufferSize / 2; }
 uint64_t SampleRun::framesRendered() { return gFramesRendered; }
 
 uint32_t SampleRun::render(SyModule* root, int32_t tick, uint32_t numFrames, const float** rootFrames) {
-  // A single frame is the per-sample step's own work.
-  if (numFrames < 2 || !SyPullPlan::settledFor(root, tick)) return 0;
+  // A single frame is the per-sample step's own work; the plain evaluation has no runs.
+  if (numFrames < 2 || syPlainEvaluation() || !SyPullPlan::settledFor(root, tick)) return 0;
   const uint64_t version = SyPullPlan::version;
   const uint64_t inputs = SyPullPlan::inputsVersion.load(std::memory_order_relaxed);
   if (gQuietFrames > 0 && version == gFailedVersion && inputs == gFailedInputs) {
@@ -178,18 +178,18 @@ uint32_t SampleRun::render(SyModule* root, int32_t tick, uint32_t numFrames, con
     lendBuffers(m, n);
     m->formLiveInputFrames(n);
     // Formed frame by frame, as the per-sample pull forms them: a block-rate input is read so too
-    // for the run (forced, as a script may force it for blocks), and left as it was after.
-    bool stepByStep = false;
+    // for the run (forced, as a script may force it for blocks), and left as it was after. What
+    // the class's block compute reads once per block, whatever the mode, it would not see change.
+    bool readsWiredOnce = false;
     for (SyInput* in = m->planFirstLive; in != nullptr; in = in->planNextLive) {
       in->runForced = !syPerFrame(in);
       if (in->runForced) in->enableForceSampleExactMode = 1;
-      if (in->mode != SYPORT_MODE_SE) stepByStep = true;
+      if (in->readOncePerBlock) readsWiredOnce = true;
     }
-    if (m->frameRun != nullptr && m->frameRun->readsForcedFrames) stepByStep = false;
     if (m->planComputes) {
       const bool draws = drawsPerFrame != 0 && m->randomDrawsPerFrame > 0;
       if (draws) takeStream(m);
-      if (draws && !stepByStep && SideBySideGroup::canJoin(m)) {
+      if (draws && !readsWiredOnce && SideBySideGroup::canJoin(m)) {
         if (group.otherClass(m)) flush();
         group.add(m);
         if (group.full()) flush();
@@ -199,7 +199,7 @@ uint32_t SampleRun::render(SyModule* root, int32_t tick, uint32_t numFrames, con
         const uint32_t mine = uint32_t(m->randomDrawsPerFrame);
         setRand15StridedStream(&m->plan.randState, mine, drawsPerFrame - mine);
       }
-      computeFrames(m, n, stepByStep);
+      computeFrames(m, n, readsWiredOnce);
       if (draws) setRand15Stream(nullptr);
     }
     finish(m);

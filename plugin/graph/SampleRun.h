@@ -3,8 +3,8 @@
 // frame. Where no module reads one that comes after it (no feedback), the same values come out
 // module by module: each computes all the frames of a run before the next, its inputs formed
 // frame by frame exactly as the per-sample pull forms them, then its block compute over them,
-// which gives the bits of its per-sample steps (or, where a block-rate input changes from frame
-// to frame, its single steps one by one). The modules keep their state in cache and their
+// which gives the bits of its per-sample steps (or, where its class reads an input with wires once
+// per block, BlockReads in graph/SyModule.h, its single steps one by one). The modules keep their state in cache and their
 // kernels' block loops run, as in block mode, while every output bit stays that of the
 // sample-by-sample evaluation.
 //

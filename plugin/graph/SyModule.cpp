@@ -6,6 +6,7 @@
 
 #include "dsp/SyUnity.h"
 #include "graph/BlockPlan.h"
+#include "graph/PortNotes.h"
 #include "graph/SyPullPlan.h"
 #include "dsp/Numeric.h"
 #include "abi/KRO_String.h"
@@ -220,11 +221,14 @@ SyOutput* SyModule::addOutput(const char* text, int32_t mode) {
   return out;
 }
 
-void SyModule::declareInputs(std::span<const PortSpec> specs) {
+void SyModule::declareInputs(std::span<const PortSpec> specs, BlockReads reads) {
   allocInputs(uint32_t(specs.size()));
   for (const PortSpec& s : specs) {
+    const uint32_t index = numInputs;
     SyInput* in = addInput(s.name, s.mode, s.minResetValue, s.maxResetValue, s.resetValue);
-    if (in != nullptr) in->setNumChannels(int32_t(s.numChannels));
+    if (in == nullptr) continue;
+    in->setNumChannels(int32_t(s.numChannels));
+    in->readOncePerBlock = reads.once(index);
   }
 }
 
@@ -676,7 +680,7 @@ void SyModule::evaluateBlock(int32_t tick, uint32_t numFrames) {
   // thread, once for the whole block: the computes themselves may run on the render threads.
   SyPullPlan::inputsChanged();
   SyPullPlan::stamped();
-  if (BlockPlan::evaluate(this, tick, numFrames)) return;
+  if (!syPlainEvaluation() && BlockPlan::evaluate(this, tick, numFrames)) return;
   SyModule* m = this;
   m->beginBlock(tick, nullptr);
   while (m != nullptr) {
@@ -704,7 +708,8 @@ void SyModule::preparePlannedBlock(int32_t tick, uint32_t numFrames) {
 
 void SyModule::computeBlock(uint32_t numFrames) {
   if (getNumOutputs() == 0) return;
-  if (enableForceSampleExactMode != 0) defaultBlockCompute(numFrames);
+  if (enableForceSampleExactMode != 0 || (syPlainEvaluation() && !blockComputeDefinesBits))
+    defaultBlockCompute(numFrames);
   else doCalcBlock(numFrames);
 }
 
@@ -767,6 +772,11 @@ void SyModule::defaultBlockCompute(uint32_t numFrames) {
   }
 }
 
+// The settings every module has, as init leaves them.
+constexpr KRO_Setting kSettings[] = {{"EnableForceSampleExactMode", 0}, {"UiInstanceId", -1},
+                                     {"UiLayoutStyle", 0}, {"UiPositionX", 0}, {"UiPositionY", 0}};
+constexpr KRO_ClassNotes kNotes = syClassNotes({.settings = kSettings});
+
 PLEXA_CLASS_INFO(SyModule,
                  plexa::methodTable(
                      plexa::method<&SyModule::setName>("setName"),
@@ -798,4 +808,5 @@ PLEXA_CLASS_INFO(SyModule,
                      plexa::method<&SyModule::setMixRate>("setMixRate"),
                      plexa::method<&SyModule::getMixRate>("getMixRate"),
                      plexa::method<&SyModule::setTickDuration>("setTickDuration")),
-                 plexa::constantTable())
+                 plexa::constantTable(),
+                 kNotes)

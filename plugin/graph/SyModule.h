@@ -8,9 +8,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <string_view>
 
+#include "abi/KRO_Notes.h"
+#include "dsp/PlainEvaluation.h"
 #include "graph/FrameRun.h"
 #include "graph/PlanSlot.h"
 #include "graph/SideBySide.h"
@@ -20,28 +23,17 @@
 #include "graph/SyPort.h"
 #include "graph/SyPullPlan.h"
 
-// One row of a module's input table:
+// The rows of a module's port tables: the host's layouts (abi/KRO_Notes.h), so that the table a
+// module's init declares is also what the class publishes about its ports, meaning and unit
+// beside range and reset value:
 //
-//   // name     mode            min     max     reset
+//   // name       mode            min     max     reset
 //   static constexpr PortSpec kInputs[] = {
-//       {"smp",   SYPORT_MODE_SE, -1.0f,  1.0f,   0.0f, 2},
-//       {"drive", SYPORT_MODE_BE,  1.0f, 16.0f,   1.0f},
+//       {"smp",     SYPORT_MODE_SE, -1.0f,  1.0f,   0.0f, {"the signal", "signal"}, 2},
+//       {"drive",   SYPORT_MODE_BE,  1.0f, 16.0f,   1.0f, {"gain before the curve", "factor"}},
 //   };
-struct PortSpec {
-  const char* name;
-  int32_t mode;
-  float minResetValue;
-  float maxResetValue;
-  float resetValue;
-  uint32_t numChannels = 1;
-};
-
-// One row of a module's output table.
-struct OutputSpec {
-  const char* name;
-  int32_t mode;
-  uint32_t numChannels = 1;
-};
+using PortSpec = KRO_InputRow;
+using OutputSpec = KRO_OutputRow;
 
 // One entry of a port check: an index enum value and the name of the port it must select.
 struct PortName {
@@ -61,6 +53,35 @@ constexpr bool syPortsAre(const Row (&table)[N], const PortName (&ports)[M]) {
     if (ports[k].index != k || std::string_view(table[k].name) != ports[k].name) return false;
   return true;
 }
+
+// Which inputs a class's block compute (doCalcBlock) reads once per block whatever the input's
+// mode or forcing: their buffer's first cell, as a filter that sets its coefficients once per
+// block does. Every other input it reads as block evaluation prepares it: each frame where the
+// input is sample-exact or forced, the block's single value otherwise. The evaluations that
+// compute a module's frames in one block where the plain evaluation steps them one by one (runs
+// of per-sample frames, graph/SampleRun) rest on this: where an input read once per block has
+// wires, its value may change from frame to frame, and the block compute would not see it.
+// Every class that declares its inputs from a table says it, next to the table:
+//
+//   // Read once per block, whatever their mode.
+//   constexpr BlockReads kBlockReads = syReadOncePerBlock({kFreq, kGain});
+//
+// and an input declared otherwise (addInput) counts as read once per block: the safe reading.
+struct BlockReads {
+  uint64_t oncePerBlock = 0;  // bit i: input i
+  constexpr bool once(uint32_t input) const { return input >= 64 || ((oncePerBlock >> input) & 1) != 0; }
+};
+
+// The inputs named, read once per block.
+constexpr BlockReads syReadOncePerBlock(std::initializer_list<uint32_t> inputs) {
+  BlockReads r;
+  for (uint32_t i : inputs) r.oncePerBlock |= i < 64 ? uint64_t(1) << i : 0;
+  return r;
+}
+
+// A block compute that reads every input as block evaluation prepares it (or one that is the
+// frame-by-frame default).
+inline constexpr BlockReads kSyReadsAsPrepared{};
 
 class SyModule : public plexa::ScriptClass<SyModule, KRO_Object> {
  public:
@@ -105,9 +126,10 @@ class SyModule : public plexa::ScriptClass<SyModule, KRO_Object> {
   // The script's `init`: runs the virtual init once, whatever the class's init does, so that
   // ports are declared once.
   void initOnce();
-  // The per-sample evaluation: through the remembered plan where it applies, else the full pull.
+  // The per-sample evaluation: through the remembered plan where it applies, else (and always in
+  // the plain evaluation) the full pull.
   void calc(int32_t tick, int32_t steps) {
-    if (!SyPullPlan::run(this, tick, uint32_t(steps))) pull(tick, uint32_t(steps));
+    if (syPlainEvaluation() || !SyPullPlan::run(this, tick, uint32_t(steps))) pull(tick, uint32_t(steps));
   }
   void calcBlock(int32_t tick, int32_t numFrames);
   void setEnableForceSampleExactMode(int32_t flag) { enableForceSampleExactMode = flag; }
@@ -121,8 +143,9 @@ class SyModule : public plexa::ScriptClass<SyModule, KRO_Object> {
                     float resetValue);
   void allocOutputs(uint32_t count);
   SyOutput* addOutput(const char* text, int32_t mode);
-  // The whole table at once: allocation, one port per row, its channel count.
-  void declareInputs(std::span<const PortSpec> specs);
+  // The whole table at once: allocation, one port per row, its channel count; with the inputs
+  // the class's block compute reads once per block.
+  void declareInputs(std::span<const PortSpec> specs, BlockReads reads);
   void declareOutputs(std::span<const OutputSpec> specs);
 
   // --- evaluation ----------------------------------------------------------------------------------
@@ -200,6 +223,11 @@ class SyModule : public plexa::ScriptClass<SyModule, KRO_Object> {
   static constexpr int32_t kUnknownDraws = -1;
   int32_t randomDrawsPerFrame = 0;
   PlanSlot plan;
+  // Set by the init of a class whose own block compute is how its blocks are defined, rather than
+  // a faster way to its frame-by-frame steps (the equaliser reads its settings once per block, the
+  // sine runs one unwrapped phase): the plain evaluation runs it. Every other class's block, in
+  // the plain evaluation, is the frame-by-frame default.
+  bool blockComputeDefinesBits = false;
   // Set by the init of a class whose blocks can be computed side by side (graph/SideBySide.h).
   const SideBySide* sideBySide = nullptr;
   // Set by the init of a class whose runs of per-sample frames (graph/SampleRun) are not simply

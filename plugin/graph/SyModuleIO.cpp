@@ -1,9 +1,10 @@
 #include "graph/SyModuleIO.h"
 
+#include <array>
 #include <bit>
-#include <cstdio>
 
 #include "dsp/SyUnity.h"
+#include "graph/PortNotes.h"
 #include "graph/SyPullPlan.h"
 
 namespace {
@@ -18,20 +19,72 @@ uint32_t activeCount(int32_t n, uint32_t declared) {
 
 // A trigger on an unconnected input fires in one frame and is cleared for the next, which only
 // the per-sample step sees: the pass-through goes sample by sample, never in a run of frames.
-const FrameRun kFrameRun = {[](const SyModule*) { return false; }, nullptr, false};
+const FrameRun kFrameRun = {[](const SyModule*) { return false; }, nullptr};
+
+// The bank's port tables, "#1" to "#48" with what each passes on, made once at compile time.
+constexpr uint32_t kBank = SyModuleIO::SYMODULEIO_MAX_IO_CHANNELS;
+
+struct BankTexts {
+  char names[kBank][4];
+  char inputMeanings[kBank][64];
+  char outputMeanings[kBank][48];
+};
+
+// `text` with every '@' replaced by the number k, into `out`.
+constexpr void numbered(char* out, const char* text, uint32_t k) {
+  for (; *text != '\0'; ++text) {
+    if (*text != '@') {
+      *out++ = *text;
+      continue;
+    }
+    if (k >= 10) *out++ = char('0' + k / 10);
+    *out++ = char('0' + k % 10);
+  }
+  *out = '\0';
+}
+
+constexpr BankTexts makeBankTexts() {
+  BankTexts t{};
+  for (uint32_t k = 0; k < kBank; ++k) {
+    numbered(t.names[k], "#@", k + 1);
+    numbered(t.inputMeanings[k], "passed to output #@ (while among the active inputs)", k + 1);
+    numbered(t.outputMeanings[k], "input #@ x this output's level + offset", k + 1);
+  }
+  return t;
+}
+constexpr BankTexts kBankTexts = makeBankTexts();
+
+// name  mode            min   max   reset
+constexpr auto kInputs = [] {
+  std::array<PortSpec, kBank> rows{};
+  for (uint32_t k = 0; k < kBank; ++k)
+    rows[k] = {kBankTexts.names[k], SYPORT_MODE_BE, 0.0f, 1.0f, 0.0f, {kBankTexts.inputMeanings[k], "value"}};
+  return rows;
+}();
+
+// name  mode
+constexpr auto kOutputs = [] {
+  std::array<OutputSpec, kBank> rows{};
+  for (uint32_t k = 0; k < kBank; ++k)
+    rows[k] = {kBankTexts.names[k], SYPORT_MODE_BE, {kBankTexts.outputMeanings[k], "value"}};
+  return rows;
+}();
+
+constexpr KRO_Setting kSettings[] = {{"NumInputs", 1}, {"NumOutputs", 1}};
 
 }  // namespace
 
 void SyModuleIO::init() {
   SyModule::init();
   frameRun = &kFrameRun;
+  blockComputeDefinesBits = true;  // its own block compute defines its blocks
   allocInputs(SYMODULEIO_MAX_IO_CHANNELS);
   allocOutputs(SYMODULEIO_MAX_IO_CHANNELS);
-  for (uint32_t k = 1; k <= SYMODULEIO_MAX_IO_CHANNELS; ++k) {
-    char name[12];
-    std::snprintf(name, sizeof name, "#%u", k);
-    addInput(name, SYPORT_MODE_BE, 0.0f, 1.0f, 0.0f);
-    addOutput(name, SYPORT_MODE_BE);
+  // Input k, then output k: the order in which the ports have always been made.
+  for (uint32_t k = 0; k < kBank; ++k) {
+    const PortSpec& in = kInputs[k];
+    addInput(in.name, in.mode, in.minResetValue, in.maxResetValue, in.resetValue);
+    addOutput(kOutputs[k].name, kOutputs[k].mode);
   }
   numIoInputs = 1;
   numIoOutputs = 1;
@@ -89,8 +142,16 @@ void SyModuleIO::doCalcBlock(uint32_t numFrames) {
   }
 }
 
+constexpr KRO_ClassNotes kNotes = syClassNotes(
+    {.summary = "passes input k to output k; 48 of each, of which setNumInputs / setNumOutputs make 1 .. 48 "
+                "active",
+     .flags = KRO_NOTES_SETTINGS_COMPLETE,
+     .settings = kSettings},
+    kInputs, kOutputs);
+
 PLEXA_CLASS_INFO(SyModuleIO,
                  plexa::methodTable(plexa::method<&SyModuleIO::setNumInputs>("setNumInputs"),
                                     plexa::method<&SyModuleIO::setNumOutputs>("setNumOutputs")),
                  plexa::constantTable(plexa::Constant{
-                     "SYMODULEIO_MAX_IO_CHANNELS", int32_t(SyModuleIO::SYMODULEIO_MAX_IO_CHANNELS)}))
+                     "SYMODULEIO_MAX_IO_CHANNELS", int32_t(SyModuleIO::SYMODULEIO_MAX_IO_CHANNELS)}),
+                 kNotes)

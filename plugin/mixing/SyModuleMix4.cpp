@@ -1,25 +1,27 @@
 #include "mixing/SyModuleMix4.h"
 
+#include "graph/PortNotes.h"
 #include "graph/SyBlockPath.h"
 
 namespace {
 
 // name      mode            min    max   reset
 constexpr PortSpec kInputs[] = {
-    {"smp1",   SYPORT_MODE_SE, -1.0f, 1.0f, 0.0f},
-    {"smp2",   SYPORT_MODE_SE, -1.0f, 1.0f, 0.0f},
-    {"smp3",   SYPORT_MODE_SE, -1.0f, 1.0f, 0.0f},
-    {"smp4",   SYPORT_MODE_SE, -1.0f, 1.0f, 0.0f},
-    {"level1", SYPORT_MODE_BE, 0.0f,  2.0f, 1.0f},
-    {"level2", SYPORT_MODE_BE, 0.0f,  2.0f, 1.0f},
-    {"level3", SYPORT_MODE_BE, 0.0f,  2.0f, 1.0f},
-    {"level4", SYPORT_MODE_BE, 0.0f,  2.0f, 1.0f},
-    {"master", SYPORT_MODE_BE, 0.0f,  2.0f, 1.0f},
+    {"smp1",   SYPORT_MODE_SE, -1.0f, 1.0f, 0.0f, {"signal 1, mono or stereo", "signal"}},
+    {"smp2",   SYPORT_MODE_SE, -1.0f, 1.0f, 0.0f, {"signal 2, mono or stereo", "signal"}},
+    {"smp3",   SYPORT_MODE_SE, -1.0f, 1.0f, 0.0f, {"signal 3, mono or stereo", "signal"}},
+    {"smp4",   SYPORT_MODE_SE, -1.0f, 1.0f, 0.0f, {"signal 4, mono or stereo", "signal"}},
+    {"level1", SYPORT_MODE_BE, 0.0f,  2.0f, 1.0f,
+     {"level of signal 1 (at most 16 either way)", "factor"}},
+    {"level2", SYPORT_MODE_BE, 0.0f,  2.0f, 1.0f, {"level of signal 2", "factor"}},
+    {"level3", SYPORT_MODE_BE, 0.0f,  2.0f, 1.0f, {"level of signal 3", "factor"}},
+    {"level4", SYPORT_MODE_BE, 0.0f,  2.0f, 1.0f, {"level of signal 4", "factor"}},
+    {"master", SYPORT_MODE_BE, 0.0f,  2.0f, 1.0f, {"level of the sum", "factor"}},
 };
 
 // name   mode            channels
 constexpr OutputSpec kOutputs[] = {
-    {"smp", SYPORT_MODE_SE, 2},
+    {"smp", SYPORT_MODE_SE, {"the mix, left and right", "signal"}, 2},
 };
 
 }  // namespace
@@ -30,7 +32,7 @@ void SyModuleMix4::init() {
                                      {kLevel1, "level1"}, {kLevel2, "level2"}, {kLevel3, "level3"},
                                      {kLevel4, "level4"}, {kMaster, "master"}}));
   static_assert(syPortsAre(kOutputs, {{kOut, "smp"}}));
-  declareInputs(kInputs);
+  declareInputs(kInputs, kSyReadsAsPrepared);
   declareOutputs(kOutputs);
 }
 
@@ -85,4 +87,10 @@ int32_t SyModuleMix4::readStream(KRO_Object* stream) {
   return stream->kroStreamReadI16() >= 1 ? 1 : 0;
 }
 
-PLEXA_CLASS_INFO(SyModuleMix4, plexa::methodTable(), plexa::constantTable())
+constexpr KRO_ClassNotes kNotes = syClassNotes(
+    {.summary = "mixer: four signals, each with its level, and a master level, into one stereo "
+                "output (a mono input goes to both channels)",
+     .flags = KRO_NOTES_SETTINGS_COMPLETE},
+    kInputs, kOutputs);
+
+PLEXA_CLASS_INFO(SyModuleMix4, plexa::methodTable(), plexa::constantTable(), kNotes)

@@ -1,18 +1,22 @@
 #include "mixing/SyModulePan.h"
 
+#include "graph/PortNotes.h"
 #include "graph/SyBlockPath.h"
 
 namespace {
 
 // name   mode            min    max   reset
 constexpr PortSpec kInputs[] = {
-    {"smp", SYPORT_MODE_SE, -1.0f, 1.0f, 0.0f},
-    {"pan", SYPORT_MODE_SE, -1.0f, 1.0f, 0.0f},
+    {"smp", SYPORT_MODE_SE, -1.0f, 1.0f, 0.0f,
+     {"the signal; a stereo one keeps its sides (its left takes the left gain)", "signal"}},
+    {"pan", SYPORT_MODE_SE, -1.0f, 1.0f, 0.0f,
+     {"position: -1 left, 0 centre (each side -3 dB), 1 right; left gain sin((1 - pan) pi/4), "
+      "right sin((1 + pan) pi/4)", "-1 .. 1"}},
 };
 
 // name   mode            channels
 constexpr OutputSpec kOutputs[] = {
-    {"smp", SYPORT_MODE_SE, 2},
+    {"smp", SYPORT_MODE_SE, {"left and right", "signal"}, 2},
 };
 
 }  // namespace
@@ -21,7 +25,7 @@ void SyModulePan::init() {
   SyModule::init();
   static_assert(syPortsAre(kInputs, {{kSmp, "smp"}, {kPan, "pan"}}));
   static_assert(syPortsAre(kOutputs, {{kOut, "smp"}}));
-  declareInputs(kInputs);
+  declareInputs(kInputs, kSyReadsAsPrepared);
   declareOutputs(kOutputs);
 }
 
@@ -61,4 +65,10 @@ int32_t SyModulePan::readStream(KRO_Object* stream) {
   return stream->kroStreamReadI16() >= 1 ? 1 : 0;
 }
 
-PLEXA_CLASS_INFO(SyModulePan, plexa::methodTable(), plexa::constantTable())
+constexpr KRO_ClassNotes kNotes = syClassNotes(
+    {.summary = "equal-power panner: a mono or stereo signal between the two channels of its "
+                "output",
+     .flags = KRO_NOTES_SETTINGS_COMPLETE},
+    kInputs, kOutputs);
+
+PLEXA_CLASS_INFO(SyModulePan, plexa::methodTable(), plexa::constantTable(), kNotes)

@@ -1,19 +1,25 @@
 #include "mixing/SyModuleVCA.h"
 
+#include "graph/PortNotes.h"
 #include "graph/SyBlockPath.h"
 
 namespace {
 
+constexpr KRO_Setting kSettings[] = {{"Linear", 1}};
+
 // name    mode            min    max   reset
 constexpr PortSpec kInputs[] = {
-    {"smp",  SYPORT_MODE_SE, -1.0f, 1.0f, 0.0f},
-    {"cv",   SYPORT_MODE_SE, 0.0f,  1.0f, 1.0f},
-    {"gain", SYPORT_MODE_BE, 0.0f,  2.0f, 1.0f},
+    {"smp",  SYPORT_MODE_SE, -1.0f, 1.0f, 0.0f, {"the signal", "signal"}},
+    {"cv",   SYPORT_MODE_SE, 0.0f,  1.0f, 1.0f,
+     {"the control, limited to 0 .. 1: with setLinear(1) a factor, with setLinear(0) -60 dB at 0+ "
+      "up to 0 dB at 1 (0 is silent)", "0 .. 1"}},
+    {"gain", SYPORT_MODE_BE, 0.0f,  2.0f, 1.0f,
+     {"a fixed factor on top (at most 16 either way)", "factor"}},
 };
 
 // name   mode
 constexpr OutputSpec kOutputs[] = {
-    {"smp", SYPORT_MODE_SE},
+    {"smp", SYPORT_MODE_SE, kSignalOut},
 };
 
 }  // namespace
@@ -22,7 +28,7 @@ void SyModuleVCA::init() {
   SyModule::init();
   static_assert(syPortsAre(kInputs, {{kSmp, "smp"}, {kCv, "cv"}, {kGain, "gain"}}));
   static_assert(syPortsAre(kOutputs, {{kOut, "smp"}}));
-  declareInputs(kInputs);
+  declareInputs(kInputs, kSyReadsAsPrepared);
   declareOutputs(kOutputs);
 }
 
@@ -67,7 +73,15 @@ int32_t SyModuleVCA::readStream(KRO_Object* stream) {
   return 1;
 }
 
+constexpr KRO_ClassNotes kNotes = syClassNotes(
+    {.summary = "amplifier: smp x gain x cv; set the output (and smp) to 2 channels for stereo, a "
+                "mono smp feeds both",
+     .flags = KRO_NOTES_SETTINGS_COMPLETE,
+     .settings = kSettings},
+    kInputs, kOutputs);
+
 PLEXA_CLASS_INFO(SyModuleVCA,
                  plexa::methodTable(plexa::method<&SyModuleVCA::setLinear>("setLinear"),
                                     plexa::method<&SyModuleVCA::getLinear>("getLinear")),
-                 plexa::constantTable())
+                 plexa::constantTable(),
+                 kNotes)

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "dsp/SyUnity.h"
+#include "graph/PortNotes.h"
 #include "graph/SampleRun.h"
 #include "abi/KRO_Helpers.h"
 
@@ -14,9 +15,12 @@ int32_t gRenderTick = 1;
 
 void advanceTick(uint32_t n = 1) { gRenderTick = int32_t(uint32_t(gRenderTick) + n); }
 
+constexpr KRO_Setting kSettings[] = {{"EnableBlockMode", 0}, {"Level", 1}, {"NumIterations", 1}};
+
 // name    mode            min    max   reset  channels
 constexpr PortSpec kInputs[] = {
-    {"smp", SYPORT_MODE_SE, -1.0f, 1.0f, 0.0f, 2},
+    {"smp", SYPORT_MODE_SE, -1.0f, 1.0f, 0.0f,
+     {"what is rendered, left and right (the module's setLevel scales it)", "signal"}, 2},
 };
 
 }  // namespace
@@ -25,7 +29,7 @@ int32_t SyModuleOutFloatArray::renderTick() { return gRenderTick; }
 
 void SyModuleOutFloatArray::init() {
   SyModule::init();
-  declareInputs(kInputs);
+  declareInputs(kInputs, kSyReadsAsPrepared);
 }
 
 void SyModuleOutFloatArray::setNumIterations(int32_t n) {
@@ -108,6 +112,13 @@ void SyModuleOutFloatArray::renderBlocks(float* out, uint32_t frames) {
   } while (start < frames);
 }
 
+constexpr KRO_ClassNotes kNotes = syClassNotes(
+    {.summary = "the output: renders the patch into float arrays (calcStereoFloatArray), what "
+                "plexa render pulls",
+     .flags = KRO_NOTES_SETTINGS_COMPLETE,
+     .settings = kSettings},
+    kInputs);
+
 PLEXA_CLASS_INFO(SyModuleOutFloatArray,
                  plexa::methodTable(
                      plexa::method<&SyModuleOutFloatArray::setLevel>("setLevel"),
@@ -117,4 +128,5 @@ PLEXA_CLASS_INFO(SyModuleOutFloatArray,
                      plexa::method<&SyModuleOutFloatArray::setEnableBlockMode>("setEnableBlockMode"),
                      plexa::method<&SyModuleOutFloatArray::getEnableBlockMode>("getEnableBlockMode"),
                      plexa::method<&SyModuleOutFloatArray::calcStereoFloatArray>("calcStereoFloatArray")),
-                 plexa::constantTable())
+                 plexa::constantTable(),
+                 kNotes)

@@ -16,6 +16,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "abi/KRO_Notes.h"
 #include "abi/KRO_Object.h"
 #include "abi/KRO_String.h"
 #include "abi/KRO_Value.h"
@@ -250,11 +251,16 @@ struct ClassInfo {
   const uint32_t* constantTypes;
   const int32_t* constantValues;
   KRO_Cell* constantCells;  // the class's library-wide value array (kroConstantGetValues)
+  const KRO_ClassNotes* notes;  // what its ports mean (KRO_GetClassNotes), or null
 };
+
+// The notes a PLEXA_CLASS_INFO names, or none.
+constexpr const KRO_ClassNotes* notesOf() { return nullptr; }
+constexpr const KRO_ClassNotes* notesOf(const KRO_ClassNotes& notes) { return &notes; }
 
 template <size_t N, size_t M>
 ClassInfo makeClassInfo(const char* name, const MethodTable<N>& methods, const ConstantTable<M>& constants,
-                    KRO_Cell* cells) {
+                    KRO_Cell* cells, const KRO_ClassNotes* notes) {
   return ClassInfo{name,
                    N,
                    methods.names,
@@ -268,7 +274,8 @@ ClassInfo makeClassInfo(const char* name, const MethodTable<N>& methods, const C
                    M > 0 ? constants.names : nullptr,
                    M > 0 ? constants.types : nullptr,
                    M > 0 ? constants.values : nullptr,
-                   M > 0 ? cells : nullptr};
+                   M > 0 ? cells : nullptr,
+                   notes};
 }
 
 // The tag that names the class a classInfo declaration belongs to. Every script class declares,

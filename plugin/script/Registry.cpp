@@ -18,6 +18,7 @@ namespace {
 // Library-wide state written only by entry and exit.
 constexpr unsigned kMaxTemplates = 256;
 KRO_Object* gTemplates[kMaxTemplates];
+const ClassInfo* gInfos[kMaxTemplates];  // of the template at the same place
 unsigned gNumTemplates = 0;
 uint32_t gExceptionIds[18];
 uint32_t gInitEndValue = 0;
@@ -35,6 +36,7 @@ KRO_Object* createAndRegister(const ClassEntry& entry) {
     return nullptr;
   }
   kro_host->hostRegisterClass(templ, entry.flag);
+  gInfos[gNumTemplates] = &entry.info();
   gTemplates[gNumTemplates++] = templ;
   *entry.classId = templ->classId;
   return templ;
@@ -71,6 +73,13 @@ KRO_Object* registerClass(const ClassEntry& entry) {
 KRO_Object* findTemplate(const char* name) {
   for (unsigned k = 0; k < gNumTemplates; ++k)
     if (std::strcmp(gTemplates[k]->kroClassName(), name) == 0) return gTemplates[k];
+  return nullptr;
+}
+
+const KRO_ClassNotes* findNotes(const char* name) {
+  if (name == nullptr) return nullptr;
+  for (unsigned k = 0; k < gNumTemplates; ++k)
+    if (std::strcmp(gInfos[k]->name, name) == 0) return gInfos[k]->notes;
   return nullptr;
 }
 

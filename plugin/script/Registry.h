@@ -21,6 +21,9 @@ KRO_Object* registerClass(const ClassEntry& entry);
 // The template of a registered class, by name; null when there is none.
 KRO_Object* findTemplate(const char* name);
 
+// The notes of a registered class, by name; null when it has none, or there is no such class.
+const KRO_ClassNotes* findNotes(const char* name);
+
 extern const char* const kExceptionNames[18];
 
 }  // namespace plexa

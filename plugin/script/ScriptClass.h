@@ -107,17 +107,19 @@ constexpr ClassEntry entry(uint32_t flag) {
 //
 //   PLEXA_CLASS_INFO(SyModuleIO,
 //       plexa::methodTable(plexa::method<&SyModuleIO::setNumInputs>("setNumInputs"), ...),
-//       plexa::constantTable(plexa::Constant{"SYMODULEIO_MAX_IO_CHANNELS", 48}))
+//       plexa::constantTable(plexa::Constant{"SYMODULEIO_MAX_IO_CHANNELS", 48}),
+//       kNotes)
 //
-// and, with it, the class's registration entry plexaClassEntry(ClassTag<Class>, flag), which the
-// class list reaches with no more than a forward declaration of the class.
-#define PLEXA_CLASS_INFO(Class, methods, constants)                                           \
+// (the notes, a KRO_ClassNotes of the source's port tables, only where the class has something to
+// say) and, with it, the class's registration entry plexaClassEntry(ClassTag<Class>, flag), which
+// the class list reaches with no more than a forward declaration of the class.
+#define PLEXA_CLASS_INFO(Class, methods, constants, ...)                                      \
   const plexa::ClassInfo& Class::classInfo(plexa::ClassTag<Class>) {                          \
     static const auto kMethods = methods;                                                     \
     static const auto kConstants = constants;                                                 \
     static KRO_Cell cells[decltype(kConstants)::size > 0 ? decltype(kConstants)::size : 1];   \
     static const plexa::ClassInfo info =                                                      \
-        plexa::makeClassInfo(#Class, kMethods, kConstants, cells);                            \
+        plexa::makeClassInfo(#Class, kMethods, kConstants, cells, plexa::notesOf(__VA_ARGS__)); \
     return info;                                                                              \
   }                                                                                           \
   [[maybe_unused]] plexa::ClassEntry plexaClassEntry(plexa::ClassTag<Class>, uint32_t flag) { \

@@ -2,13 +2,16 @@
 
 #include "abi/KRO_Helpers.h"
 #include "abi/KRO_Host.h"
+#include "graph/PortNotes.h"
 #include "graph/SyBlockPath.h"
 
 namespace {
 
+constexpr KRO_Setting kSettings[] = {{"uiAudioGeneratorId", 0}};
+
 // name    mode            channels
 constexpr OutputSpec kOutputs[] = {
-    {"smp", SYPORT_MODE_SE, 2},
+    {"smp", SYPORT_MODE_SE, {"the attached frames, left and right", "signal"}, 2},
 };
 
 constexpr const char* kNameMember = "name";
@@ -131,6 +134,14 @@ int32_t SyModuleExtSample::readStream(KRO_Object* stream) {
   return 1;
 }
 
+constexpr KRO_ClassNotes kNotes = syClassNotes(
+    {.summary = "plays the stereo frames of a float array in a loop, one frame per sample: "
+                "setSamples(array), or plexa.loadsamples(path, {into = module}); reset detaches "
+                "them",
+     .flags = KRO_NOTES_SETTINGS_COMPLETE,
+     .settings = kSettings},
+    {}, kOutputs);
+
 PLEXA_CLASS_INFO(SyModuleExtSample,
                  plexa::methodTable(
                      plexa::method<&SyModuleExtSample::setName>("setName"),
@@ -142,4 +153,5 @@ PLEXA_CLASS_INFO(SyModuleExtSample,
                          "uiSetAudioGeneratorId"),
                      plexa::method<&SyModuleExtSample::uiGetAudioGeneratorId>(
                          "uiGetAudioGeneratorId")),
-                 plexa::constantTable())
+                 plexa::constantTable(),
+                 kNotes)

@@ -2,6 +2,7 @@
 
 #include "abi/KRO_Helpers.h"
 #include "abi/KRO_Host.h"
+#include "graph/PortNotes.h"
 
 void SyModuleOsc::setFreqTable(KRO_Object* array) {
   if (!kroIsA(array, KRO_CLASS_FLOATARRAY)) {
@@ -55,6 +56,9 @@ int32_t SyModuleOsc::readStream(KRO_Object* stream) {
   return 1;
 }
 
+constexpr KRO_Setting kSettings[] = {{"EnableLinear", 0}, {"EnableSyncZeroX", 0}};
+constexpr KRO_ClassNotes kNotes = syClassNotes({.flags = KRO_NOTES_SETTINGS_COMPLETE, .settings = kSettings});
+
 PLEXA_CLASS_INFO(SyModuleOsc,
                  plexa::methodTable(
                      plexa::method<&SyModuleOsc::setFreqTable>("setFreqTable"),
@@ -62,4 +66,5 @@ PLEXA_CLASS_INFO(SyModuleOsc,
                      plexa::method<&SyModuleOsc::getEnableLinear>("getEnableLinear"),
                      plexa::method<&SyModuleOsc::setEnableSyncZeroX>("setEnableSyncZeroX"),
                      plexa::method<&SyModuleOsc::getEnableSyncZeroX>("getEnableSyncZeroX")),
-                 plexa::constantTable())
+                 plexa::constantTable(),
+                 kNotes)

@@ -12,6 +12,44 @@
 #include "graph/SyModule.h"
 #include "sources/OscKernel.h"
 
+// What the oscillators' ports mean, wherever their tables declare them.
+inline constexpr KRO_PortNote kOscVolume = {"amplitude; negative values invert the wave", "factor"};
+inline constexpr KRO_PortNote kOscPitch = {
+    "frequency; with setEnableLinear(1) and a table set by setFreqTable, a note number 0 .. 127 "
+    "looked up in that table; negative runs the wave backwards",
+    "Hz"};
+inline constexpr KRO_PortNote kOscCyclePhase = {
+    "offset added to the position in the cycle, as a fraction of a cycle (0.25: a quarter)", "cycles"};
+inline constexpr KRO_PortNote kOscSync = {
+    "restarts the cycle while above 0 (with setEnableSyncZeroX(1): when its sign changes)", "trigger"};
+inline constexpr KRO_PortNote kOscWave = {"the wave, volume x -1 .. 1", "signal"};
+inline constexpr KRO_PortNote kOscSyncOut = {
+    "1 in a step where the cycle started again, otherwise the sync input passed on", "trigger"};
+
+// Inputs shared by the triangles and the oversampled saw, and by the two pulses.
+// name          mode            min    max      reset
+inline constexpr PortSpec kPhaseOscInputs[] = {
+    {"volume", SYPORT_MODE_BE, -4.0f, 4.0f, 1.0f, kOscVolume},
+    {"pitch", SYPORT_MODE_BE, 5.0f, 2000.0f, 440.0f, kOscPitch},
+    {"phase", SYPORT_MODE_BE, 0.0f, 1.0f, 0.0f, kOscCyclePhase},
+    {"sync", SYPORT_MODE_SE, 0.0f, 1.0f, 0.0f, kOscSync},
+};
+inline constexpr PortSpec kPulseOscInputs[] = {
+    {"volume", SYPORT_MODE_BE, -4.0f, 4.0f, 1.0f, kOscVolume},
+    {"pitch", SYPORT_MODE_BE, 5.0f, 2000.0f, 440.0f, kOscPitch},
+    {"phase", SYPORT_MODE_BE, 0.0f, 1.0f, 0.0f, kOscCyclePhase},
+    {"pulsewidth", SYPORT_MODE_BE, 0.0f, 1.0f, 0.5f,
+     {"the fraction of each cycle, from its start, during which the pulse is high (+1)", "0 .. 1"}},
+    {"sync", SYPORT_MODE_SE, 0.0f, 1.0f, 0.0f, kOscSync},
+};
+
+// Outputs of every phase-driven oscillator.
+// name     mode
+inline constexpr OutputSpec kPhaseOscOutputs[] = {
+    {"smp", SYPORT_MODE_SE, kOscWave},
+    {"sync", SYPORT_MODE_SE, kOscSyncOut},
+};
+
 class SyModuleOsc : public plexa::ScriptClass<SyModuleOsc, SyModule> {
  public:
   static const plexa::ClassInfo& classInfo(plexa::ClassTag<SyModuleOsc>);
@@ -39,7 +77,7 @@ class SyModuleOsc : public plexa::ScriptClass<SyModuleOsc, SyModule> {
   static bool framesCanRun(const SyModule* m) {
     return static_cast<const SyModuleOsc*>(m)->enableSyncZeroX == 0;
   }
-  static constexpr FrameRun kPhaseOscFrameRun = {framesCanRun, nullptr, true};
+  static constexpr FrameRun kPhaseOscFrameRun = {framesCanRun, nullptr};
 
   // The piecewise-linear note-to-frequency lookup; odd in x: lookup(-x) = -lookup(x).
   static float freqTableLookup(const float* table, float x) {
@@ -52,29 +90,8 @@ class SyModuleOsc : public plexa::ScriptClass<SyModuleOsc, SyModule> {
   int32_t enableSyncZeroX = 0;       // nonzero: sync restarts on a change of sign
 
  protected:
-  // Inputs shared by the triangles and the oversampled saw, and by the two pulses.
-  // name          mode            min    max      reset
-  static constexpr PortSpec kPhaseOscInputs[] = {
-      {"volume", SYPORT_MODE_BE, -4.0f, 4.0f, 1.0f},
-      {"pitch", SYPORT_MODE_BE, 5.0f, 2000.0f, 440.0f},
-      {"phase", SYPORT_MODE_BE, 0.0f, 1.0f, 0.0f},
-      {"sync", SYPORT_MODE_SE, 0.0f, 1.0f, 0.0f},
-  };
-  static constexpr PortSpec kPulseOscInputs[] = {
-      {"volume", SYPORT_MODE_BE, -4.0f, 4.0f, 1.0f},
-      {"pitch", SYPORT_MODE_BE, 5.0f, 2000.0f, 440.0f},
-      {"phase", SYPORT_MODE_BE, 0.0f, 1.0f, 0.0f},
-      {"pulsewidth", SYPORT_MODE_BE, 0.0f, 1.0f, 0.5f},
-      {"sync", SYPORT_MODE_SE, 0.0f, 1.0f, 0.0f},
-  };
-
-  // Outputs of every phase-driven oscillator.
+  // The outputs of every phase-driven oscillator, by index (kPhaseOscOutputs).
   enum : uint32_t { kOutSmp = 0, kOutSync = 1 };
-  // name     mode
-  static constexpr OutputSpec kPhaseOscOutputs[] = {
-      {"smp", SYPORT_MODE_SE},
-      {"sync", SYPORT_MODE_SE},
-  };
 
   // The frequency in Hz a pitch input's value stands for: looked up in the table when one is set
   // and switched on, otherwise the value itself.
@@ -83,10 +100,12 @@ class SyModuleOsc : public plexa::ScriptClass<SyModuleOsc, SyModule> {
   }
 
   // The init of a phase-driven oscillator: the base init, these inputs, then smp and sync.
-  void declarePhaseOscPorts(std::span<const PortSpec> inputTable) {
+  // With what the class's block compute reads once per block (blockPhaseOsc reads every input as
+  // block evaluation prepares it).
+  void declarePhaseOscPorts(std::span<const PortSpec> inputTable, BlockReads reads) {
     static_assert(syPortsAre(kPhaseOscOutputs, {{kOutSmp, "smp"}, {kOutSync, "sync"}}));
     SyModuleOsc::init();
-    declareInputs(inputTable);
+    declareInputs(inputTable, reads);
     declareOutputs(kPhaseOscOutputs);
     frameRun = &kPhaseOscFrameRun;
   }

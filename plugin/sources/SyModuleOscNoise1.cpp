@@ -1,16 +1,19 @@
 #include "sources/SyModuleOscNoise1.h"
 
+#include "graph/PortNotes.h"
+
 namespace {
 
 // name    mode
 constexpr OutputSpec kOutputs[] = {
-    {"smp", SYPORT_MODE_SE},
+    {"smp", SYPORT_MODE_SE, {"noise, uniform in -1 .. 1", "signal"}},
 };
 
 }  // namespace
 
 void SyModuleOscNoise1::init() {
   SyModuleOsc::init();
+  blockComputeDefinesBits = true;  // its own block compute defines its blocks
   declareOutputs(kOutputs);
   kernel.init();
 }
@@ -28,4 +31,9 @@ void SyModuleOscNoise1::doCalcBlock(uint32_t numFrames) {
   kernel.processBlock(out->buffer, out->numChannels, syScale(out), numFrames);
 }
 
-PLEXA_CLASS_INFO(SyModuleOscNoise1, plexa::methodTable(), plexa::constantTable())
+constexpr KRO_ClassNotes kNotes = syClassNotes(
+    {.summary = "white noise, one independent generator per output channel (set the output's "
+                "channels to 2 for stereo)"},
+    {}, kOutputs);
+
+PLEXA_CLASS_INFO(SyModuleOscNoise1, plexa::methodTable(), plexa::constantTable(), kNotes)

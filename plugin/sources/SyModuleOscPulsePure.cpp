@@ -1,10 +1,12 @@
 #include "sources/SyModuleOscPulsePure.h"
 
+#include "graph/PortNotes.h"
+
 void SyModuleOscPulsePure::init() {
   static_assert(syPortsAre(kPulseOscInputs, {{kVolume, "volume"}, {kPitch, "pitch"},
                                              {kPhase, "phase"}, {kPulseWidth, "pulsewidth"},
                                              {kSync, "sync"}}));
-  declarePhaseOscPorts(kPulseOscInputs);
+  declarePhaseOscPorts(kPulseOscInputs, kSyReadsAsPrepared);
 }
 
 void SyModuleOscPulsePure::reset() {
@@ -18,4 +20,10 @@ void SyModuleOscPulsePure::doCalcBlock(uint32_t numFrames) {
   blockPhaseOsc(kernel, numFrames, {kPulseWidth, kSync});
 }
 
-PLEXA_CLASS_INFO(SyModuleOscPulsePure, plexa::methodTable(), plexa::constantTable())
+constexpr KRO_ClassNotes kNotes = syClassNotes(
+    {.summary = "pulse (square) oscillator with variable width",
+     .flags = KRO_NOTES_SETTINGS_COMPLETE,
+     .picture = "period"},
+    kPulseOscInputs, kPhaseOscOutputs);
+
+PLEXA_CLASS_INFO(SyModuleOscPulsePure, plexa::methodTable(), plexa::constantTable(), kNotes)

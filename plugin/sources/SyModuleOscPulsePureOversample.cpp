@@ -1,10 +1,12 @@
 #include "sources/SyModuleOscPulsePureOversample.h"
 
+#include "graph/PortNotes.h"
+
 void SyModuleOscPulsePureOversample::init() {
   static_assert(syPortsAre(kPulseOscInputs, {{kVolume, "volume"}, {kPitch, "pitch"},
                                              {kPhase, "phase"}, {kPulseWidth, "pulsewidth"},
                                              {kSync, "sync"}}));
-  declarePhaseOscPorts(kPulseOscInputs);
+  declarePhaseOscPorts(kPulseOscInputs, kSyReadsAsPrepared);
 }
 
 void SyModuleOscPulsePureOversample::reset() {
@@ -18,4 +20,11 @@ void SyModuleOscPulsePureOversample::doCalcBlock(uint32_t numFrames) {
   blockPhaseOsc(kernel, numFrames, {kPulseWidth, kSync});
 }
 
-PLEXA_CLASS_INFO(SyModuleOscPulsePureOversample, plexa::methodTable(), plexa::constantTable())
+constexpr KRO_ClassNotes kNotes = syClassNotes(
+    {.summary = "pulse oscillator, each sample the mean of 16 sub-steps (less aliasing)",
+     .flags = KRO_NOTES_SETTINGS_COMPLETE,
+     .picture = "period"},
+    kPulseOscInputs, kPhaseOscOutputs);
+
+PLEXA_CLASS_INFO(SyModuleOscPulsePureOversample, plexa::methodTable(), plexa::constantTable(),
+                 kNotes)

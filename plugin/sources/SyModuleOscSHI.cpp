@@ -1,18 +1,24 @@
 #include "sources/SyModuleOscSHI.h"
 
+#include "graph/PortNotes.h"
+
 namespace {
 
 // name       mode            min          max       reset
 constexpr PortSpec kInputs[] = {
-    {"minamp", SYPORT_MODE_BE, -10000.0f, 10000.0f, -1.0f},
-    {"maxamp", SYPORT_MODE_BE, -10000.0f, 10000.0f, 1.0f},
-    {"minspd", SYPORT_MODE_BE, 0.000001f, 10000.0f, 1.0f},
-    {"maxspd", SYPORT_MODE_BE, 0.000001f, 10000.0f, 100.0f},
+    {"minamp", SYPORT_MODE_BE, -10000.0f, 10000.0f, -1.0f,
+     {"one limit of the random values (either order)", "value"}},
+    {"maxamp", SYPORT_MODE_BE, -10000.0f, 10000.0f, 1.0f,
+     {"the other limit of the random values", "value"}},
+    {"minspd", SYPORT_MODE_BE, 0.000001f, 10000.0f, 1.0f,
+     {"one limit of a glide's duration (either order)", "ms"}},
+    {"maxspd", SYPORT_MODE_BE, 0.000001f, 10000.0f, 100.0f,
+     {"the other limit of a glide's duration", "ms"}},
 };
 
 // name    mode
 constexpr OutputSpec kOutputs[] = {
-    {"smp", SYPORT_MODE_SE},
+    {"smp", SYPORT_MODE_SE, {"the gliding random value, for modulation", "value"}},
 };
 
 }  // namespace
@@ -23,7 +29,7 @@ void SyModuleOscSHI::init() {
   randomDrawsPerFrame = kUnknownDraws;
   static_assert(syPortsAre(kInputs, {{kMinAmp, "minamp"}, {kMaxAmp, "maxamp"}, {kMinSpd, "minspd"},
                                      {kMaxSpd, "maxspd"}}));
-  declareInputs(kInputs);
+  declareInputs(kInputs, kSyReadsAsPrepared);
   static_assert(syPortsAre(kOutputs, {{kOutSmp, "smp"}}));
   declareOutputs(kOutputs);
 }
@@ -62,4 +68,9 @@ void SyModuleOscSHI::doCalcBlock(uint32_t numFrames) {
   syLeaveLastFrame(*this, numFrames);
 }
 
-PLEXA_CLASS_INFO(SyModuleOscSHI, plexa::methodTable(), plexa::constantTable())
+constexpr KRO_ClassNotes kNotes = syClassNotes(
+    {.summary = "smoothed random sample-and-hold: glides along a smooth curve from one random "
+                "value to the next"},
+    kInputs, kOutputs);
+
+PLEXA_CLASS_INFO(SyModuleOscSHI, plexa::methodTable(), plexa::constantTable(), kNotes)

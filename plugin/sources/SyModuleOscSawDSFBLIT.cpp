@@ -1,13 +1,16 @@
 #include "sources/SyModuleOscSawDSFBLIT.h"
 
+#include "graph/PortNotes.h"
+
 namespace {
 
 // name       mode            min     max      reset
 constexpr PortSpec kInputs[] = {
-    {"volume", SYPORT_MODE_BE, -4.0f, 4.0f, 1.0f},
-    {"pitch", SYPORT_MODE_BE, 10.0f, 2000.0f, 440.0f},
-    {"phase", SYPORT_MODE_BE, 0.0f, 1.0f, 0.0f},
-    {"sync", SYPORT_MODE_SE, 0.0f, 1.0f, 0.0f},
+    {"volume", SYPORT_MODE_BE, -4.0f, 4.0f, 1.0f, kOscVolume},
+    {"pitch", SYPORT_MODE_BE, 10.0f, 2000.0f, 440.0f, kOscPitch},
+    {"phase", SYPORT_MODE_BE, 0.0f, 1.0f, 0.0f,
+     {"shifts where in the cycle the ramp restarts, as a fraction of a cycle", "cycles"}},
+    {"sync", SYPORT_MODE_SE, 0.0f, 1.0f, 0.0f, kOscSync},
 };
 
 }  // namespace
@@ -15,7 +18,7 @@ constexpr PortSpec kInputs[] = {
 void SyModuleOscSawDSFBLIT::init() {
   static_assert(syPortsAre(kInputs, {{kVolume, "volume"}, {kPitch, "pitch"}, {kPhase, "phase"},
                                      {kSync, "sync"}}));
-  declarePhaseOscPorts(kInputs);
+  declarePhaseOscPorts(kInputs, kSyReadsAsPrepared);
 }
 
 void SyModuleOscSawDSFBLIT::reset() {
@@ -30,4 +33,16 @@ void SyModuleOscSawDSFBLIT::doCalcBlock(uint32_t numFrames) {
   blockPhaseOsc(kernel, numFrames, {kNoInput, kSync});
 }
 
-PLEXA_CLASS_INFO(SyModuleOscSawDSFBLIT, plexa::methodTable(), plexa::constantTable())
+constexpr KRO_ClassNotes kNotes = syClassNotes(
+    {.summary = "band-limited sawtooth: no harmonics above half the mix rate; the frequency is "
+                "kept within 10 Hz .. half the mix rate. After a reset or a sync restart its leaky "
+                "integrator starts from 0 at the cycle start, where the settled wave is at the low end "
+                "of its ramp: a fresh saw sits about half its span low (a thump) and settles over about "
+                "1600 samples, the integrator's leak. Started half a cycle in (phase input 0.5), where "
+                "the settled wave passes 0, it is settled from its first sample (as the host's "
+                "instruments start their voices' saws)",
+     .flags = KRO_NOTES_SETTINGS_COMPLETE,
+     .picture = "period"},
+    kInputs, kPhaseOscOutputs);
+
+PLEXA_CLASS_INFO(SyModuleOscSawDSFBLIT, plexa::methodTable(), plexa::constantTable(), kNotes)

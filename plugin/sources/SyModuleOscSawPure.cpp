@@ -1,13 +1,15 @@
 #include "sources/SyModuleOscSawPure.h"
 
+#include "graph/PortNotes.h"
+
 namespace {
 
 // name       mode            min    max      reset
 constexpr PortSpec kInputs[] = {
-    {"volume", SYPORT_MODE_BE, -4.0f, 4.0f, 1.0f},
-    {"pitch", SYPORT_MODE_BE, 0.0f, 2000.0f, 440.0f},
-    {"phase", SYPORT_MODE_BE, 0.0f, 1.0f, 0.0f},
-    {"sync", SYPORT_MODE_SE, 0.0f, 1.0f, 0.0f},
+    {"volume", SYPORT_MODE_BE, -4.0f, 4.0f, 1.0f, kOscVolume},
+    {"pitch", SYPORT_MODE_BE, 0.0f, 2000.0f, 440.0f, kOscPitch},
+    {"phase", SYPORT_MODE_BE, 0.0f, 1.0f, 0.0f, kOscCyclePhase},
+    {"sync", SYPORT_MODE_SE, 0.0f, 1.0f, 0.0f, kOscSync},
 };
 
 }  // namespace
@@ -15,7 +17,7 @@ constexpr PortSpec kInputs[] = {
 void SyModuleOscSawPure::init() {
   static_assert(syPortsAre(kInputs, {{kVolume, "volume"}, {kPitch, "pitch"}, {kPhase, "phase"},
                                      {kSync, "sync"}}));
-  declarePhaseOscPorts(kInputs);
+  declarePhaseOscPorts(kInputs, kSyReadsAsPrepared);
 }
 
 void SyModuleOscSawPure::reset() {
@@ -29,4 +31,10 @@ void SyModuleOscSawPure::doCalcBlock(uint32_t numFrames) {
   blockPhaseOsc(kernel, numFrames, {kNoInput, kSync});
 }
 
-PLEXA_CLASS_INFO(SyModuleOscSawPure, plexa::methodTable(), plexa::constantTable())
+constexpr KRO_ClassNotes kNotes = syClassNotes(
+    {.summary = "rising sawtooth oscillator (not band-limited)",
+     .flags = KRO_NOTES_SETTINGS_COMPLETE,
+     .picture = "period"},
+    kInputs, kPhaseOscOutputs);
+
+PLEXA_CLASS_INFO(SyModuleOscSawPure, plexa::methodTable(), plexa::constantTable(), kNotes)

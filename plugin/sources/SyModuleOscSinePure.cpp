@@ -1,13 +1,16 @@
 #include "sources/SyModuleOscSinePure.h"
 
+#include "graph/PortNotes.h"
+
 namespace {
 
 // name       mode            min    max      reset
 constexpr PortSpec kInputs[] = {
-    {"volume", SYPORT_MODE_BE, -4.0f, 4.0f, 1.0f},
-    {"pitch", SYPORT_MODE_BE, 5.0f, 2000.0f, 440.0f},
-    {"phase", SYPORT_MODE_BE, 0.0f, 1.0f, 0.0f},
-    {"sync", SYPORT_MODE_BE, 0.0f, 1.0f, 0.0f},
+    {"volume", SYPORT_MODE_BE, -4.0f, 4.0f, 1.0f, kOscVolume},
+    {"pitch", SYPORT_MODE_BE, 5.0f, 2000.0f, 440.0f, kOscPitch},
+    {"phase", SYPORT_MODE_BE, 0.0f, 1.0f, 0.0f,
+     {"radians added to the phase: 0 .. 1 shifts the sine by up to one radian (not a cycle)", "radians"}},
+    {"sync", SYPORT_MODE_BE, 0.0f, 1.0f, 0.0f, kOscSync},
 };
 
 // Over a run of per-sample frames the sine takes its single steps, through the common block loop
@@ -15,16 +18,21 @@ constexpr PortSpec kInputs[] = {
 const FrameRun kFrameRun = {
     SyModuleOscSinePure::framesCanRun,
     [](SyModule* m, uint32_t numFrames) { static_cast<SyModuleOscSinePure*>(m)->runFrames(numFrames); },
-    true,
 };
+
+// Read once per block by the block compute, whatever their mode.
+constexpr BlockReads kBlockReads = syReadOncePerBlock({SyModuleOscSinePure::kVolume,
+                                                       SyModuleOscSinePure::kPitch,
+                                                       SyModuleOscSinePure::kPhase});
 
 }  // namespace
 
 void SyModuleOscSinePure::init() {
   static_assert(syPortsAre(kInputs, {{kVolume, "volume"}, {kPitch, "pitch"}, {kPhase, "phase"},
                                      {kSync, "sync"}}));
-  declarePhaseOscPorts(kInputs);
+  declarePhaseOscPorts(kInputs, kBlockReads);
   frameRun = &kFrameRun;
+  blockComputeDefinesBits = true;  // its own block compute defines its blocks
 }
 
 void SyModuleOscSinePure::reset() {
@@ -47,4 +55,10 @@ void SyModuleOscSinePure::runFrames(uint32_t numFrames) {
   blockPhaseOsc(kernel, numFrames, {kNoInput, kSync});
 }
 
-PLEXA_CLASS_INFO(SyModuleOscSinePure, plexa::methodTable(), plexa::constantTable())
+constexpr KRO_ClassNotes kNotes = syClassNotes(
+    {.summary = "sine oscillator",
+     .flags = KRO_NOTES_SETTINGS_COMPLETE,
+     .picture = "period"},
+    kInputs, kPhaseOscOutputs);
+
+PLEXA_CLASS_INFO(SyModuleOscSinePure, plexa::methodTable(), plexa::constantTable(), kNotes)

@@ -1,9 +1,11 @@
 #include "sources/SyModuleOscTriPure.h"
 
+#include "graph/PortNotes.h"
+
 void SyModuleOscTriPure::init() {
   static_assert(syPortsAre(kPhaseOscInputs, {{kVolume, "volume"}, {kPitch, "pitch"},
                                              {kPhase, "phase"}, {kSync, "sync"}}));
-  declarePhaseOscPorts(kPhaseOscInputs);
+  declarePhaseOscPorts(kPhaseOscInputs, kSyReadsAsPrepared);
 }
 
 void SyModuleOscTriPure::reset() {
@@ -17,4 +19,10 @@ void SyModuleOscTriPure::doCalcBlock(uint32_t numFrames) {
   blockPhaseOsc(kernel, numFrames, {kNoInput, kSync});
 }
 
-PLEXA_CLASS_INFO(SyModuleOscTriPure, plexa::methodTable(), plexa::constantTable())
+constexpr KRO_ClassNotes kNotes = syClassNotes(
+    {.summary = "triangle oscillator: -1 at the cycle start, +1 at mid-cycle",
+     .flags = KRO_NOTES_SETTINGS_COMPLETE,
+     .picture = "period"},
+    kPhaseOscInputs, kPhaseOscOutputs);
+
+PLEXA_CLASS_INFO(SyModuleOscTriPure, plexa::methodTable(), plexa::constantTable(), kNotes)

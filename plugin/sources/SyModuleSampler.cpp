@@ -1,22 +1,30 @@
 #include "sources/SyModuleSampler.h"
 
 #include "abi/KRO_Helpers.h"
+#include "graph/PortNotes.h"
 #include "graph/SyBlockPath.h"
 
 namespace {
 
+constexpr KRO_Setting kSettings[] = {{"Loop", 0}};
+
 // name       mode            min   max   reset
 constexpr PortSpec kInputs[] = {
-    {"trigger", SYPORT_MODE_SE, 0.0f, 1.0f, 0.0f},
-    {"speed",   SYPORT_MODE_BE, 0.0f, 4.0f, 1.0f},
-    {"start",   SYPORT_MODE_BE, 0.0f, 1.0f, 0.0f},
-    {"end",     SYPORT_MODE_BE, 0.0f, 1.0f, 1.0f},
+    {"trigger", SYPORT_MODE_SE, 0.0f, 1.0f, 0.0f,
+     {"a rise above 0.5 (re)starts playback at start", "trigger"}},
+    {"speed",   SYPORT_MODE_BE, 0.0f, 4.0f, 1.0f,
+     {"frames of the array per frame: 1 its own rate, 0.5 an octave down (at most 16)", "factor"}},
+    {"start",   SYPORT_MODE_BE, 0.0f, 1.0f, 0.0f,
+     {"where playback (and the loop) starts, as a fraction of the array", "0 .. 1"}},
+    {"end",     SYPORT_MODE_BE, 0.0f, 1.0f, 1.0f,
+     {"where a one-shot stops and a loop turns back, as a fraction of the array", "0 .. 1"}},
 };
 
 // name   mode            channels
 constexpr OutputSpec kOutputs[] = {
-    {"smp", SYPORT_MODE_SE, 2},
-    {"pos", SYPORT_MODE_SE, 1},
+    {"smp", SYPORT_MODE_SE, {"the sample, left and right", "signal"}, 2},
+    {"pos", SYPORT_MODE_SE,
+     {"the position as a fraction of the array, 0 while nothing plays", "0 .. 1"}},
 };
 
 }  // namespace
@@ -25,7 +33,7 @@ void SyModuleSampler::init() {
   SyModule::init();
   static_assert(syPortsAre(kInputs, {{kTrigger, "trigger"}, {kSpeed, "speed"}, {kStart, "start"}, {kEnd, "end"}}));
   static_assert(syPortsAre(kOutputs, {{kOutSmp, "smp"}, {kOutPos, "pos"}}));
-  declareInputs(kInputs);
+  declareInputs(kInputs, kSyReadsAsPrepared);
   declareOutputs(kOutputs);
 }
 
@@ -97,8 +105,17 @@ int32_t SyModuleSampler::readStream(KRO_Object* stream) {
   return 1;
 }
 
+constexpr KRO_ClassNotes kNotes = syClassNotes(
+    {.summary = "sample player: plays a float array of stereo frames (setSamples, as "
+                "plexa.loadsamples reads them) from a trigger, once or in a loop (setLoop(1)), "
+                "interpolating between frames",
+     .flags = KRO_NOTES_SETTINGS_COMPLETE,
+     .settings = kSettings},
+    kInputs, kOutputs);
+
 PLEXA_CLASS_INFO(SyModuleSampler,
                  plexa::methodTable(plexa::method<&SyModuleSampler::setSamples>("setSamples"),
                                     plexa::method<&SyModuleSampler::setLoop>("setLoop"),
                                     plexa::method<&SyModuleSampler::getLoop>("getLoop")),
-                 plexa::constantTable())
+                 plexa::constantTable(),
+                 kNotes)

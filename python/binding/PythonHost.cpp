@@ -96,6 +96,7 @@ void PythonHost::shutdown() {
   if (gHost == nullptr) return;
   gHost->clear();
   gHost->catalog_.reset();
+  gHost->host_->setClassNotes(nullptr);
   gHost->loader_.reset();
   // The host and the Python classes stay: handles still held answer that their object is gone.
 }
@@ -107,6 +108,7 @@ void PythonHost::loadPlugin() {
     loader_.reset();
     fail(ScriptError::Kind::General, "plexa: " + loaded.message);
   }
+  host_->setClassNotes(loader_->classNotes());
   catalog_ = std::make_unique<lua::ClassCatalog>(*host_);
   objects_ = std::make_unique<lua::ScriptObjects>(*host_);
   methods_.clear();

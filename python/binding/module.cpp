@@ -4,6 +4,7 @@
 
 #include "PyAudio.h"
 #include "PyCalls.h"
+#include "PyNotes.h"
 #include "PyObjects.h"
 #include "PythonHost.h"
 
@@ -90,5 +91,6 @@ PYBIND11_MODULE(_plexa, m) {
   m.def("describe_value", [](py::handle v) { return plexa::python::describeValue(v); });
 
   plexa::python::addObjectFunctions(m);
+  plexa::python::addNotesFunctions(m);
   plexa::python::addAudioFunctions(m);
 }

@@ -69,12 +69,14 @@ from ._time import (EventError, Envelope, Instrument, at, every, now, tail, temp
                     controlperiod, target, ramp, envelope, instrument, score, module, chain)
 from . import _time  # noqa: E402
 from ._describe import describe  # noqa: E402
-from ._batch import batch  # noqa: E402
+from ._batch import GuardError, WorkerError, as_completed, batch, imap  # noqa: E402
 
 
 def clear():
     """Deletes every object the Python code owns (handles to them raise from then on) and forgets
-    the mix rate and the scheduled events: a fresh start, as for a new Lua script."""
+    the mix rate and the scheduled events: a fresh start, as for a new Lua script. Not inside an
+    event, nor while another thread renders."""
+    _time.check_no_render("plexa.clear")
     _plexa.clear()
     _patch.session.__init__()
     _time.forget()
@@ -84,6 +86,7 @@ def clear():
 def restart():
     """clear(), then the plugin is unloaded and loaded again: its shared random source and render
     tick start where a new process starts them, so a render gives the bits `plexa render` gives."""
+    _time.check_no_render("plexa.restart")
     clear()
     _plexa.restart()
 

@@ -66,7 +66,52 @@ def _over_full_scale(file, peak):
             "lower the level (out.setLevel)") % (file, 20 * math.log10(peak), peak)
 
 
-def render(out, seconds=None, frames=None, block=None, file=None, format=None, rate=None, threads=None):
+def _modules_reached(out):
+    """Every module the output module reaches through wires, itself first (each once)."""
+    seen, order, todo = set(), [], [out]
+    while todo:
+        m = todo.pop()
+        if m in seen:
+            continue
+        seen.add(m)
+        order.append(m)
+        for i in range(m.getNumInputs()):
+            inp = m.getInputById(i)
+            for k in range(inp.getNumConnections()):
+                source = inp.getConnectionById(k).getModule()
+                if source is not None and source not in seen:
+                    todo.append(source)
+    return order
+
+
+def set_sample_rate(out, sample_rate, context="plexa.render"):
+    """sample_rate=: the mix rate of every module the output reaches, which must share one rate."""
+    if not _whole(sample_rate) or not 1 <= sample_rate <= 1000000:
+        raise BadValueError("%s: sample_rate must be a whole rate in Hz (1 to 1000000), got %s"
+                            % (context, describe_value(sample_rate)))
+    modules = _modules_reached(out)
+    rates = {}
+    for m in modules:
+        rates.setdefault(m.getMixRate(), m)
+    if len(rates) > 1:
+        shown = ", ".join("%s at %g Hz" % (_plexa.classname(m), r) for r, m in sorted(rates.items()))
+        raise BadValueError("%s: the patch's modules run at different mix rates (%s): sample_rate= sets one rate for "
+                            "all of them, so make them at one rate (plexa.mixrate before the first module)"
+                            % (context, shown))
+    for m in modules:
+        m.setMixRate(float(sample_rate))
+
+
+def _shaped(result, channels_first, mono):
+    if mono:
+        return ((result[:, 0].astype(numpy.float64) + result[:, 1]) / 2).astype(numpy.float32)
+    if channels_first:
+        return numpy.ascontiguousarray(result.T)
+    return result
+
+
+def render(out, seconds=None, frames=None, block=None, file=None, format=None, rate=None, threads=None,
+           channels_first=False, mono=False, sample_rate=None, plain=None):
     """Renders a SyModuleOutFloatArray.
 
     Without `file`: answers a float32 NumPy array of shape (frames, 2). With `file` (a path whose
@@ -76,8 +121,13 @@ def render(out, seconds=None, frames=None, block=None, file=None, format=None, r
     scheduled) or `frames`; `block` sets the output module's block mode (None: as the patch left
     it); `format` "float", "pcm16" or "pcm24"; `rate` the file's sample rate only (default the
     module's mix rate); `threads` the plugin's render threads for block mode (1 ... 64, the same
-    bits as on one; the count stays for later renders). Scheduled events (plexa.at, plexa.every,
-    ramps, notes) run at their frames.
+    bits as on one; the count stays for later renders); `plain` True renders this one by the plain
+    evaluation, every fast path off (slow: the reference whose bits every render must have).
+    Scheduled events (plexa.at, plexa.every, ramps, notes) run at their frames. For an array,
+    `channels_first=True` gives the shape (2, frames) and `mono=True` the shape (frames,), the
+    mean of the two channels (the channel itself when both are equal). `sample_rate` sets the mix
+    rate of every module the output reaches first (they must share one rate: an error says which
+    differ).
     """
     from . import _time
 
@@ -89,6 +139,11 @@ def render(out, seconds=None, frames=None, block=None, file=None, format=None, r
         raise ArgumentError("plexa.render: format is \"float\", \"pcm16\" or \"pcm24\", got " + describe_value(format))
     if file is None and (format is not None or rate is not None):
         raise ArgumentError("plexa.render: format and rate are for files; give file= too")
+    if file is not None and (channels_first or mono):
+        raise ArgumentError("plexa.render: channels_first and mono shape the array; a file holds its frames as "
+                            "the format does")
+    if sample_rate is not None:
+        set_sample_rate(out, sample_rate)
 
     mix = out.getMixRate()
     scheduled = _time.scheduled_frames(mix)  # with events: up to the last one plus the tail
@@ -112,6 +167,8 @@ def render(out, seconds=None, frames=None, block=None, file=None, format=None, r
         setting = _plexa.new("SyRenderThreads")
         setting.setNumThreads(int(threads))
         _plexa.delete(setting)
+    if plain is not None and not isinstance(plain, bool):
+        raise ArgumentError("plexa.render: plain is True (the plain evaluation) or False, got " + describe_value(plain))
 
     _channels.warn_before_render(out)
     sink = None
@@ -141,14 +198,22 @@ def render(out, seconds=None, frames=None, block=None, file=None, format=None, r
             _plexa.fa_copy_frames(buffer, result, done[0], n)
         done[0] += n
 
+    # The plain evaluation for this render only: the switch goes back to what it was after it.
+    switch = _plexa.new("SyPlainEvaluation") if plain is not None else None
+    before = switch.getEnabled() if switch is not None else None
     try:
+        if switch is not None:
+            switch.setEnabled(1 if plain else 0)
         _time.render_frames(mix, total, chunk, render_chunk)
         stats = sinks[0].close() if sinks else None
     finally:
+        if switch is not None:
+            switch.setEnabled(before)
+            _plexa.delete(switch)
         _plexa.delete(buffer)
         sinks.clear()
     if result is not None:
-        return result
+        return _shaped(result, channels_first, mono)
     peak = max(stats["peak"])
     if stats.pop("float_file") and peak > 1:
         _warn_once(_over_full_scale(file, peak))

@@ -13,6 +13,7 @@ import heapq
 import math
 import os
 import sys
+import threading
 import weakref
 
 import numpy
@@ -90,29 +91,64 @@ class _Active:
         self.heap = []
 
 
-class _State:
-    """Before a render, events wait in `pending` with their times in seconds; the render turns the
+class _Settings:
+    """What a script sets for every render of the process: the tail, the tempo, the control period."""
+
+    def __init__(self):
+        self.tail = 2
+        self.bpm = 120
+        self.control_period = 32
+
+
+_settings = _Settings()
+
+
+class _State(threading.local):
+    """The schedule of one thread: events scheduled in a thread belong to that thread's next
+    render, and an event's time is judged against the render under way in the same thread only.
+    Before a render, events wait in `pending` with their times in seconds; the render turns the
     times into frames of its mix rate and keeps the events in a heap ordered by frame and then by
-    the order they were scheduled in."""
+    the order they were scheduled in. The tail, tempo and control period are the process's."""
 
     def __init__(self):
         self.pending = []
         self.serial = 0
         self.last_time = None  # the latest time anything scheduled reaches: a render's default length
-        self.tail = 2
-        self.active = None  # the render under way
+        self.active = None  # the render with events under way in this thread
+        self.rendering = 0  # renders under way in this thread (an event may not start another)
         self.instruments = weakref.WeakSet()
         self.running = {}  # object -> {aspect -> the ramp moving it}
-        self.bpm = 120
-        self.control_period = 32
+
+    tail = property(lambda self: _settings.tail, lambda self, v: setattr(_settings, "tail", v))
+    bpm = property(lambda self: _settings.bpm, lambda self, v: setattr(_settings, "bpm", v))
+    control_period = property(lambda self: _settings.control_period,
+                              lambda self, v: setattr(_settings, "control_period", v))
 
 
 _state = _State()
+# Renders under way in every thread of the process: clear() deletes the objects of them all.
+_renders = [0]
+_renders_lock = threading.Lock()
+
+# More events than this at one frame can only be an event that keeps scheduling itself there.
+MAX_EVENTS_PER_FRAME = 100000
 
 
 def forget():
-    """plexa.clear(): no events, the tempo, tail and control period as at the start."""
+    """plexa.clear(): no events in this thread, the tempo, tail and control period as at the start."""
     _state.__init__()
+    _settings.__init__()
+
+
+def check_no_render(context):
+    """clear() and restart() delete every object of the process: never while a render uses them."""
+    if _state.rendering:
+        raise Error("%s: called inside an event of a render, which still uses the objects it would delete; "
+                    "call it after plexa.render has returned" % context)
+    with _renders_lock:
+        if _renders[0]:
+            raise Error("%s: another thread is rendering, and it would delete the objects of every thread; "
+                        "call it once that render has returned" % context)
 
 
 def _reach(t):
@@ -250,6 +286,18 @@ def render_frames(rate, frames, chunk, render_chunk):
     when n differs from the chunk before). Scheduled events run at their frames of `rate` and end
     a chunk there. The events belong to this render: afterwards the schedule is empty, also
     after an error."""
+    _state.rendering += 1
+    with _renders_lock:
+        _renders[0] += 1
+    try:
+        _render_frames(rate, frames, chunk, render_chunk)
+    finally:
+        with _renders_lock:
+            _renders[0] -= 1
+        _state.rendering -= 1
+
+
+def _render_frames(rate, frames, chunk, render_chunk):
     if not _state.pending:
         done, size = 0, chunk
         while done < frames:
@@ -268,7 +316,12 @@ def render_frames(rate, frames, chunk, render_chunk):
         _state.active = active
         done, size = 0, chunk
         while done < frames:
+            count = 0
             while heap and heap[0].frame <= done:
+                count += 1
+                if count > MAX_EVENTS_PER_FRAME:
+                    raise Error("plexa.render: more than %d events at frame %d (%s s): does an event schedule "
+                                "itself at its own time?" % (MAX_EVENTS_PER_FRAME, done, _fmt(done / rate)))
                 _run(heapq.heappop(heap))
             n = frames - done
             if heap and heap[0].frame - done < n:

@@ -1,6 +1,7 @@
 #include "lua/ClassCatalog.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "ReferenceHost.h"
 #include "abi/KRO_Object.h"
@@ -34,7 +35,7 @@ MethodMeta readMethod(KRO_Object* t, uint32_t ownerId, uint32_t k) {
 
 ClassCatalog::ClassCatalog(const runtime::ReferenceHost& host) {
   for (const runtime::ReferenceHost::ClassRecord* r : host.registeredClasses()) {
-    ClassMeta c{r->id, r->name, r->templ, {}, {}, 0};
+    ClassMeta c{r->id, r->name, r->templ, {}, {}, 0, host.classNotes(r->name.c_str())};
     KRO_Object* t = r->templ;
     const uint32_t n = t->kroMethodGetNum();
     for (uint32_t k = 0; k < n; ++k) {
@@ -125,6 +126,58 @@ const char* typeName(uint32_t code) {
     case KRO_TYPE_VALUE: return "value";
   }
   return "?";
+}
+
+const char* formulaName(uint32_t form) {
+  switch (form) {
+    case KRO_FORMULA_LINEAR: return "linear";
+    case KRO_FORMULA_RATE: return "rate";
+    case KRO_FORMULA_EXP: return "exp";
+    case KRO_FORMULA_TABLE: return "table";
+    default: return "none";
+  }
+}
+
+double formulaValue(const KRO_Formula& f, double v, double mixRate) {
+  switch (f.form) {
+    case KRO_FORMULA_LINEAR: return f.a * v + f.b;
+    case KRO_FORMULA_RATE: return f.a * std::max(v, f.b) * mixRate;
+    case KRO_FORMULA_EXP: return std::exp(f.a * std::max(v, f.c) + f.b);
+    case KRO_FORMULA_TABLE: {
+      if (f.points == nullptr || f.numPoints == 0) return v;
+      // The points as (x, y) pairs by ascending x, held flat beyond either end.
+      auto x = [&](uint32_t k) { return f.points[2 * k]; };
+      auto y = [&](uint32_t k) { return f.points[2 * k + 1]; };
+      const uint32_t last = f.numPoints - 1;
+      double q = y(last);
+      if (v <= x(0)) {
+        q = y(0);
+      } else {
+        for (uint32_t k = 1; k <= last; ++k) {
+          if (v <= x(k)) {
+            q = y(k - 1) + (y(k) - y(k - 1)) * (v - x(k - 1)) / (x(k) - x(k - 1));
+            break;
+          }
+        }
+      }
+      return f.a != 0.0 ? q * mixRate / f.a : q;
+    }
+    default: return v;
+  }
+}
+
+const KRO_InputRow* noteOfInput(const KRO_ClassNotes* notes, std::string_view name) {
+  if (notes == nullptr || notes->inputs == nullptr) return nullptr;
+  for (uint32_t k = 0; k < notes->numInputs; ++k)
+    if (notes->inputs[k].name != nullptr && name == notes->inputs[k].name) return &notes->inputs[k];
+  return nullptr;
+}
+
+const KRO_OutputRow* noteOfOutput(const KRO_ClassNotes* notes, std::string_view name) {
+  if (notes == nullptr || notes->outputs == nullptr) return nullptr;
+  for (uint32_t k = 0; k < notes->numOutputs; ++k)
+    if (notes->outputs[k].name != nullptr && name == notes->outputs[k].name) return &notes->outputs[k];
+  return nullptr;
 }
 
 }  // namespace plexa::lua

@@ -1,6 +1,6 @@
 // What the plugin publishes about its classes, read once from the templates' meta-data
 // operations: each class's own methods (name, parameter and result type codes, object-type
-// texts, wrapper address), its constants, and the order in which a method name is looked up:
+// texts, wrapper address), its constants, its notes (what its ports mean), and the order in which a method name is looked up:
 // the class itself, then its ancestors by the host's is-a matrix, most derived first (the
 // ancestor with the most ancestors of its own first). Nothing here knows a particular class.
 #pragma once
@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "abi/KRO_Notes.h"
 #include "abi/KRO_Types.h"
 
 namespace plexa::runtime {
@@ -43,6 +44,7 @@ struct ClassMeta {
   std::vector<MethodMeta> methods;    // own methods, in table order
   std::vector<uint32_t> lookupOrder;  // this class first, then its ancestors, most derived first
   uint32_t numAncestors;
+  const KRO_ClassNotes* notes;  // what the plugin says of the class and its ports, or null
 };
 
 class ClassCatalog {
@@ -74,5 +76,14 @@ class ClassCatalog {
 
 // A type code as a reader sees it: "int", "float", "object", "value", "void".
 const char* typeName(uint32_t code);
+
+// A formula's form by name: "none", "linear", "rate", "exp", "table".
+const char* formulaName(uint32_t form);
+// The quantity in the formula's unit that value v of a port stands for in a module at `mixRate`;
+// v itself for KRO_FORMULA_NONE or a form this host does not know.
+double formulaValue(const KRO_Formula& formula, double v, double mixRate);
+// The row of the port named `name` among a class's notes, or null.
+const KRO_InputRow* noteOfInput(const KRO_ClassNotes* notes, std::string_view name);
+const KRO_OutputRow* noteOfOutput(const KRO_ClassNotes* notes, std::string_view name);
 
 }  // namespace plexa::lua

@@ -228,6 +228,7 @@ void LuaBinding::install() {
 
   lua_newtable(L);
   installPlexaTable(L, this);
+  installNotes(L, this);
   installAudio(L, this);
   installModules(L, this);
   static const luaL_Reg kMessageFunctions[] = {{"_message", plexaMessage}, {nullptr, nullptr}};
@@ -351,6 +352,7 @@ LuaBinding::Status LuaBinding::renderPatch(const std::string& path, const std::v
   setOption(L, "block", request.block);
   setOption(L, "blocksize", request.blockSize);
   setOption(L, "threads", request.threads);
+  setOption(L, "plain", request.plain);
   setOption(L, "save", request.save);
   setOption(L, "format", request.format);
   setOption(L, "rate", request.rate);

@@ -43,6 +43,7 @@ struct RenderRequest {
   bool block = false;
   std::optional<int> blockSize;  // frames per block in block mode (1 ... 4096)
   std::optional<int> threads;    // render threads for block mode (1 ... 64)
+  bool plain = false;            // the plain evaluation, every fast path off
   std::string format;            // empty: the container's default
   std::optional<double> rate;
   std::string save;              // if not empty: the patch is also saved as a script there

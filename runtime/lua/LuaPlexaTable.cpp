@@ -13,18 +13,18 @@
 
 namespace plexa::lua {
 
-namespace {
-
-// Far more than any patch needs, and small enough that the element count stays a 32-bit value
-// and the allocation a sane one.
-constexpr lua_Integer kMaxFloatArrayElements = lua_Integer(1) << 28;
-
 const ClassMeta* checkClass(lua_State* L, LuaBinding* b, int idx, const char* context) {
   const char* name = luaL_checkstring(L, idx);
   if (const ClassMeta* c = b->catalog().find(name)) return c;
   pushMessage(L, unknownClass(context, name, b->catalog()));
   raise(L, "%s", lua_tostring(L, -1));
 }
+
+namespace {
+
+// Far more than any patch needs, and small enough that the element count stays a 32-bit value
+// and the allocation a sane one.
+constexpr lua_Integer kMaxFloatArrayElements = lua_Integer(1) << 28;
 
 int plexaNew(lua_State* L) {
   LuaBinding* b = binding(L);

@@ -125,6 +125,10 @@ bool pushResolvedMethod(lua_State* L, LuaBinding* b, const ClassMeta& c, const c
 
 // Adds the plexa table's functions and plexa.const to the table on top of the stack.
 void installPlexaTable(lua_State* L, LuaBinding* b);
+// The class named by argument `idx`, or a Lua error naming `context` with a suggestion.
+const ClassMeta* checkClass(lua_State* L, LuaBinding* b, int idx, const char* context);
+// Adds plexa._classnotes and plexa._portunit (LuaNotes.cpp) to the table on top of the stack.
+void installNotes(lua_State* L, LuaBinding* b);
 // Adds plexa._sink and plexa.loadsamples to the table on top of the stack.
 void installAudio(lua_State* L, LuaBinding* binding);
 // The live module's Lua functions (LuaLive.cpp, in libplexa_live.so).

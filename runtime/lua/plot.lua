@@ -8,7 +8,7 @@
 --   the compressor: its static curve, the settled output level for a step from silence to each
 --     input level (a fresh module for each, side chain and signal alike);
 --   oscillators: one period of the wave from a reset.
--- What kind of picture suits a class is knowledge about the plugin's classes, kept here.
+-- What kind of picture suits a class, and whether it jitters, the class's notes say.
 
 local plexa = plexa
 local raise = plexa._raise
@@ -18,38 +18,17 @@ local kImpulseFrames = 16384  -- 340 ms of impulse response at most
 local kShortestImpulse = 256
 local kJitterFrames = 1 << 20 -- what the impulses of a jittering module may take together
 
-local response = {kind = "response"}
-local jittery = {kind = "response", jitter = true}
-local shaper = {kind = "transfer"}
-local oscillator = {kind = "period"}
-local kinds = {
-  SyModuleFltBiquadRBJ = jittery,
-  SyModuleFltMoog1 = jittery,
-  SyModuleFlt303 = jittery,
-  SyModuleFltPhaser6St = response,
-  SyModuleEQ3 = response,
-  SyModuleWSTanh = shaper,
-  SyModuleWSTanhAsym = shaper,
-  SyModuleWSSmoothStep = shaper,
-  SyModuleWSSin = shaper,
-  SyModuleWSHardClip = shaper,
-  SyModuleWSHardBounce = shaper,
-  SyModuleDRCCompressor = {kind = "compressor"},
-  SyModuleOscSinePure = oscillator,
-  SyModuleOscPulsePure = oscillator,
-  SyModuleOscPulsePureOversample = oscillator,
-  SyModuleOscTriPure = oscillator,
-  SyModuleOscTriPureOversample = oscillator,
-  SyModuleOscSawPure = oscillator,
-  SyModuleOscSawPureOversample = oscillator,
-  SyModuleOscSawDSFBLIT = oscillator,
-}
-plexa._plotkinds = kinds
+-- The picture of a class: {kind = "response" | "transfer" | "compressor" | "period", jitter}, or nil.
+local function kindOf(className)
+  local notes = plexa._portreference[className]
+  if notes == nil or notes.picture == nil then return nil end
+  return {kind = notes.picture, jitter = notes.jitters}
+end
 
 local function plottable()
   local names = {}
   for _, name in ipairs(plexa.classes()) do
-    if kinds[name] then names[#names + 1] = name end
+    if kindOf(name) then names[#names + 1] = name end
   end
   return table.concat(names, ", ")
 end
@@ -303,7 +282,7 @@ local kTitles = {response = "frequency response", transfer = "transfer curve", c
 function plexa.plot(className, settings, file)
   if type(className) ~= "string" then raise("plexa.plot: expected a class name, got " .. plexa._describe(className)) end
   plexa._classinfo(className)  -- an unknown class: an error with a suggestion
-  local info = kinds[className]
+  local info = kindOf(className)
   if info == nil then
     raise(string.format("plexa plot: cannot plot a %s; it draws these classes: %s", className, plottable()))
   end

@@ -177,7 +177,9 @@ end
 -- rms = {l, r}}. opts.seconds (default 10) or opts.frames; opts.block (sets the block mode;
 -- absent: as the script left it); opts.blocksize (block mode in blocks of that many frames,
 -- 1 ... 4096); opts.threads (render threads for block mode, 1 ... 64: the same bits as on one;
--- the count stays the plugin's for later renders); opts.format ("float", "pcm16", "pcm24"); opts.rate (the file's sample rate only;
+-- the count stays the plugin's for later renders); opts.plain (true: this render by the plain
+-- evaluation, every fast path off: the reference whose bits every render must have; slow);
+-- opts.format ("float", "pcm16", "pcm24"); opts.rate (the file's sample rate only;
 -- default the module's mix rate). With events scheduled (time.lua), the default length runs to
 -- the last of them plus plexa.tail(), and blocks also end at the events' frames. opts.plot (a
 -- .png or .svg): the picture of the whole render, built while it renders; its layout comes back
@@ -253,6 +255,24 @@ function plexa.render(out, opts)
       plexa._warn("more than one render thread helps block-mode renders only (--block, opts.block); this one renders per sample, on one")
     end
   end
+  if opts.plain == nil then return plexa._renderframes(out, opts, file, rate, frames, mix, blocksize) end
+  -- The plain evaluation for this render only: the switch goes back to what it was after it,
+  -- also where the render fails.
+  if type(opts.plain) ~= "boolean" then
+    raise("plexa.render: opts.plain is true (the plain evaluation) or false, got " .. describe(opts.plain))
+  end
+  if not known.SyPlainEvaluation then raise("plexa.render: this plugin has no SyPlainEvaluation: it has no plain evaluation") end
+  local plain = rawNew("SyPlainEvaluation")
+  local before = plain:getEnabled()
+  plain:setEnabled(opts.plain and 1 or 0)
+  local ok, stats = pcall(plexa._renderframes, out, opts, file, rate, frames, mix, blocksize)
+  plain:setEnabled(before)
+  plexa.delete(plain)
+  if not ok then error(stats, 0) end
+  return stats
+end
+
+function plexa._renderframes(out, opts, file, rate, frames, mix, blocksize)
   if plexa._beforerender then plexa._beforerender(out) end
 
   -- opts.sink: a sink of the host's own (plexa play's live output), in chunks of opts.chunk.

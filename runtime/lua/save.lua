@@ -144,7 +144,7 @@ local kWireDefaults = {
   {"UiPositionX", 0}, {"UiPositionY", 0}, {"UiAutoLayout", 0},
 }
 
--- The port reference is built on first use: read it when a patch is saved, not at start-up.
+-- The class notes are read on first use: when a patch is saved, not at start-up.
 local function referenceOf(className) return (plexa._portreference or {})[className] end
 
 -- The module's own settings: get/set pairs of one int or float, published by its class or an
@@ -224,7 +224,7 @@ local function portKeys(module, outputs)
   local keys = {}
   for i, p in ipairs(ports) do
     local name = p:getName() or ""
-    local asDeclared = declared == nil or (declared[i] ~= nil and declared[i][1] == name)
+    local asDeclared = declared == nil or (declared[i] ~= nil and declared[i].name == name)
     if count[name] == 1 and name ~= "" and asDeclared then keys[i] = string.format("%q", name)
     else keys[i] = tostring(i - 1) end
   end
@@ -308,7 +308,7 @@ local function patchText(top, path)
     for i, p in ipairs(inputs) do
       local reset = p:getResetValue()
       local declared = declaredInputs and declaredInputs[i]
-      if declared == nil or f32(declared[5]) ~= reset or resetValueSet[p] then
+      if declared == nil or declared.reset ~= reset or resetValueSet[p] then
         local k = inputKeys[i]
         resets[#resets + 1] = (k:sub(1, 1) == '"' and key(k:sub(2, -2)) or "[" .. k .. "]") .. " = " .. number(reset)
       end
@@ -325,9 +325,9 @@ local function patchText(top, path)
       if s.default == nil or value ~= s.default then emit("%s:%s(%s)", v, s.setter, number(value)) end
     end
     if tickDurations[m] ~= nil then emit("%s:setTickDuration(%s)", v, number(tickDurations[m])) end
-    -- A record no getter covers: classes the reference does not know.
+    -- A record no getter covers: classes whose notes do not call their settings complete.
     local covered = false
-    for _, c in ipairs(info.ancestry) do covered = covered or (referenceOf(c) or {}).settings ~= nil and c ~= "SyModule" end
+    for _, c in ipairs(info.ancestry) do covered = covered or (referenceOf(c) or {}).complete == true end
     if not covered then
       local stream = plexa.buffer()
       m:saveStream(stream)
@@ -342,11 +342,11 @@ local function patchText(top, path)
         local d = declared and declared[i]
         local calls = {}
         local channels = p:getNumChannels()
-        if d == nil or channels ~= (d.channels or 1) then calls[#calls + 1] = "setNumChannels(" .. channels .. ")" end
-        if d == nil or p:getMode() ~= d[2] then calls[#calls + 1] = "setMode(" .. p:getMode() .. ")" end
+        if d == nil or channels ~= d.channels then calls[#calls + 1] = "setNumChannels(" .. channels .. ")" end
+        if d == nil or p:getMode() ~= d.mode then calls[#calls + 1] = "setMode(" .. p:getMode() .. ")" end
         if not outputs then
-          if d == nil or p:getMinResetValue() ~= f32(d[3]) then calls[#calls + 1] = "setMinResetValue(" .. number(p:getMinResetValue()) .. ")" end
-          if d == nil or p:getMaxResetValue() ~= f32(d[4]) then calls[#calls + 1] = "setMaxResetValue(" .. number(p:getMaxResetValue()) .. ")" end
+          if d == nil or p:getMinResetValue() ~= d.min then calls[#calls + 1] = "setMinResetValue(" .. number(p:getMinResetValue()) .. ")" end
+          if d == nil or p:getMaxResetValue() ~= d.max then calls[#calls + 1] = "setMaxResetValue(" .. number(p:getMaxResetValue()) .. ")" end
         end
         for _, field in ipairs(outputs and kOutputDefaults or kInputDefaults) do
           local value = p["get" .. field[1]](p)

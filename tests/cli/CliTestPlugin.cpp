@@ -34,7 +34,7 @@ class CliTestSource : public plexa::ScriptClass<CliTestSource, SyModule> {
 
   void init() override {
     SyModule::init();
-    declareInputs(kInputs);
+    declareInputs(kInputs, kSyReadsAsPrepared);
     declareOutputs(kOutputs);
   }
   void doCalc(uint32_t) override {
@@ -55,7 +55,7 @@ class CliTestCounter : public plexa::ScriptClass<CliTestCounter, SyModule> {
 
   void init() override {
     SyModule::init();
-    declareInputs(kStepInputs);
+    declareInputs(kStepInputs, kSyReadsAsPrepared);
     declareOutputs(kOutputs);
   }
   void reset() override {

@@ -366,5 +366,52 @@ TEST_F(CliTest, RenderThreadsGiveTheSameBytes) {
             std::string::npos) << tooMany.err;
 }
 
+// The plain evaluation (every fast path off) gives the bytes of the fast one, per sample and in
+// blocks on threads, whichever way it is asked for; opts.plain holds for its own render only.
+constexpr const char* kPlainScript = R"(
+local patch = dofile(plexa.args.patch)
+local fast = plexa.floatarray(2 * 64)
+local plain = plexa.new("SyPlainEvaluation")
+local was = plain:getEnabled()
+local ok, err = pcall(plexa.render, patch, {file = "null", frames = 64, plain = "yes"})
+print(ok, err)
+plexa.render(patch, {file = "null", frames = 64, plain = true})
+print("before", was, "after", plain:getEnabled())
+plain:setEnabled(1)
+plexa.render(patch, {file = "null", frames = 64, plain = false})
+print("env on, fast render, then", plain:getEnabled())
+)";
+
+TEST_F(CliTest, ThePlainEvaluationGivesTheSameBytes) {
+  const std::string patch = write("voices.lua", kVoicesPatch);
+  auto real = [](const std::vector<std::string>& args, Env env = {}) {
+    env.push_back({"PLEXA_PLUGIN", ""});
+    return runPlexa(args, env);
+  };
+  for (const bool block : {false, true}) {
+    std::vector<std::string> args = {"render", patch, "-o", "-", "--frames", "9000"};
+    if (block) args.insert(args.end(), {"--block", "--threads", "4"});
+    const CliResult fast = real(args);
+    ASSERT_EQ(fast.status, 0) << fast.err;
+    const CliResult byEnvironment = real(args, {{"PLEXA_PLAIN", "1"}});
+    ASSERT_EQ(byEnvironment.status, 0) << byEnvironment.err;
+    EXPECT_TRUE(byEnvironment.out == fast.out) << "PLEXA_PLAIN=1, block " << block;
+    args.push_back("--plain");
+    const CliResult byOption = real(args);
+    ASSERT_EQ(byOption.status, 0) << byOption.err;
+    EXPECT_TRUE(byOption.out == fast.out) << "--plain, block " << block;
+  }
+  const CliResult script = real({"run", write("plain.lua", kPlainScript), "patch=" + patch});
+  ASSERT_EQ(script.status, 0) << script.err;
+  EXPECT_NE(script.out.find("opts.plain is true (the plain evaluation) or false, got"), std::string::npos)
+      << script.out;
+  EXPECT_NE(script.out.find("before\t0\tafter\t0"), std::string::npos) << script.out;
+  EXPECT_NE(script.out.find("env on, fast render, then\t1"), std::string::npos) << script.out;
+
+  const CliResult odd = real({"render", patch, "-o", "null", "--frames", "10"}, {{"PLEXA_PLAIN", "yes"}});
+  EXPECT_EQ(odd.status, 0) << odd.err;
+  EXPECT_NE(odd.err.find("PLEXA_PLAIN is \"yes\", neither 1 (plain) nor 0 (fast)"), std::string::npos) << odd.err;
+}
+
 }  // namespace
 }  // namespace plexa::clitest

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Value -> Hz tables of the filters' cutoff inputs at a mix rate of 48000 Hz, computed from the
-modules' formulas independently of plexa. The port reference (runtime/lua/ports.lua) and its test
-(tests/cli/reference_test.cpp) hold these numbers.
+modules' formulas independently of plexa. The modules' port tables (their rows, shown by
+`plexa describe`, and the ladder's value -> Hz points, which its freq formula goes through) and
+the tests in tests/cli/reference_test.cpp hold these numbers.
 
 Ladder (SyModuleFltMoog1): each of the four stages is y = p*x + p*x[n-1] - k*y[n-1] with
 k = 2p - 1 and p = f*(1.8 - 0.8f), so H(z) = p(1 + 1/z) / (1 + k/z); the cutoff is the -3 dB point
@@ -15,11 +16,13 @@ at the peak, cut = 1.6 f - 0.2, reso = 1.1 q; here with the reset values envmod 
 
 Biquad (SyModuleFltBiquadRBJ): F = f * mix rate / 4, f at least 0.0005; jitter up to -15 %.
 
-`port_tables.py --check ports.lua` checks that the rows of the port reference are the ones written
-here (the rows below, formatted as the reference shows them); it is run by the tests.
+`port_tables.py --check FILE...` checks that the files (the filters' sources) hold the rows written
+here, formatted as describe shows them, and the ladder's points as worked out here; it is run by
+the tests.
 """
 import cmath
 import math
+import re
 import sys
 
 RATE = 48000
@@ -65,17 +68,32 @@ def reference_rows():
     return rows
 
 
-def check(path):
-    text = open(path, encoding="utf-8").read()
-    missing = [row for row in reference_rows() if f'"{row}"' not in text]
-    for row in missing:
-        print(f"{path}: no row \"{row}\"")
-    return 1 if missing else 0
+def ladder_points():
+    """The ladder's freq formula: (value, -3 dB cutoff in Hz at 48 kHz) to a tenth of a Hz; 1 is
+    open, which the formula holds at half the mix rate."""
+    values = [0.0005, 0.005, 0.01, 0.02, 0.05, 0.1, 0.15, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9]
+    return [(0.0, 0.0)] + [(v, round(ladder_cutoff(v), 1)) for v in values] + [(1.0, RATE / 2)]
+
+
+def check(paths):
+    text = "".join(open(path, encoding="utf-8").read() for path in paths)
+    problems = [f"no row \"{row}\"" for row in reference_rows() if f'"{row}"' not in text]
+    table = re.search(r"kFreqPoints\[\] = \{([^}]*)\}", text)
+    if table is None:
+        problems.append("no kFreqPoints table")
+    else:
+        numbers = [float(x) for x in table.group(1).replace("\n", " ").split(",") if x.strip()]
+        points = list(zip(numbers[0::2], numbers[1::2]))
+        if points != ladder_points():
+            problems.append(f"kFreqPoints is {points}, expected {ladder_points()}")
+    for problem in problems:
+        print(f"{' '.join(paths)}: {problem}")
+    return 1 if problems else 0
 
 
 if __name__ == "__main__":
-    if len(sys.argv) == 3 and sys.argv[1] == "--check":
-        sys.exit(check(sys.argv[2]))
+    if len(sys.argv) >= 3 and sys.argv[1] == "--check":
+        sys.exit(check(sys.argv[2:]))
     print("ladder freq: -3 dB cutoff at f, and at the jitter's low end 0.8 f")
     for v in [0.01, 0.02, 0.05, 0.1, 0.2, 0.3, 0.5, 0.7, 1.0]:
         print(f"  {v:<5} {ladder_cutoff(v):7.0f} Hz  {ladder_cutoff(max(0.0005, 0.8 * v)):7.0f} Hz")

@@ -1,8 +1,12 @@
-// The port reference (what ports mean, their units, named values) against the plugin itself: every
-// module class has its table, every table belongs to a class, and each port agrees in name, order,
-// mode, range, reset value and channels with what the plugin declares; the settings a saved patch
-// leaves out as defaults are what a fresh module holds.
+// What the plugin says of its classes (their notes: what ports mean, their units, named values,
+// formulas, the settings after init) against the plugin itself: every port of every module class
+// has its note with a meaning and a unit, the notes list the ports init declares, in order, and
+// the settings a saved patch leaves out as defaults are what a fresh module holds.
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
 
 #include "CliRunner.h"
 
@@ -11,10 +15,9 @@ namespace {
 
 const Env kRealPlugin = {{"PLEXA_PLUGIN", ""}};
 
-TEST_F(CliTest, ThePortReferenceAgreesWithThePluginsPorts) {
+TEST_F(CliTest, EveryPortOfEveryModuleSaysWhatItMeans) {
   const CliResult r = run(R"(
 local reference = plexa._portreference
-local function f32(x) return string.unpack("f", string.pack("f", x)) end
 local problems, checked = {}, 0
 local function problem(...) problems[#problems + 1] = string.format(...) end
 local modules = {}
@@ -23,33 +26,21 @@ for _, name in ipairs(plexa.classes()) do
   if d.inputs ~= nil and (#d.inputs > 0 or #d.outputs > 0) then
     modules[name] = true
     local entry = reference[name]
-    if entry == nil then
-      problem("%s has no port reference", name)
+    if entry == nil or entry.summary == nil then
+      problem("%s has no notes or no summary", name)
     else
       for _, side in ipairs({"inputs", "outputs"}) do
         local mine, theirs = entry[side], d[side]
-        if #mine ~= #theirs then problem("%s: %d %s in the reference, %d in the plugin", name, #mine, side, #theirs) end
+        if #mine ~= #theirs then problem("%s: %d %s in the notes, %d declared", name, #mine, side, #theirs) end
         for i = 1, math.min(#mine, #theirs) do
           local m, t = mine[i], theirs[i]
-          local want = side == "inputs" and {m[1], m[2], f32(m[3]), f32(m[4]), f32(m[5]), m.channels or 1}
-                                        or {m[1], m[2], m.channels or 1}
-          local got = side == "inputs" and {t.name, t.mode, t.min, t.max, t.reset, t.channels}
-                                       or {t.name, t.mode, t.channels}
-          for k = 1, #want do
-            if want[k] ~= got[k] then
-              problem("%s %s %d: %s in the reference, %s in the plugin", name, side, i - 1, tostring(want[k]), tostring(got[k]))
-            end
-          end
-          local meaning = side == "inputs" and m[6] or m[3]
-          if type(meaning) ~= "string" or meaning == "" or m.unit == nil then problem("%s %s: no meaning or unit", name, m[1]) end
+          if m.name ~= t.name then problem("%s %s %d: %s in the notes, %s declared", name, side, i - 1, m.name, t.name) end
+          if type(m.meaning) ~= "string" or m.meaning == "" or m.unit == nil then problem("%s %s: no meaning or unit", name, m.name) end
           checked = checked + 1
         end
       end
     end
   end
-end
-for name, entry in pairs(reference) do
-  if not modules[name] and (#entry.inputs > 0 or #entry.outputs > 0) then problem("%s is in the reference but not a module of the plugin", name) end
 end
 -- The settings a fresh module has after init, through its getters.
 for name in pairs(modules) do
@@ -59,7 +50,7 @@ for name in pairs(modules) do
     for setting, value in pairs((reference[cls] or {}).settings or {}) do
       local getter = setting:match("^ui") and ("uiGet" .. setting:sub(3)) or ("get" .. setting)
       local got = m[getter](m)
-      if got ~= value then problem("%s.%s is %s after init, the reference says %s", name, getter, tostring(got), tostring(value)) end
+      if got ~= value then problem("%s.%s is %s after init, the notes say %s", name, getter, tostring(got), tostring(value)) end
     end
   end
   plexa.delete(m)
@@ -71,6 +62,48 @@ print(checked > 100)
                           {}, kRealPlugin);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "agreed\ntrue\n");
+}
+
+// The formulas from a port's value to its quantity, as a host evaluates them (the numbers from
+// port_tables.py and by hand): the biquad's value x rate / 4 with its floor, the ladder's points
+// (between two of them, and scaled by the rate), the 303's exponential resonance at rest and its
+// linear decay time; a port whose unit is already physical has no formula.
+TEST_F(CliTest, APortsFormulaGivesItsQuantity) {
+  struct Case {
+    const char* cls;
+    const char* port;
+    double value, rate, expected;
+    const char* unit;
+  };
+  const std::vector<Case> cases = {
+      {"SyModuleFltBiquadRBJ", "freq", 0.1, 48000, 1200.0, "Hz"},
+      {"SyModuleFltBiquadRBJ", "freq", 0.0001, 48000, 6.0, "Hz"},
+      {"SyModuleFltBiquadRBJ", "freq", 0.5, 44100, 5512.5, "Hz"},
+      {"SyModuleFltMoog1", "freq", 0.1, 48000, 1376.8, "Hz"},
+      {"SyModuleFltMoog1", "freq", 0.125, 48000, 1800.0, "Hz"},
+      {"SyModuleFltMoog1", "freq", 0.125, 96000, 3600.0, "Hz"},
+      {"SyModuleFltMoog1", "freq", 1.5, 48000, 24000.0, "Hz"},
+      {"SyModuleFlt303", "freq", 0.1, 48000, 52.31002315332556, "Hz"},
+      {"SyModuleFlt303", "freq", 0.0, 8000, 37.11659744283892, "Hz"},
+      {"SyModuleFlt303", "envdecay", 0.1, 48000, 0.43, "s"},
+  };
+  std::string script;
+  for (const Case& c : cases)
+    script += "print(string.format('%.12g %s', plexa._portunit('" + std::string(c.cls) + "', '" + c.port + "', " +
+              std::to_string(c.value) + ", " + std::to_string(c.rate) + ")))\n";
+  script += "print(plexa._portunit('SyModuleOscSinePure', 'pitch', 440, 48000))\n";
+  const CliResult r = run(script, {}, kRealPlugin);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto l = lines(r.out);
+  ASSERT_EQ(l.size(), cases.size() + 1) << r.out;
+  for (size_t k = 0; k < cases.size(); ++k) {
+    double got = 0;
+    char unit[8] = {};
+    ASSERT_EQ(std::sscanf(l[k].c_str(), "%lf %7s", &got, unit), 2) << l[k];
+    EXPECT_NEAR(got, cases[k].expected, 1e-9 * cases[k].expected) << cases[k].cls << "." << cases[k].port;
+    EXPECT_STREQ(unit, cases[k].unit) << cases[k].cls << "." << cases[k].port;
+  }
+  EXPECT_EQ(l.back(), "nil");
 }
 
 // The pages a musician reads: the ladder's cutoff in Hz at 48 kHz (numbers from port_tables.py),

@@ -285,7 +285,7 @@ TEST(Classes, ThePluginsAddedClassesComeAfterItsThirtyFive) {
   const CliResult r = runPlexa({"classes"}, {{"PLEXA_PLUGIN", ""}});
   ASSERT_EQ(r.status, 0) << r.err;
   const auto l = lines(r.out);
-  ASSERT_EQ(l.size(), 42u) << r.out;
+  ASSERT_EQ(l.size(), 43u) << r.out;
   EXPECT_EQ(l[0].rfind("SyConnection ", 0), 0u) << l[0];
   EXPECT_EQ(l[34].rfind("SyPort ", 0), 0u) << l[34];
   for (size_t k = 1; k < 35; ++k) EXPECT_LT(l[k - 1], l[k]);
@@ -297,6 +297,8 @@ TEST(Classes, ThePluginsAddedClassesComeAfterItsThirtyFive) {
   }
   EXPECT_EQ(l[41].rfind("SyRenderThreads ", 0), 0u) << l[41];
   EXPECT_NE(l[41].find("base KRO_Object"), std::string::npos) << l[41];
+  EXPECT_EQ(l[42].rfind("SyPlainEvaluation ", 0), 0u) << l[42];
+  EXPECT_NE(l[42].find("base KRO_Object"), std::string::npos) << l[42];
 }
 
 // The examples run with the real plugin: patches render (briefly, to nowhere), scripts run.

@@ -86,7 +86,7 @@ TEST_F(CliTest, TheSawsPageTellsOfItsStart) {
   const CliResult r = runPlexa({"describe", "SyModuleOscSawDSFBLIT"}, kRealPlugin);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("its leaky integrator starts from 0"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("plexa.instrument starts its voices' saws"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Started half a cycle in (phase input 0.5)"), std::string::npos) << r.out;
 }
 
 }  // namespace

@@ -17,10 +17,11 @@ namespace {
 // The classes added after the 35, in the order they were added: their ids follow the 35's.
 const char* const kAddedModules[] = {"SyModuleEnvADSR", "SyModuleVCA",     "SyModuleMix4",
                                      "SyModulePan",     "SyModuleSeqStep", "SyModuleSampler"};
-// After the modules: the render-thread setting, which scripts instantiate too, is-a KRO_Object only.
+// After the modules: the render-thread setting and the plain evaluation's switch, which scripts
+// instantiate too, is-a KRO_Object only.
 const char* const kAddedClasses[] = {"SyModuleEnvADSR", "SyModuleVCA",     "SyModuleMix4",
                                      "SyModulePan",     "SyModuleSeqStep", "SyModuleSampler",
-                                     "SyRenderThreads"};
+                                     "SyRenderThreads", "SyPlainEvaluation"};
 
 // Records what the plugin has left alive when the end handshake comes.
 struct HandshakeHost : StandInHost {

@@ -117,6 +117,17 @@ class SampleRunTest : public ModuleFixture {
     return p;
   }
 
+  // Every registered module class but the output and the tests' own feed.
+  std::vector<std::string> moduleClasses() const {
+    std::vector<std::string> classes;
+    for (const StandInHost::Registration& r : host.registered)
+      if (r.flag == plexa::kFlagModule && kroIsA(r.templ, SyModule::sClassId) &&
+          std::string(r.templ->kroClassName()) != "SyModuleOutFloatArray" &&
+          std::string(r.templ->kroClassName()) != "TestFeed")
+        classes.emplace_back(r.templ->kroClassName());
+    return classes;
+  }
+
   // Something a script does between two renders, the same in both.
   static void change(Patch& p, uint32_t what) {
     SyModule* m = p.modules[what % p.modules.size()];
@@ -170,12 +181,7 @@ class SampleRunTest : public ModuleFixture {
 };
 
 TEST_F(SampleRunTest, LongCallsGiveTheBitsOfOneFrameAtATime) {
-  std::vector<std::string> classes;
-  for (const StandInHost::Registration& r : host.registered)
-    if (r.flag == plexa::kFlagModule && kroIsA(r.templ, SyModule::sClassId) &&
-        std::string(r.templ->kroClassName()) != "SyModuleOutFloatArray" &&
-        std::string(r.templ->kroClassName()) != "TestFeed")
-      classes.emplace_back(r.templ->kroClassName());
+  const std::vector<std::string> classes = moduleClasses();
   ASSERT_GT(classes.size(), 30u);
   testing::internal::CaptureStdout();  // some classes speak on a reset
   uint32_t seed = 1;
@@ -210,6 +216,56 @@ TEST_F(SampleRunTest, LongCallsGiveTheBitsOfOneFrameAtATime) {
   testing::internal::GetCapturedStdout();
   // The property holds trivially where nothing runs: enough of the patches must have run.
   EXPECT_GT(runs, patches / 5) << runs << " of " << patches << " patches rendered in runs";
+}
+
+// A class's block compute may read an input once per block whatever its mode (the equaliser's
+// gains, the sine's controls), which a run must not take for the input's frames: every input of
+// every class, switched to sample-exact and fed a value that changes every frame, renders the
+// same bits in one long call as in a call per frame.
+TEST_F(SampleRunTest, EveryInputSampleExactOnWiresGivesTheBitsOfOneFrameAtATime) {
+  testing::internal::CaptureStdout();  // some classes speak on a reset
+  uint32_t cases = 0;
+  for (const std::string& name : moduleClasses()) {
+    const uint32_t numInputs = make(name.c_str(), 44100.0f)->numInputs;
+    for (uint32_t i = 0; i < numInputs; ++i) {
+      auto render = [&](uint32_t chunk) {
+        return inChild([&] {
+          SyModule* m = make(name.c_str(), 44100.0f);
+          SyInput* in = m->inputs[i];
+          const float lo = in->minResetValue, hi = in->maxResetValue;
+          std::vector<float> values;
+          for (uint32_t k = 0; k < 16; ++k)  // 16 values spread over the input's range, unordered
+            values.push_back(lo + (hi - lo) * float((k * 7) % 16) / 15.0f);
+          in->setMode(SYPORT_MODE_SE);
+          drive(m, in->name->buffer, values);
+          if (i != 0 && m->inputs[0]->connections == nullptr)
+            drive(m, m->inputs[0]->name->buffer, {1.0f, 0.5f, -0.25f, 0.0f, 0.75f, -1.0f, 0.3f, 0.1f});
+          auto* out = make<SyModuleOutFloatArray>("SyModuleOutFloatArray", 44100.0f);
+          if (m->numOutputs > 0) out->inputs[0]->connect(m, 0);
+          out->reset();
+          std::vector<float> all;
+          for (uint32_t done = 0; done < 64; done += chunk) {
+            StandInFloatArray a(2 * chunk);
+            out->calcStereoFloatArray(&a);
+            all.insert(all.end(), a.storage.begin(), a.storage.end());
+          }
+          all.push_back(std::bit_cast<float>(rand15State()));
+          return all;
+        });
+      };
+      const std::vector<float> one = render(1);
+      const std::vector<float> whole = render(64);
+      ++cases;
+      const long d = firstDifference(one, whole);
+      if (d >= 0) {
+        testing::internal::GetCapturedStdout();
+        FAIL() << name << ", input " << i << ": value " << d << " differs: "
+               << one[size_t(d)] << " a frame per call, " << whole[size_t(d)] << " in one call";
+      }
+    }
+  }
+  testing::internal::GetCapturedStdout();
+  EXPECT_GT(cases, 100u);
 }
 
 }  // namespace

@@ -24,3 +24,35 @@ def failing(p):
     if p["bad"]:
         raise ValueError("no patch for this one")
     return build({"pitch": 110, "cutoff": 0.05, "q": 0.5})
+
+
+def dying(p):
+    """A worker that is killed in the middle of its job, as the kernel's out-of-memory killer would."""
+    if p["die"]:
+        import os
+        import signal
+
+        os.kill(os.getpid(), signal.SIGKILL)
+    return build({"pitch": 110, "cutoff": 0.05, "q": 0.5})
+
+
+def bad_port(p):
+    """The batch patch at p's pitch; with p["bad"] a wrong port name (a plexa.BadValueError); with
+    p["mark"] a file of that name is made first, to show which jobs ran."""
+    if p.get("mark"):
+        open(p["mark"], "w").close()
+    if p.get("bad"):
+        plexa.module("SyModuleOscSinePure", nope=1)
+    return build(p)
+
+
+def dies_once(p):
+    """Killed the first time it runs for p (a file p["mark"] remembers it), a render after."""
+    import os
+
+    if not os.path.exists(p["mark"]):
+        open(p["mark"], "w").close()
+        import signal
+
+        os.kill(os.getpid(), signal.SIGKILL)
+    return build({"pitch": 110, "cutoff": 0.05, "q": 0.5})

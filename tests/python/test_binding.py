@@ -169,3 +169,20 @@ def test_the_plugins_printed_lines_go_to_standard_error_its_debugging_lines_only
     env["PLEXA_VERBOSE"] = "1"
     r = subprocess.run(["/usr/bin/python3", str(script)], capture_output=True, text=True, env=env, check=True)
     assert r.stdout == "from python\n" and "xxx SyModuleRevFreeverb::reset" in r.stderr
+
+
+def test_the_port_notes_are_the_plugins_as_the_lua_host_reads_them(tmp_path):
+    page = plexa.describe("SyModuleFltBiquadRBJ")
+    status, out, err = lua_run("""
+local n = plexa._classnotes("SyModuleFltBiquadRBJ")
+for _, p in ipairs(n.inputs) do print(p.name, p.unit, p.meaning) end
+print(n.summary)
+""", tmp_path)
+    assert status == 0, err
+    assert out.splitlines() == [f"{p['name']}\t{p['unit']}\t{p['meaning']}" for p in page.inputs] + [page.summary]
+    assert page.inputs[1]["choices"]["highshelf"] == 6
+    # value x rate / 4 (and 1200 Hz by hand); the pitch of an oscillator is in Hz already.
+    hz, unit = page.port_unit("freq", 0.1, 48000)
+    assert (hz, unit) == (pytest.approx(1200.0), "Hz")
+    assert plexa.describe("SyModuleOscSinePure").port_unit("pitch", 440, 48000) is None
+    assert plexa.describe("SyModuleOutFloatArray").settings == {"EnableBlockMode": 0, "Level": 1, "NumIterations": 1}

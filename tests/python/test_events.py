@@ -116,3 +116,71 @@ def test_bad_event_arguments_are_refused():
         plexa.hz("H2")
     with pytest.raises(plexa.BadValueError, match="plexa.module: the SyModuleOscSinePure has no input 'freq'"):
         plexa.module("SyModuleOscSinePure", freq=3)
+
+
+def test_an_event_that_schedules_itself_at_its_own_time_stops_the_render():
+    out = constant_patch()
+    calls = [0]
+
+    def again(t):
+        calls[0] += 1
+        if calls[0] > 300000:  # without a cap the render would go on for ever: stop the test
+            raise RuntimeError("the render went on")
+        plexa.at(t, again)
+
+    plexa.at(0.01, again)
+    with pytest.raises(plexa.Error) as e:
+        plexa.render(out, frames=1000)
+    assert str(e.value) == ("plexa.render: more than 100000 events at frame 480 (0.01 s): does an event schedule "
+                            "itself at its own time?")
+    assert not isinstance(e.value, plexa.EventError) and calls[0] == 100000
+    assert plexa.render(out, frames=10).shape == (10, 2)  # nothing is left scheduled
+
+
+def test_each_thread_has_its_own_schedule():
+    import threading
+
+    out_a = constant_patch()
+    out_b = constant_patch()
+    in_event = threading.Event()
+    b_done = threading.Event()
+    seen = {}
+
+    def a_waits(t):  # thread A, 0.1 s into its render, waits for B's whole schedule-and-render
+        in_event.set()
+        b_done.wait(60)
+
+    def thread_b():
+        in_event.wait(60)
+        try:
+            plexa.at(0.05, lambda t: plexa.input(out_b, "smp").setResetValue(0.5))  # before A's current time
+            got = plexa.render(out_b, frames=4800)
+            seen["b"] = (got[2399, 0], got[2400, 0])
+            # A's render is under way in the other thread: clear() would delete its objects.
+            with pytest.raises(plexa.Error, match="plexa.clear: another thread is rendering"):
+                plexa.clear()
+        except BaseException as e:  # noqa: B036 - reported in the main thread
+            seen["b"] = e
+        finally:
+            b_done.set()
+
+    b = threading.Thread(target=thread_b)
+    b.start()
+    plexa.at(0.1, a_waits)
+    got_a = plexa.render(out_a, frames=9600)
+    b.join(60)
+    assert seen["b"] == (numpy.float32(0.25), numpy.float32(0.5))
+    # B's event ran in B's render only.
+    assert numpy.all(got_a == numpy.float32(0.25))
+
+
+@pytest.mark.parametrize("call", ["clear", "restart"])
+def test_clear_or_restart_inside_an_event_is_refused_with_a_clear_error(call):
+    out = constant_patch()
+    plexa.at(0.01, getattr(plexa, call))
+    with pytest.raises(plexa.EventError) as e:
+        plexa.render(out, frames=1000)
+    assert str(e.value).startswith("plexa.%s: called inside an event of a render, which still uses the objects it "
+                                   "would delete; call it after plexa.render has returned (in the event at 0.01 s"
+                                   % call)
+    assert plexa.render(out, frames=10).shape == (10, 2)  # the patch is still there

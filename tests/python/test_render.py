@@ -57,6 +57,17 @@ def test_render_threads_give_the_bits_of_one():
     assert same_bits(renders[1], renders[0])
 
 
+def test_the_plain_evaluation_gives_the_bits_of_the_fast_one_for_its_render_only():
+    renders = []
+    for plain in (None, True):
+        plexa.restart()
+        renders.append(plexa.render(b4_poly.patch(voices=8), seconds=0.5, block=True, threads=4, plain=plain))
+    plexa.render(b1_sine.patch(), frames=1, threads=1)
+    assert same_bits(renders[1], renders[0])
+    switch = plexa.new("SyPlainEvaluation")
+    assert switch.getEnabled() == 0  # plain=True held for its own render
+
+
 def test_frames_and_seconds_give_the_frames_asked_for():
     out = b1_sine.patch()
     assert plexa.render(out, frames=0).shape == (0, 2)
@@ -117,6 +128,7 @@ def test_samples_from_numpy_play_in_the_sample_player():
     ({"threads": 0}, plexa.BadValueError, "plexa.render: threads must be a whole number of threads from 1 to 64, got 0"),
     ({"threads": 2.5}, plexa.BadValueError,
      "plexa.render: threads must be a whole number of threads from 1 to 64, got 2.5"),
+    ({"plain": 1}, plexa.ArgumentError, "plexa.render: plain is True (the plain evaluation) or False, got 1"),
 ])
 def test_render_options_are_checked(kwargs, error, message, tmp_path, monkeypatch):
     monkeypatch.chdir(tmp_path)
@@ -148,3 +160,49 @@ def test_samples_from_a_file_are_the_files_frames_in_both_channels():
     assert rate == expected_rate and same_bits(fa.numpy(), expected)
     with pytest.raises(plexa.Error, match="^plexa.loadsamples: "):
         plexa.loadsamples(source("examples", "no such file.wav"))
+
+
+def stereo_patch(rate=48000):
+    """A sine panned to the left, so that the two channels differ."""
+    plexa.mixrate(rate)
+    osc = plexa.module("SyModuleOscSinePure", pitch=440, volume=0.5)
+    pan = plexa.module("SyModulePan", smp=osc, pan=-0.6)
+    out = plexa.module("SyModuleOutFloatArray")
+    plexa.input(out, "smp").setNumChannels(2)
+    plexa.connect(pan, 0, out, 0)
+    out.reset()
+    return out
+
+
+def test_channels_first_and_mono_shape_the_array():
+    out = stereo_patch()
+    with pytest.raises(plexa.ArgumentError, match="channels_first and mono shape the array"):
+        plexa.render(out, frames=10, file="null", mono=True)
+    plexa.clear()
+    plain = plexa.render(stereo_patch(), frames=1000)
+    plexa.clear()
+    first = plexa.render(stereo_patch(), frames=1000, channels_first=True)
+    plexa.clear()
+    mono = plexa.render(stereo_patch(), frames=1000, mono=True)
+    assert first.shape == (2, 1000) and first.flags["C_CONTIGUOUS"] and same_bits(first, plain.T)
+    # The mean of the channels, computed in double and rounded once.
+    expected = ((plain[:, 0].astype(numpy.float64) + plain[:, 1].astype(numpy.float64)) / 2).astype(numpy.float32)
+    assert mono.shape == (1000,) and same_bits(mono, expected)
+    assert not same_bits(plain[:, 0], plain[:, 1])
+
+
+def test_sample_rate_sets_the_rate_of_the_whole_patch():
+    at_48k = plexa.render(stereo_patch(48000), frames=2000)
+    plexa.clear()
+    moved = plexa.render(stereo_patch(8000), frames=2000, sample_rate=48000)
+    assert same_bits(moved, at_48k)
+    plexa.clear()
+    out = stereo_patch(8000)
+    plexa.mixrate(44100)
+    late = plexa.module("SyModuleOscSinePure", pitch=220)  # made after a later mixrate(): another rate
+    plexa.input(out, "smp").connect(late, 0)
+    with pytest.raises(plexa.BadValueError, match=r"different mix rates \(SyModuleOutFloatArray at 8000 Hz, "
+                                                  r"SyModuleOscSinePure at 44100 Hz\)"):
+        plexa.render(out, frames=10, sample_rate=48000)
+    with pytest.raises(plexa.BadValueError, match="sample_rate must be a whole rate in Hz"):
+        plexa.render(out, frames=10, sample_rate=0.5)

@@ -1,0 +1,154 @@
+// What the plugin says of its classes (abi/KRO_Notes.h) as Lua tables: plexa._classnotes(class)
+// for describe, choices, save and plot, and plexa._portunit, which turns a port's value into its
+// physical quantity by the port's formula. Nothing here knows a particular class.
+#include <cmath>
+
+#include "lua/LuaSupport.h"
+
+namespace plexa::lua {
+
+namespace {
+
+// A number as Lua shows it best: an integer when it is one.
+void pushNumber(lua_State* L, double v) {
+  if (std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 9.0e15) lua_pushinteger(L, lua_Integer(v));
+  else lua_pushnumber(L, v);
+}
+
+void setString(lua_State* L, const char* key, const char* value) {
+  if (value == nullptr) return;
+  lua_pushstring(L, value);
+  lua_setfield(L, -2, key);
+}
+
+void pushFormula(lua_State* L, const KRO_Formula& f) {
+  lua_newtable(L);
+  lua_pushstring(L, formulaName(f.form));
+  lua_setfield(L, -2, "form");
+  setString(L, "unit", f.unit);
+  const double params[3] = {f.a, f.b, f.c};
+  const char* names[3] = {"a", "b", "c"};
+  for (int k = 0; k < 3; ++k) {
+    lua_pushnumber(L, params[k]);
+    lua_setfield(L, -2, names[k]);
+  }
+  if (f.points != nullptr) {
+    lua_createtable(L, int(2 * f.numPoints), 0);
+    for (uint32_t k = 0; k < 2 * f.numPoints; ++k) {
+      lua_pushnumber(L, f.points[k]);
+      lua_rawseti(L, -2, lua_Integer(k + 1));
+    }
+    lua_setfield(L, -2, "points");
+  }
+}
+
+void setNumber(lua_State* L, const char* key, double value) {
+  pushNumber(L, value);
+  lua_setfield(L, -2, key);
+}
+
+// {name, mode, channels, meaning, unit, choices = {name = value}, rows = {...}, formula = {...}},
+// and for an input min, max and reset.
+void pushPort(lua_State* L, const char* name, int32_t mode, uint32_t channels, const KRO_PortNote& n) {
+  lua_newtable(L);
+  setString(L, "name", name);
+  setNumber(L, "mode", mode);
+  setNumber(L, "channels", channels);
+  setString(L, "meaning", n.meaning);
+  setString(L, "unit", n.unit);
+  if (n.choices != nullptr) {
+    lua_newtable(L);
+    for (const KRO_Choice* c = n.choices; c->name != nullptr; ++c) {
+      pushNumber(L, double(c->value));
+      lua_setfield(L, -2, c->name);
+    }
+    lua_setfield(L, -2, "choices");
+  }
+  if (n.rows != nullptr) {
+    lua_newtable(L);
+    lua_Integer k = 1;
+    for (const char* const* r = n.rows; *r != nullptr; ++r) {
+      lua_pushstring(L, *r);
+      lua_rawseti(L, -2, k++);
+    }
+    lua_setfield(L, -2, "rows");
+  }
+  if (n.formula.form != KRO_FORMULA_NONE) {
+    pushFormula(L, n.formula);
+    lua_setfield(L, -2, "formula");
+  }
+}
+
+// plexa._classnotes(className): nil, or {summary, complete, jitters, picture, settings = {name =
+// value}, inputs = {port...}, outputs = {port...}}.
+int plexaClassNotes(lua_State* L) {
+  LuaBinding* b = binding(L);
+  const KRO_ClassNotes* n = checkClass(L, b, 1, "plexa._classnotes")->notes;
+  if (n == nullptr) {
+    lua_pushnil(L);
+    return 1;
+  }
+  lua_newtable(L);
+  setString(L, "summary", n->summary);
+  setString(L, "picture", n->picture);
+  lua_pushboolean(L, (n->flags & KRO_NOTES_SETTINGS_COMPLETE) != 0);
+  lua_setfield(L, -2, "complete");
+  lua_pushboolean(L, (n->flags & KRO_NOTES_JITTERS) != 0);
+  lua_setfield(L, -2, "jitters");
+  lua_newtable(L);
+  for (uint32_t k = 0; n->settings != nullptr && k < n->numSettings; ++k) {
+    if (n->settings[k].name == nullptr) continue;
+    pushNumber(L, n->settings[k].value);
+    lua_setfield(L, -2, n->settings[k].name);
+  }
+  lua_setfield(L, -2, "settings");
+  lua_createtable(L, int(n->numInputs), 0);
+  for (uint32_t k = 0; n->inputs != nullptr && k < n->numInputs; ++k) {
+    const KRO_InputRow& in = n->inputs[k];
+    pushPort(L, in.name, in.mode, in.numChannels, in.note);
+    // Floats as they are: the ports hold these very values.
+    lua_pushnumber(L, double(in.minResetValue));
+    lua_setfield(L, -2, "min");
+    lua_pushnumber(L, double(in.maxResetValue));
+    lua_setfield(L, -2, "max");
+    lua_pushnumber(L, double(in.resetValue));
+    lua_setfield(L, -2, "reset");
+    lua_rawseti(L, -2, lua_Integer(k + 1));
+  }
+  lua_setfield(L, -2, "inputs");
+  lua_createtable(L, int(n->numOutputs), 0);
+  for (uint32_t k = 0; n->outputs != nullptr && k < n->numOutputs; ++k) {
+    const KRO_OutputRow& out = n->outputs[k];
+    pushPort(L, out.name, out.mode, out.numChannels, out.note);
+    lua_rawseti(L, -2, lua_Integer(k + 1));
+  }
+  lua_setfield(L, -2, "outputs");
+  return 1;
+}
+
+// plexa._portunit(className, inputName, value, mixRate): the quantity and its unit by the input's
+// formula; nil when the input has no formula.
+int plexaPortUnit(lua_State* L) {
+  LuaBinding* b = binding(L);
+  const ClassMeta* c = checkClass(L, b, 1, "plexa._portunit");
+  const KRO_InputRow* row = noteOfInput(c->notes, luaL_checkstring(L, 2));
+  const double value = luaL_checknumber(L, 3);
+  const double rate = luaL_checknumber(L, 4);
+  if (row == nullptr || row->note.formula.form == KRO_FORMULA_NONE) {
+    lua_pushnil(L);
+    return 1;
+  }
+  lua_pushnumber(L, formulaValue(row->note.formula, value, rate));
+  lua_pushstring(L, row->note.formula.unit != nullptr ? row->note.formula.unit : "");
+  return 2;
+}
+
+}  // namespace
+
+void installNotes(lua_State* L, LuaBinding* b) {
+  static const luaL_Reg kFunctions[] = {
+      {"_classnotes", plexaClassNotes}, {"_portunit", plexaPortUnit}, {nullptr, nullptr}};
+  setFunctions(L, b, kFunctions);
+}
+
+}  // namespace plexa::lua
