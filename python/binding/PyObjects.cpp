@@ -12,7 +12,6 @@
 #include "builtins/HostMemoryStream.h"
 #include "builtins/HostRecord.h"
 #include "builtins/HostScalarArray.h"
-#include "lua/ChannelRules.h"
 #include "lua/LuaBinding.h"
 
 namespace plexa::python {
@@ -241,19 +240,6 @@ void addObjectFunctions(py::module_& m) {
   m.def("call", [](size_t methodId, py::handle self, py::args args) { return callMethod(methodId, self, args); });
   m.def("class_info", &classInfo);
   m.def("describe_page", &describePage);
-  // The class's channel groups (the rule both hosts' patch helpers follow), or None.
-  m.def("channel_rule", [](const std::string& className) -> py::object {
-    const lua::ChannelRule* r = lua::channelRule(className);
-    if (r == nullptr) return py::none();
-    py::list groups;
-    for (const lua::ChannelGroup& g : r->groups)
-      groups.append(py::make_tuple(std::vector<std::string>(g.inputs.begin(), g.inputs.end()),
-                                   std::vector<std::string>(g.outputs.begin(), g.outputs.end())));
-    py::dict out;
-    out["groups"] = groups;
-    out["pairs"] = r->pairs;
-    return out;
-  });
   m.def("constants", [] {
     py::dict out;
     for (const lua::ConstantMeta& c : PythonHost::get().catalog().constants())

@@ -1,7 +1,7 @@
 """Channels follow the signal, as in the Lua host (runtime/lua/channels.lua): the patch helpers
 (plexa.connect, plexa.chain, plexa.module, Instrument.into) give an input as many channels as
 the output wired into it, and a module's outputs as many as its widest input where the class
-carries every channel through alike (the runtime's one table, _plexa.channel_rule). The
+carries every channel through alike (the channel groups its port notes give). The
 plugin's own methods keep their one-channel default; a stereo output that reaches a one-channel
 input all the same is warned of as a render starts."""
 
@@ -14,42 +14,20 @@ _class_groups = {}
 _fed = {}
 
 
-def _indices_by_name(module, outputs):
-    """The port index of each name, from the ports themselves (no host string per lookup)."""
-    found = {}
-    i = 0
-    while True:
-        port = module.getOutputById(i) if outputs else module.getInputById(i)
-        if port is None:
-            return found
-        found.setdefault(port.getName(), i)
-        i += 1
-
-
-def _class_groups_of(module):
-    """The class's groups as port indices, [(inputs, outputs), ...], and whether it pairs input k
-    with output k; every module of a class declares the same ports."""
+def _groups_of(module):
+    """The class's groups as port indices, [(inputs, outputs), ...], from the channel groups of its
+    port notes (the rows are the ports, in index order)."""
     cls = _plexa.classname(module)
     if cls not in _class_groups:
-        rule = _plexa.channel_rule(cls)
-        entry = None
-        if rule is not None:
-            ins, outs = _indices_by_name(module, False), _indices_by_name(module, True)
-            entry = ([([ins[n] for n in i if n in ins], [outs[n] for n in o if n in outs]) for i, o in rule["groups"]],
-                     rule["pairs"])
-        _class_groups[cls] = entry
+        notes = _plexa.class_notes(cls)
+        groups = {}
+        for side, k in (("inputs", 0), ("outputs", 1)):
+            for i, port in enumerate(notes[side] if notes else []):
+                g = port["channel_group"]
+                if g:
+                    groups.setdefault(g, ([], []))[k].append(i)
+        _class_groups[cls] = [groups[g] for g in sorted(groups)]
     return _class_groups[cls]
-
-
-def _groups_of(module):
-    """The module's groups: its class's, and for the pass-through one per active pair."""
-    entry = _class_groups_of(module)
-    if entry is None:
-        return []
-    groups, pairs = entry
-    if not pairs:
-        return groups
-    return [([k], [k]) for k in range(min(module.getNumInputs(), module.getNumOutputs()))] + groups
 
 
 def _still_wired(target, index, output, source):

@@ -8,7 +8,6 @@
 #include "builtins/HostScalarArray.h"
 #include "abi/KRO_Helpers.h"
 #include "script/MethodTable.h"
-#include "lua/ChannelRules.h"
 #include "lua/LuaSupport.h"
 
 namespace plexa::lua {
@@ -298,35 +297,6 @@ int plexaResize(lua_State* L) {
   return 0;
 }
 
-// plexa._channelrule(className): the class's channel groups ({{inputs = {...}, outputs =
-// {...}}, ..., pairs = true for the pass-through}), or nil where its outputs never follow.
-int plexaChannelRule(lua_State* L) {
-  const ChannelRule* r = channelRule(luaL_checkstring(L, 1));
-  if (r == nullptr) {
-    lua_pushnil(L);
-    return 1;
-  }
-  auto names = [L](const std::vector<std::string_view>& list) {
-    lua_createtable(L, int(list.size()), 0);
-    for (size_t i = 0; i < list.size(); ++i) {
-      lua_pushlstring(L, list[i].data(), list[i].size());
-      lua_rawseti(L, -2, lua_Integer(i + 1));
-    }
-  };
-  lua_createtable(L, int(r->groups.size()), 1);
-  for (size_t g = 0; g < r->groups.size(); ++g) {
-    lua_createtable(L, 0, 2);
-    names(r->groups[g].inputs);
-    lua_setfield(L, -2, "inputs");
-    names(r->groups[g].outputs);
-    lua_setfield(L, -2, "outputs");
-    lua_rawseti(L, -2, lua_Integer(g + 1));
-  }
-  lua_pushboolean(L, r->pairs);
-  lua_setfield(L, -2, "pairs");
-  return 1;
-}
-
 int plexaLiveObjects(lua_State* L) {
   lua_pushinteger(L, lua_Integer(binding(L)->host().objects().liveCount()));
   return 1;
@@ -359,7 +329,6 @@ void installPlexaTable(lua_State* L, LuaBinding* b) {
       {"_nokeep", plexaNoKeep},
       {"_classinfo", plexaClassInfo},
       {"_methodowners", plexaMethodOwners},
-      {"_channelrule", plexaChannelRule},
       {"_liveobjects", plexaLiveObjects},
       {"_resize", plexaResize},
       {nullptr, nullptr}};

@@ -1,61 +1,39 @@
 -- Channels follow the signal. The host's patch helpers (plexa.connect, plexa.chain, plexa.module,
 -- inst:into) give an input as many channels as the output wired into it, and a module's outputs
 -- as many as its widest input where the class carries every channel through alike, so a stereo
--- signal stays stereo down a chain. Which classes do is one table in the runtime, shared with the
--- Python host (plexa._channelrule). The plugin's own methods keep their one-channel default; a
--- stereo output that reaches a one-channel input all the same is warned of as a render starts.
+-- signal stays stereo down a chain. Which ports carry channels alike each class says beside its
+-- ports (their channel groups, published with its port notes). The plugin's own methods keep their
+-- one-channel default; a stereo output that reaches a one-channel input all the same is warned of
+-- as a render starts.
 
 local plexa = plexa
 
--- The port index of each name, from the ports themselves (a name passed to getInputIdByName would
--- become a host string that lives as long as the script).
-local function indicesByName(module, outputs)
-  local found = {}
-  for i = 0, math.maxinteger do
-    local port
-    if outputs then port = module:getOutputById(i) else port = module:getInputById(i) end
-    if port == nil then break end
-    local name = port:getName()
-    if name ~= nil and found[name] == nil then found[name] = i end
-  end
-  return found
-end
-
--- The groups of each class as port indices ({inputs = {i, ...}, outputs = {o, ...}}), or false;
--- every module of a class declares the same ports.
+-- The groups of each class as port indices ({inputs = {i, ...}, outputs = {o, ...}}), from the
+-- channel group of each of its ports (plexa._channelgroups, in index order).
 local classGroups = {}
-local function classGroupsOf(module)
+local function groupsOf(module)
   local cls = plexa.classname(module)
   local groups = classGroups[cls]
   if groups == nil then
-    local rule = plexa._channelrule(cls)
-    groups = false
-    if rule then
-      groups = {pairs = rule.pairs}
-      local ins, outs = indicesByName(module, false), indicesByName(module, true)
-      for _, g in ipairs(rule) do
-        local group = {inputs = {}, outputs = {}}
-        for _, name in ipairs(g.inputs) do group.inputs[#group.inputs + 1] = ins[name] end
-        for _, name in ipairs(g.outputs) do group.outputs[#group.outputs + 1] = outs[name] end
-        groups[#groups + 1] = group
+    local numbers = plexa._channelgroups(cls)
+    local byNumber, order = {}, {}
+    for _, side in ipairs({"inputs", "outputs"}) do
+      for i, g in ipairs(numbers and numbers[side] or {}) do
+        if g ~= 0 then
+          if byNumber[g] == nil then
+            byNumber[g] = {inputs = {}, outputs = {}}
+            order[#order + 1] = g
+          end
+          table.insert(byNumber[g][side], i - 1)
+        end
       end
     end
+    table.sort(order)
+    groups = {}
+    for _, g in ipairs(order) do groups[#groups + 1] = byNumber[g] end
     classGroups[cls] = groups
   end
   return groups
-end
-
--- The module's groups: its class's, and for the pass-through one per active pair.
-local function groupsOf(module)
-  local groups = classGroupsOf(module)
-  if not groups then return {} end
-  if not groups.pairs then return groups end
-  local all = {}
-  for k = 0, math.min(module:getNumInputs(), module:getNumOutputs()) - 1 do
-    all[#all + 1] = {inputs = {k}, outputs = {k}}
-  end
-  for _, g in ipairs(groups) do all[#all + 1] = g end
-  return all
 end
 
 -- The wires the helpers made, by source module: {module = target, input = index, output = index}.

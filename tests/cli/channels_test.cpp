@@ -114,10 +114,18 @@ inst:into(rev)
 local raw = plexa.module("SyModuleWSHardClip")
 plexa.input(raw, "smp"):connect(pan, 0)
 line(ch(plexa.input(rev, "smp")), ch(plexa.output(rev, 0)), ch(plexa.input(raw, "smp")), ch(plexa.output(raw, 0)))
+
+-- The pass-through carries input k to output k: only the pair that was fed widens.
+local io = plexa.module("SyModuleIO")
+io:setNumInputs(2)
+io:setNumOutputs(2)
+plexa.connect(pan, 0, io, "#1")
+plexa.connect(sine, 0, io, "#2")
+line(ch(plexa.output(io, "#1")), ch(plexa.output(io, "#2")))
 )",
                           {}, kRealPlugin);
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "2 2 2 2\n2 2\n2 1 1\n2 1\n1 0 1\n2 2 1 1\n");
+  EXPECT_EQ(r.out, "2 2 2 2\n2 2\n2 1 1\n2 1\n1 0 1\n2 2 1 1\n2 1\n");
 }
 
 }  // namespace
