@@ -255,6 +255,7 @@ def _set_input(module, inp, value, context):
                                                     describe_value(value)))
     if inp.connect(source[0], source[1]) is None:
         raise BadValueError("%s refused: %s" % (context, why_refused(source[0], source[1])))
+    _channels.follow(source[0], source[1], inp)
 
 
 class Ports:

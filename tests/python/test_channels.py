@@ -66,3 +66,15 @@ def test_channels_follow_the_signal_down_a_chain_built_from_its_end():
     rev = plexa.module("SyModuleRevFreeverb")
     inst.into(rev)
     assert (plexa.input(rev, "smp").getNumChannels(), plexa.output(rev, 0).getNumChannels()) == (2, 2)
+
+
+def test_a_port_set_as_an_attribute_follows_the_signal_too():
+    plexa.mixrate(48000)
+    sine = plexa.module("SyModuleOscSinePure", pitch=440, volume=0.5)
+    pan = plexa.module("SyModulePan", smp=sine, pan=-1)
+    flt = plexa.module("SyModuleFltBiquadRBJ", freq=0.9)
+    flt.smp = pan
+    out = plexa.module("SyModuleOutFloatArray", smp=flt)
+    assert plexa.output(flt, 0).getNumChannels() == 2
+    a = plexa.render(out, seconds=0.1)
+    assert numpy.abs(a[:, 0]).max() > 0.3 and numpy.all(a[:, 1] == 0)
