@@ -652,6 +652,39 @@ local function gatesOf(v, hold, context)
   return gates
 end
 
+-- A fresh band-limited saw thumps: its integrator starts from 0 at the start of a cycle, where the
+-- settled wave is at the low end of its ramp, so the whole wave sits about half its span low and
+-- settles only with the integrator's leak (about 1600 samples). Half a cycle in, the settled wave
+-- passes 0: a voice's saw started there (its phase input's offset moved on by half a cycle) is
+-- settled from its first sample. A saw restarted by a sync input keeps its cycle start.
+local kFreshSaw = "SyModuleOscSawDSFBLIT"
+
+local function inputNamed(module, name)
+  for i = 0, module:getNumInputs() - 1 do
+    local input = module:getInputById(i)
+    if input:getName() == name then return input end
+  end
+end
+
+local function startSawsSettled(module, seen)
+  if seen[module] then return end
+  seen[module] = true
+  if plexa.classname(module) == kFreshSaw then
+    local sync, phase = inputNamed(module, "sync"), inputNamed(module, "phase")
+    if sync ~= nil and phase ~= nil and sync:getNumConnections() == 0 then
+      phase:setOffset(phase:getOffset() + 0.5)
+      phase:setResetValue(phase:getResetValue())  -- an unwired input's block holds the value it was last given
+    end
+  end
+  for i = 0, module:getNumInputs() - 1 do
+    local input = module:getInputById(i)
+    for k = 0, input:getNumConnections() - 1 do
+      local source = input:getConnectionById(k):getModule()
+      if source ~= nil then startSawsSettled(source, seen) end
+    end
+  end
+end
+
 -- plexa.instrument{voices = N, build = function(voice) ... end}: build(i) makes voice i's modules
 -- and answers {output = module or output, pitch = target or function(hz), gate = envelope or
 -- trigger input (or a list), hold = input held during the note, velocity = target}.
@@ -664,6 +697,7 @@ function plexa.instrument(settings)
   end
   if not isCallable(settings.build) then raise(context .. ": build must be a function that makes one voice, got " .. describe(settings.build)) end
   local inst = setmetatable({voices = {}, order = 0, notes = 0}, Instrument)
+  local settled = {}  -- the saws started settled, each once
   for i = 1, math.tointeger(count) do
     local v = settings.build(i)
     if type(v) ~= "table" or plexa.classname(v) ~= nil then
@@ -676,6 +710,7 @@ function plexa.instrument(settings)
     end
     if v.velocity ~= nil then voice.velocity = targetOf(v.velocity, context).set end
     voice.gates = gatesOf(v.gate, v.hold, context)
+    startSawsSettled(voice.module, settled)
     inst.voices[i] = voice
   end
   instruments[inst] = true
@@ -689,6 +724,7 @@ function Instrument:into(target)
   for _, voice in ipairs(self.voices) do
     local wire = input:connect(voice.module, voice.outputId)
     if wire == nil then raise("inst:into: the input refused the voice's output") end
+    plexa._followchannels(voice.module, voice.outputId, input)
     if voice.velocity == nil then wire:setLevel(0) end
     voice.wires[#voice.wires + 1] = wire
   end
@@ -872,6 +908,7 @@ function plexa.module(className, settings)
     elseif isModule(value) or isA(value, "SyOutput") then
       local source, id = outputOf(value, "plexa.module")
       input:connect(source, id)
+      plexa._followchannels(source, id, input)
     else
       raise(string.format("plexa.module: the value for '%s' is a number (its reset value) or a module or "
         .. "output to wire in, got %s", name, describe(value)))
