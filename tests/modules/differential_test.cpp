@@ -31,7 +31,7 @@
 #include "support/RandomPatch.h"
 
 #ifndef PLEXA_DIFF_CI_SEEDS
-#define PLEXA_DIFF_CI_SEEDS 400
+#define PLEXA_DIFF_CI_SEEDS 1000
 #endif
 
 namespace {
