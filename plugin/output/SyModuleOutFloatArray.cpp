@@ -27,6 +27,8 @@ constexpr PortSpec kInputs[] = {
 
 int32_t SyModuleOutFloatArray::renderTick() { return gRenderTick; }
 
+void SyModuleOutFloatArray::setRenderTick(int32_t tick) { gRenderTick = tick; }
+
 void SyModuleOutFloatArray::init() {
   SyModule::init();
   declareInputs(kInputs, kSyReadsAsPrepared);

@@ -38,6 +38,8 @@ class SyModuleOutFloatArray : public plexa::ScriptClass<SyModuleOutFloatArray, S
 
   // The render tick the next evaluation will get (library-wide, starting at 1).
   static int32_t renderTick();
+  // Sets it (SyRenderState): a host starting a render from a known state.
+  static void setRenderTick(int32_t tick);
 
   // --- fields ------------------------------------------------------------------------------------
   uint32_t numIterations = 1;  // never 0

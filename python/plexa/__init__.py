@@ -68,13 +68,20 @@ from ._time import (EventError, Envelope, Instrument, at, every, now, tail, temp
                     controlperiod, target, ramp, envelope, instrument, score, module, chain)
 from . import _time  # noqa: E402
 from ._describe import describe  # noqa: E402
+from . import _choices  # noqa: E402
+
+#: The named values of the inputs that choose between a few things:
+#: plexa.choices.SyModuleFltBiquadRBJ.type.highpass is 1.
+choices = _choices.build(_classes)
 from ._batch import GuardError, WorkerError, as_completed, batch, imap  # noqa: E402
 
 
 def clear():
     """Deletes every object the Python code owns (handles to them raise from then on) and forgets
-    the mix rate and the scheduled events: a fresh start, as for a new Lua script. Not inside an
-    event, nor while another thread renders."""
+    the mix rate and the scheduled events, as at the end of a Lua script. Not inside an event, nor
+    while another thread renders. It does not reset what the plugin keeps for the whole process:
+    the shared random source, the render tick (plexa.seed sets both) and the render-thread count,
+    so after it the same patch need not give the same bits: plexa.seed() before building does."""
     _time.check_no_render("plexa.clear")
     _plexa.clear()
     _patch.session.__init__()
@@ -87,6 +94,42 @@ def restart():
     _time.check_no_render("plexa.restart")
     clear()
     _plexa.restart()
+
+
+def seed(n=1):
+    """Sets the plugin's shared random source to state n (a whole number from 0 to 2**32 - 1) and
+    starts the render tick over: a patch built after it renders the same bits every time (build
+    it after the seed: modules keep their own state, and some, such as the noise module's
+    generators, keep it through a reset). seed() or seed(1) is a freshly loaded plugin's state, so a
+    patch built after it renders what `plexa render` of the same patch does. Microseconds, where
+    restart() reloads the plugin."""
+    import numbers
+
+    if isinstance(n, bool) or not isinstance(n, numbers.Real) or not 0 <= n <= 0xFFFFFFFF or n != int(n):
+        raise BadValueError("plexa.seed: expected a whole number from 0 to 4294967295, got "
+                            + _plexa.describe_value(n))
+    n = int(n)
+    set_state((n - (1 << 32) if n >= 1 << 31 else n, 1))
+
+
+def get_state():
+    """(the shared random source's state as a signed 32-bit number, the render tick)."""
+    state = _plexa.new("SyRenderState")
+    try:
+        return state.getRandomState(), state.getRenderTick()
+    finally:
+        _plexa.delete(state)
+
+
+def set_state(values):
+    """Sets what get_state() answered: (random source state, render tick)."""
+    random_state, tick = values
+    state = _plexa.new("SyRenderState")
+    try:
+        state.setRandomState(random_state)
+        state.setRenderTick(tick)
+    finally:
+        _plexa.delete(state)
 
 
 @_contextlib.contextmanager

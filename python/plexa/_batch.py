@@ -2,7 +2,7 @@
 of the plugin, or on a Dask cluster.
 
 Every render starts from the state a freshly loaded plugin has (its shared random source and
-render tick), so a render of the same parameters gives the same bits wherever it ran, in
+render tick, set by plexa.seed(1) instead of loading the plugin again), so a render of the same parameters gives the same bits wherever it ran, in
 whichever order, and the same bits as `plexa render` of the same patch built in Lua. Renders in
 one process never overlap (the plugin's library-wide state is one per process); a Dask worker
 that runs inside the process that asked for the batch (a cluster of threads) hands its renders to
@@ -165,7 +165,11 @@ def _render_one(build, params, options):
     import plexa
 
     with _job_lock:
-        plexa.restart()
+        plexa.clear()
+        try:
+            plexa.seed(1)  # the state a freshly loaded plugin starts from, in microseconds
+        except plexa.UnknownClassError:  # a plugin without SyRenderState: load it afresh
+            plexa.restart()
         try:
             out = build(dict(params))
             return plexa.render(out, **options)

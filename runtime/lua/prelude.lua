@@ -80,6 +80,26 @@ function plexa.new(className)
   return object
 end
 
+-- --- the render state ---------------------------------------------------------------------------
+
+-- plexa.seed(n): the shared random source's state becomes n (a whole number from 0 to 2^32 - 1;
+-- without it 1, a freshly loaded plugin's) and the render tick starts over, so that a patch built
+-- after it renders the same bits every time, and with 1 the bits of a fresh `plexa render`.
+-- Build the patch after the seed: modules keep their own state, and some (the noise module's
+-- generators) keep it through a reset.
+function plexa.seed(n)
+  if n == nil then n = 1 end
+  if type(n) ~= "number" or n ~= n or n ~= math.floor(n) or n < 0 or n > 0xFFFFFFFF then
+    raise("plexa.seed: expected a whole number from 0 to 4294967295, got " .. describe(n))
+  end
+  if not known.SyRenderState then raise("plexa.seed: this plugin has no SyRenderState: it cannot set its random source") end
+  n = math.tointeger(n)
+  local state = rawNew("SyRenderState")
+  state:setRandomState(n >= 0x80000000 and n - 0x100000000 or n)
+  state:setRenderTick(1)
+  plexa.delete(state)
+end
+
 -- --- ports ----------------------------------------------------------------------------------------
 
 -- "0 'smp', 1 'aux'" for a module's inputs or outputs.

@@ -258,6 +258,8 @@ local function patchText(top, path)
   local out = {}
   local function emit(...) out[#out + 1] = string.format(...) end
   emit("-- %s: a patch saved by plexa.save. Render it with: plexa render %s", path:match("[^/]*$"), path)
+  -- The bits it rendered to when saved are those of this sound version (docs/sound.md).
+  emit("-- plexa sound version %d", plexa.soundversion)
   emit("--")
   emit("-- Each module with its settings, then the wires between them, then what the original script")
   emit("-- did last (resets, attached samples). Edit the numbers freely.")

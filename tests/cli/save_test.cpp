@@ -158,7 +158,11 @@ TEST_F(SaveTest, EverythingAModulePortAndWireHoldsComesBack) {
   sf_close(f);
 
   std::string patch = kEverything;
-  patch.replace(patch.find("arg[1]"), 6, "\"" + path("tone.wav") + "\"");
+  // Appended rather than "\"" + path(...): GCC 12 at -O3 warns falsely (-Wrestrict) about that.
+  std::string tonePath = "\"";
+  tonePath += path("tone.wav");
+  tonePath += '"';
+  patch.replace(patch.find("arg[1]"), 6, tonePath);
   const std::string file = write("everything.lua", patch);
   for (const bool block : {false, true})
     roundTrip(file, block ? std::vector<std::string>{"--block"} : std::vector<std::string>{},

@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "TestModule.h"
+#include "dsp/Rand15.h"
 #include "output/SyModuleOutFloatArray.h"
+#include "output/SyRenderState.h"
 
 namespace {
 
@@ -38,7 +40,7 @@ TEST_F(OutputTest, TheLibraryRegistersItsClassesInNameOrder) {
     }
   }
   EXPECT_EQ(k, 6u);
-  // The 35 classes every host knows are ascending; the plugin's added ones follow them.
+  // The 35 classes of the first release are ascending; the classes added since follow them.
   for (size_t r = 1; r < 35 && r < host.registered.size(); ++r)
     EXPECT_LT(std::strcmp(host.registered[r - 1].templ->kroClassName(),
                           host.registered[r].templ->kroClassName()), 0);
@@ -272,3 +274,29 @@ TEST_F(OutputTest, AnUninitialisedOutputRendersNothing) {
 }
 
 }  // namespace
+
+// SyRenderState reads and sets the two library-wide values a render starts from: the generator's
+// state (its 32 bits, negative ones included) and the tick the next evaluation gets.
+TEST_F(OutputTest, TheRenderStateSetsTheGeneratorAndTheTick) {
+  SyRenderState state;
+  EXPECT_EQ(state.getRandomState(), SyRenderState::kStartRandomState);
+  EXPECT_EQ(state.getRenderTick(), SyRenderState::kStartRenderTick);
+  state.setRandomState(7);
+  // By hand: s = 7 x 214013 + 2531011 mod 2^32, draw (s >> 16) & 0x7FFF, three times.
+  EXPECT_EQ(rand15(), 61);
+  EXPECT_EQ(rand15(), 17422);
+  EXPECT_EQ(rand15(), 15215);
+  state.setRandomState(-1);
+  EXPECT_EQ(rand15State(), 0xFFFFFFFFu);
+  EXPECT_EQ(state.getRandomState(), -1);
+  EXPECT_EQ(rand15(), 35);
+
+  SyModuleOutFloatArray* o = output();
+  stereoInto(o, 0.25f, 0.25f);
+  state.setRenderTick(500);
+  StandInFloatArray ten(20);
+  o->calcStereoFloatArray(&ten);
+  EXPECT_EQ(o->tickStamp, 509);
+  EXPECT_EQ(state.getRenderTick(), 510);
+  EXPECT_EQ(SyModuleOutFloatArray::renderTick(), 510);
+}
