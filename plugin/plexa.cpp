@@ -10,10 +10,12 @@
 #include "script/Registry.h"
 
 // Every class of the plugin, one line each, in the order the host registers them (and so numbers
-// them): first the 35 classes every host knows, byte-wise ascending by name, then the classes
-// added since, each at the end in the order it was added, so that no class ever changes its id.
-// Both rules are checked below. A class needs nothing else here: its source defines its
-// registration entry with PLEXA_CLASS_INFO.
+// them): first the 35 classes of the plugin's first release, byte-wise ascending by name, then
+// the classes added since, each at the end in the order it was added, so that no class ever
+// changes its id and a script or stored patch that names a class by its id keeps working. Both
+// rules are checked below. A class needs nothing else here: its source defines its registration
+// entry with PLEXA_CLASS_INFO. Every line ends in a backslash and the blank line after the last
+// ends the list, so that adding a class is adding its line.
 //
 //     class                           flag
 #define PLEXA_CLASSES(X)                            \
@@ -60,7 +62,7 @@
   X(SyModuleSampler,                kFlagModule)    \
   X(SyRenderThreads,                kFlagModule)    \
   X(SyPlainEvaluation,              kFlagModule)    \
-  X(SyRenderState,                  kFlagModule)
+  X(SyRenderState,                  kFlagModule)    \
 
 // Each class and its registration entry, declared; both are defined with the class.
 #define PLEXA_DECLARE_CLASS(Class, flag) \
@@ -75,8 +77,12 @@ namespace {
 constexpr std::string_view kClassNames[] = {PLEXA_CLASSES(PLEXA_CLASS_NAME)};
 #undef PLEXA_CLASS_NAME
 
-// The classes every host knows, before any added one.
-constexpr size_t kFirstClasses = 35;
+#define PLEXA_CLASS_LISTED(Class, flag) plexa::ListedClass{#Class, plexa::flag},
+constexpr plexa::ListedClass kClassList[] = {PLEXA_CLASSES(PLEXA_CLASS_LISTED)};
+#undef PLEXA_CLASS_LISTED
+
+// The first release's classes, before any added one.
+constexpr size_t kFirstClasses = plexa::kFirstReleaseClasses;
 static_assert(std::size(kClassNames) >= kFirstClasses, "the first 35 classes stay in the list");
 
 // Byte-wise, as the host compares names: std::string_view compares its chars as unsigned.
@@ -97,6 +103,8 @@ constexpr bool eachNameOnce(std::span<const std::string_view> names) {
 static_assert(eachNameOnce(kClassNames), "each class is in the list once");
 
 }  // namespace
+
+std::span<const plexa::ListedClass> plexa::classList() { return kClassList; }
 
 extern "C" KRO_API void KRO_Init(KRO_Host* host) {
 #define PLEXA_CLASS_ENTRY(Class, flag) plexaClassEntry(plexa::ClassTag<Class>{}, plexa::flag),

@@ -3,6 +3,7 @@
 // start and end handshake.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -25,5 +26,14 @@ KRO_Object* findTemplate(const char* name);
 const KRO_ClassNotes* findNotes(const char* name);
 
 extern const char* const kExceptionNames[18];
+
+// The plugin's class list (plexa.cpp) as data, in registration order: what the tests check the
+// registration against. The first kFirstReleaseClasses are the classes of the first release.
+struct ListedClass {
+  const char* name;
+  uint32_t flag;
+};
+inline constexpr size_t kFirstReleaseClasses = 35;
+std::span<const ListedClass> classList();
 
 }  // namespace plexa

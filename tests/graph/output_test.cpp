@@ -40,7 +40,7 @@ TEST_F(OutputTest, TheLibraryRegistersItsClassesInNameOrder) {
     }
   }
   EXPECT_EQ(k, 6u);
-  // The 35 classes every host knows are ascending; the plugin's added ones follow them.
+  // The 35 classes of the first release are ascending; the classes added since follow them.
   for (size_t r = 1; r < 35 && r < host.registered.size(); ++r)
     EXPECT_LT(std::strcmp(host.registered[r - 1].templ->kroClassName(),
                           host.registered[r].templ->kroClassName()), 0);

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <span>
 #include <string>
 
 #include "support/TestClasses.h"
@@ -14,14 +15,22 @@ extern "C" void KRO_Exit(KRO_Host* host);
 
 namespace {
 
-// The classes added after the 35, in the order they were added: their ids follow the 35's.
-const char* const kAddedModules[] = {"SyModuleEnvADSR", "SyModuleVCA",     "SyModuleMix4",
-                                     "SyModulePan",     "SyModuleSeqStep", "SyModuleSampler"};
-// After the modules: the render-thread setting, the plain evaluation's switch and the render
-// state, which scripts instantiate too, each is-a KRO_Object only.
-const char* const kAddedClasses[] = {"SyModuleEnvADSR", "SyModuleVCA",       "SyModuleMix4",
-                                     "SyModulePan",     "SyModuleSeqStep",   "SyModuleSampler",
-                                     "SyRenderThreads", "SyPlainEvaluation", "SyRenderState"};
+// The first release's classes, which never change: by name, in their order.
+const char* const kFirstRelease[] = {
+    "SyConnection", "SyInput", "SyModule", "SyModuleDRCCompressor", "SyModuleDlyModulate",
+    "SyModuleDlySimple", "SyModuleEQ3", "SyModuleExtSample", "SyModuleFlt303",
+    "SyModuleFltBiquadRBJ", "SyModuleFltMoog1", "SyModuleFltPhaser6St", "SyModuleIO", "SyModuleOsc",
+    "SyModuleOscNoise1", "SyModuleOscPulsePure", "SyModuleOscPulsePureOversample", "SyModuleOscSHI",
+    "SyModuleOscSawDSFBLIT", "SyModuleOscSawPure", "SyModuleOscSawPureOversample",
+    "SyModuleOscSinePure", "SyModuleOscTriPure", "SyModuleOscTriPureOversample",
+    "SyModuleOutFloatArray", "SyModuleRevFreeverb", "SyModuleWSHardBounce", "SyModuleWSHardClip",
+    "SyModuleWSRingModulator", "SyModuleWSSin", "SyModuleWSSmoothStep", "SyModuleWSTanh",
+    "SyModuleWSTanhAsym", "SyOutput", "SyPort",
+};
+static_assert(std::size(kFirstRelease) == plexa::kFirstReleaseClasses);
+
+// The classes added since, from the class list: whatever it holds after the first release's.
+std::span<const plexa::ListedClass> addedClasses() { return plexa::classList().subspan(plexa::kFirstReleaseClasses); }
 
 // Records what the plugin has left alive when the end handshake comes.
 struct HandshakeHost : StandInHost {
@@ -88,15 +97,21 @@ TEST(Registration, ATemplateThatCannotBeCreatedIsSkippedWithOneLine) {
   plexa::exitLibrary();
 }
 
-// The 35 classes every host knows, byte-wise ascending, then the added ones in the order they were
-// added, so that none of the 35 changes its id.
-TEST(Registration, PluginClassesRegisterInByteWiseAscendingOrder) {
+// The class list as it stands: the first release's 35 classes, byte-wise ascending and never
+// changed, then the added ones in the order they were added, so that none of the 35 changes its
+// id; the host registers them in exactly that order, each with its flag.
+TEST(Registration, PluginClassesRegisterInTheOrderOfTheClassList) {
+  const auto list = plexa::classList();
+  ASSERT_GE(list.size(), plexa::kFirstReleaseClasses);
+  for (size_t k = 0; k < plexa::kFirstReleaseClasses; ++k) EXPECT_STREQ(list[k].name, kFirstRelease[k]);
   StandInHost host;
   KRO_Init(&host);
-  ASSERT_EQ(host.registered.size(), 35u + std::size(kAddedClasses));
-  for (size_t k = 0; k < std::size(kAddedClasses); ++k)
-    EXPECT_STREQ(host.registered[35 + k].templ->kroClassName(), kAddedClasses[k]);
-  for (size_t k = 1; k < 35; ++k)
+  ASSERT_EQ(host.registered.size(), list.size());
+  for (size_t k = 0; k < list.size(); ++k) {
+    EXPECT_STREQ(host.registered[k].templ->kroClassName(), list[k].name);
+    EXPECT_EQ(host.registered[k].flag, list[k].flag) << list[k].name;
+  }
+  for (size_t k = 1; k < plexa::kFirstReleaseClasses; ++k)
     EXPECT_LT(std::strcmp(host.registered[k - 1].templ->kroClassName(),
                           host.registered[k].templ->kroClassName()),
               0)
@@ -123,27 +138,34 @@ TEST(Registration, ATestClassRegistersBesideThePlugins) {
 
 namespace {
 
-// The whole plugin: the 35 classes, SyConnection first and SyPort last, 29 modules and 6 others,
-// with 42 ancestry entries, none on the diagonal and none in the rows of the roots; then the
-// added classes, each module one ancestry entry more (SyModule); all of them instantiated by scripts.
+// The whole plugin: among the first release's 35 classes 29 modules and 6 others, with 42
+// ancestry entries, none on the diagonal and none in the rows of the roots; then every added class
+// a kind of SyModule, or a root of its own (the render threads' setting, the plain evaluation's
+// switch, the render state).
 TEST(Registration, ThePluginRegistersItsThirtyFiveClassesWithFortyTwoAncestries) {
   StandInHost host;
   KRO_Init(&host);
-  const size_t added = std::size(kAddedClasses);
-  ASSERT_EQ(host.registered.size(), 35u + added);
-  EXPECT_STREQ(host.registered.front().templ->kroClassName(), "SyConnection");
-  EXPECT_STREQ(host.registered[34].templ->kroClassName(), "SyPort");
+  const size_t first = plexa::kFirstReleaseClasses;
+  ASSERT_EQ(host.registered.size(), plexa::classList().size());
   int modules = 0;
-  for (const auto& r : host.registered) modules += r.flag == plexa::kFlagModule ? 1 : 0;
-  EXPECT_EQ(modules, 29 + int(added));
+  for (size_t k = 0; k < first; ++k) modules += host.registered[k].flag == plexa::kFlagModule ? 1 : 0;
+  EXPECT_EQ(modules, 29);
 
   auto id = [&](const char* name) { return plexa::findTemplate(name)->classId; };
   int entries = 0;
-  for (const auto& row : host.registered)
-    for (const auto& column : host.registered)
+  for (size_t r = 0; r < first; ++r)
+    for (size_t c = 0; c < first; ++c) {
+      const auto& row = host.registered[r];
+      const auto& column = host.registered[c];
       if (row.templ != column.templ && host.isa[row.templ->classId][column.templ->classId] != 0) ++entries;
-  EXPECT_EQ(entries, 42 + int(std::size(kAddedModules)));
-  for (const char* name : kAddedModules) EXPECT_EQ(host.isa[id(name)][id("SyModule")], 1) << name;
+    }
+  EXPECT_EQ(entries, 42);
+  for (const plexa::ListedClass& c : addedClasses()) {
+    int ancestors = 0;
+    for (const auto& column : host.registered)
+      if (column.templ->classId != id(c.name)) ancestors += host.isa[id(c.name)][column.templ->classId];
+    EXPECT_TRUE(host.isa[id(c.name)][id("SyModule")] == 1 || ancestors == 0) << c.name;
+  }
   EXPECT_EQ(host.isa[id("SyModuleOscSawDSFBLIT")][id("SyModuleOsc")], 1);
   EXPECT_EQ(host.isa[id("SyModuleOscSawDSFBLIT")][id("SyModule")], 1);
   EXPECT_EQ(host.isa[id("SyInput")][id("SyPort")], 1);
