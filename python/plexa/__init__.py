@@ -49,6 +49,7 @@ if not _plexa.loaded():
     _atexit.register(_plexa.shutdown)
 
 from . import _objects, _patch  # noqa: E402
+from . import _channels  # noqa: E402
 
 _infos = _plexa.class_info()
 _classes = _objects.build_classes(_infos)
@@ -89,6 +90,7 @@ def clear():
     _plexa.clear()
     _patch.session.__init__()
     _time.forget()
+    _channels.clear()
 
 
 def restart():
