@@ -160,7 +160,7 @@ int plexaMain(int argc, char** argv) {
     return kExitOk;
   }
   if (cl.command == Command::Version) {
-    std::printf("plexa %s\n", PLEXA_VERSION);
+    std::printf("plexa %s, sound version %d\n", PLEXA_VERSION, PLEXA_SOUND_VERSION);
     return kExitOk;
   }
 

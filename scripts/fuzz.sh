@@ -1,20 +1,26 @@
 #!/usr/bin/env bash
 # Builds the fuzzers and runs them for a bounded time: the libFuzzer target that drives the plugin
 # through the host (clang, address + undefined-behaviour sanitizers, build-fuzz/), then the Lua
-# fuzz script against the binding under the sanitizer build (build-asan/). A finding fails the run
-# and leaves its input where the message says.
+# fuzz script against the binding under the sanitizer build (build-asan/), then the libFuzzer
+# targets of the parsers: MIDI files, sample files (read and converted), saved patches, from seeds
+# that fuzz/make_seeds.py writes. A finding fails the run and leaves its input where the message
+# says.
 #
-# Usage: scripts/fuzz.sh [PLUGIN_SECONDS [LUA_SECONDS]]     (defaults: 60 and 30)
+# Usage: scripts/fuzz.sh [PLUGIN_SECONDS [LUA_SECONDS [PARSER_SECONDS]]]   (defaults: 60, 30, 30)
 # A long run of the plugin fuzzer that keeps what it finds in the repository's corpus:
 #   build-fuzz/fuzz/plexa_plugin_fuzzer -max_total_time=36000 -timeout=60 -rss_limit_mb=3000 \
 #       -max_len=1024 fuzz/corpus/plugin
+# and of a parser fuzzer (midi, sample or saved_patch), from fresh seeds:
+#   fuzz/make_seeds.py /tmp/seeds build/plexa && mkdir -p /tmp/found &&
+#   build-fuzz/fuzz/plexa_midi_fuzzer -max_total_time=36000 -max_len=4096 /tmp/found /tmp/seeds/midi
 set -euo pipefail
 cd "$(dirname "$0")/.."
 usage() {
   cat <<'TEXT'
-Usage: scripts/fuzz.sh [PLUGIN_SECONDS [LUA_SECONDS]]     (defaults: 60 and 30)
+Usage: scripts/fuzz.sh [PLUGIN_SECONDS [LUA_SECONDS [PARSER_SECONDS]]]   (defaults: 60, 30, 30)
 Runs the plugin fuzzer (build-fuzz/, clang) for PLUGIN_SECONDS, then the binding fuzz under
-build-asan/ for LUA_SECONDS with seed 1 and with a seed from the clock (printed).
+build-asan/ for LUA_SECONDS with seed 1 and with a seed from the clock (printed), then each
+parser fuzzer (MIDI files, sample files, saved patches) for PARSER_SECONDS.
 One seed of the binding fuzz on its own, with its peak memory:
   PLEXA_OBJECT_REPORT=1 ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 \
       /usr/bin/time -v build-asan/plexa run fuzz/binding_fuzz.lua SEED SECONDS /tmp
@@ -27,7 +33,8 @@ TEXT
 case "${1:-}" in -h|--help) usage; exit 0 ;; esac
 plugin_seconds=${1:-60}
 lua_seconds=${2:-30}
-for s in "$plugin_seconds" "$lua_seconds"; do
+parser_seconds=${3:-30}
+for s in "$plugin_seconds" "$lua_seconds" "$parser_seconds"; do
   if ! [[ "$s" =~ ^[0-9]+$ ]]; then
     echo "plexa fuzz: '$s' is not a number of seconds" >&2
     usage >&2
@@ -41,9 +48,12 @@ jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))  # up to 8: enough cores to matter, memo
 # it may fail as well. A throwing operator new of an impossible size is still reported.
 lua_asan=detect_leaks=1:allocator_may_return_null=1
 
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLEXA_FUZZ=ON \
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLEXA_FUZZ=ON -DPLEXA_WERROR=ON \
   -DPLEXA_TESTS=OFF -DPLEXA_PYTHON=OFF >/dev/null
-cmake --build build-fuzz -j "$jobs" --target plexa_plugin_fuzzer
+parsers=(midi sample saved_patch)
+targets=(plexa_plugin_fuzzer)
+for p in "${parsers[@]}"; do targets+=("plexa_${p}_fuzzer"); done
+cmake --build build-fuzz -j "$jobs" --target "${targets[@]}"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -61,7 +71,7 @@ fi
 grep -E "^(#[0-9]+ *DONE|stat::number_of_executed_units|stat::peak_rss_mb)" "$work/plugin.log" >&2 || true
 
 if [ ! -x build-asan/plexa ]; then
-  cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLEXA_SANITIZE=ON >/dev/null
+  cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLEXA_SANITIZE=ON -DPLEXA_WERROR=ON >/dev/null
   cmake --build build-asan -j "$jobs"
 fi
 # One run of the binding fuzz: seed, seconds, log, then "trace" or nothing; sets $status.
@@ -120,4 +130,23 @@ for seed in 1 "$(date +%s)"; do
     echo "plexa fuzz: objects left over after the binding fuzz, seed $seed" >&2
     exit 1
   fi
+done
+
+# The parsers, each from its seeds (saved patches are saved by the sanitizer build's plexa), for
+# PARSER_SECONDS. The saved patches' renders write their summaries to the log, which is shown only
+# on a finding.
+python3 fuzz/make_seeds.py "$work/seeds" build-asan/plexa
+for p in "${parsers[@]}"; do
+  seeds=$work/seeds/${p%_patch}
+  mkdir -p "$work/corpus-$p"
+  echo "plexa fuzz: $p fuzzer for ${parser_seconds} s" >&2
+  if ! ASAN_OPTIONS=detect_leaks=1 "build-fuzz/fuzz/plexa_${p}_fuzzer" -max_total_time="$parser_seconds" \
+      -timeout=30 -rss_limit_mb=3000 -max_len=8192 -print_final_stats=1 -artifact_prefix="$PWD/build-fuzz/$p-" \
+      "$work/corpus-$p" "$seeds" 2>"$work/$p.log"; then
+    grep -av "dBFS" "$work/$p.log" | tail -n 60 >&2
+    echo "plexa fuzz: the $p fuzzer found something; the input is in build-fuzz/ ($p-crash-*, ...);" \
+         "replay: build-fuzz/fuzz/plexa_${p}_fuzzer FILE" >&2
+    exit 1
+  fi
+  grep -aE "^(#[0-9]+ *DONE|stat::number_of_executed_units|stat::peak_rss_mb)" "$work/$p.log" >&2 || true
 done

@@ -1,8 +1,15 @@
 #!/usr/bin/env bash
 # Installs what the build needs (when missing) and builds plexa into build/.
-# Usage: scripts/setup.sh [extra cmake options]
+# Usage: scripts/setup.sh [--cross] [extra cmake options]
+# --cross also installs what scripts/aarch64.sh needs to check the renders on 64-bit ARM (the
+# cross compiler, qemu and the arm64 libraries beside the machine's own); scripts/test.sh asks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+cross=no
+if [ "${1:-}" = --cross ]; then
+  cross=yes
+  shift
+fi
 
 # One package a line, so that additions merge cleanly.
 packages=(
@@ -41,7 +48,22 @@ packages=(
   libfftw3-dev
   graphviz
   fonts-dejavu-core
+  dpkg-dev
+  python3-pip
+  python3-setuptools
+  python3-wheel
+  python3-venv
 )
+# For scripts/aarch64.sh (with --cross); ":arm64" packages come from the arm64 architecture,
+# added to dpkg's when one is missing.
+cross_packages=(
+  g++-aarch64-linux-gnu
+  qemu-user
+  liblua5.4-dev:arm64
+  libsndfile1-dev:arm64
+  libsamplerate0-dev:arm64
+)
+[ "$cross" = yes ] && packages+=("${cross_packages[@]}")
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
@@ -61,10 +83,14 @@ if [ ${#missing[@]} -gt 0 ]; then
     fi
     printf '%s\n' "$log" | grep -E '^(W|E|Err):' >&2 || true
   }
+  if printf '%s\n' "${missing[@]}" | grep -q ':arm64$' && ! dpkg --print-foreign-architectures | grep -qx arm64; then
+    $sudo dpkg --add-architecture arm64
+  fi
   apt update -qq
   apt install -y -qq "${missing[@]}"
 fi
 
 jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))  # up to 8: enough cores to matter, memory to spare
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+# The developer's build: warnings are errors here (and in scripts/test.sh), not by default.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLEXA_WERROR=ON "$@" >/dev/null
 cmake --build build -j "$jobs"

@@ -1,5 +1,7 @@
 #include "dsp/FloatSine.h"
 
+#include "dsp/CpuVectors.h"
+
 namespace {
 
 // The block loop, compiled once for the baseline instruction set and once for AVX2 (4 lanes a
@@ -24,7 +26,6 @@ namespace {
 using SinBlock = void (*)(const double*, double, float*, uint32_t);
 
 SinBlock pickSinBlock() {
-  __builtin_cpu_init();
   return FloatSine::hasAvx2() ? FloatSine::sinBlockAvx2 : FloatSine::sinBlockBaseline;
 }
 
@@ -43,12 +44,12 @@ void FloatSine::sinBlockBaseline(const double* x, double v, float* y, uint32_t n
   sinBlockLoop(x, v, y, n);
 }
 
-__attribute__((target("avx2"))) void FloatSine::sinBlockAvx2(const double* x, double v, float* y,
-                                                             uint32_t n) {
+// Elsewhere than on x86-64 there is no AVX2: the same loop for the machine's own vectors.
+#if defined(__x86_64__)
+__attribute__((target("avx2")))
+#endif
+void FloatSine::sinBlockAvx2(const double* x, double v, float* y, uint32_t n) {
   sinBlockLoop(x, v, y, n);
 }
 
-bool FloatSine::hasAvx2() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2");
-}
+bool FloatSine::hasAvx2() { return CpuVectors::avx2(); }

@@ -5,6 +5,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "dsp/CpuVectors.h"
 #include "dsp/Numeric.h"
 #include "dsp/Rand15.h"
 #include "dsp/SyFltJitter.h"
@@ -131,17 +132,15 @@ void FltMoog1Kernel::run(const float* in, float* out, uint32_t numFrames, uint32
 static_assert(FltMoog1Kernel::kMaxVectors == 8, "the loops come in files of 1 to 4 and 5 to 8 vectors");
 
 fltmoog1::Batch fltmoog1::batch(bool avx2, uint32_t vectors) {
+#if defined(__x86_64__)
   if (avx2) return vectors <= 4 ? avx2Batch(vectors) : avx2WideBatch(vectors);
+#else
+  (void)avx2;  // only x86-64 has the AVX2 loops (CpuVectors::avx2 is false elsewhere)
+#endif
   return vectors <= 4 ? sse2Batch(vectors) : sse2WideBatch(vectors);
 }
 
-bool FltMoog1Kernel::hasAvx2() {
-  static const bool avx2 = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  return avx2;
-}
+bool FltMoog1Kernel::hasAvx2() { return CpuVectors::avx2(); }
 
 void FltMoog1Kernel::processBlocks(const Lane* lanes, uint32_t count, uint32_t numFrames,
                                    uint32_t channels, Vectors vectors) {

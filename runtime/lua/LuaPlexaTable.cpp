@@ -333,6 +333,9 @@ void installPlexaTable(lua_State* L, LuaBinding* b) {
       {"_resize", plexaResize},
       {nullptr, nullptr}};
   setFunctions(L, b, kPlexaFunctions);
+  // Which bits this plexa renders a patch to (docs/sound.md); a saved patch names it.
+  lua_pushinteger(L, PLEXA_SOUND_VERSION);
+  lua_setfield(L, -2, "soundversion");
   lua_newtable(L);
   for (const ConstantMeta& c : b->catalog().constants()) {
     if (c.type == KRO_TYPE_FLOAT) lua_pushnumber(L, double(c.value.f));

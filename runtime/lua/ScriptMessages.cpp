@@ -117,7 +117,14 @@ std::string deletedText(const char* cls, bool retiredByScript) {
 // megabytes.
 std::string quoted(std::string_view name) {
   constexpr size_t kShown = 48;
-  if (name.size() <= kShown + 16) return "'" + std::string(name) + "'";
+  if (name.size() <= kShown + 16) {
+    // Appended rather than "'" + std::string(name): GCC 12 at -O3 warns falsely (-Wrestrict) about
+    // the insert at the front that operator+ makes of a literal and a temporary.
+    std::string text = "'";
+    text.append(name);
+    text += '\'';
+    return text;
+  }
   return format("'%.*s...' (a name of %zu characters)", int(kShown), name.data(), name.size());
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace plexa::pictures {
 
@@ -61,7 +62,12 @@ std::vector<Note> octaveNotes(double lo, double hi) {
   for (int octave = 0; octave <= 10; ++octave) {
     // C of that octave: MIDI note 12 (octave + 1), with A4 (note 69) at 440 Hz.
     const double hz = 440.0 * std::pow(2.0, (12.0 * (octave + 1) - 69.0) / 12.0);
-    if (hz >= lo && hz <= hi) out.push_back({hz, "C" + std::to_string(octave)});
+    if (hz < lo || hz > hi) continue;
+    // Appended rather than "C" + std::to_string(...): GCC 12 at -O3 warns falsely (-Wrestrict)
+    // about the insert at the front that operator+ makes of a literal and a temporary.
+    std::string label = "C";
+    label += std::to_string(octave);
+    out.push_back({hz, std::move(label)});
   }
   return out;
 }

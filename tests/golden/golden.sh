@@ -2,12 +2,19 @@
 # Golden renders: every benchmark patch and every example patch rendered for a short while, per
 # sample and in block mode, as raw float32, and the SHA-256 of those bytes compared with the one
 # recorded in checksums.txt. Refactoring and optimising must keep every bit, so a changed sum is
-# a failure. Only a deliberate change of what a patch sounds like may record new sums:
-#   tests/golden/golden.sh PLEXA --update      (then say in the commit why the sound changed)
-# Usage: tests/golden/golden.sh PLEXA [--update]
+# a failure. The sums are a promise: a patch renders the same bits in every later release. Its
+# first line names the sound version they belong to, which must be the one plexa names
+# (`plexa --version`). Only a mended fault may change what a patch renders, and that is a new sound
+# version (PLEXA_SOUND_VERSION in CMakeLists.txt, its reason in docs/sound.md); then
+#   tests/golden/golden.sh PLEXA --update      records the new sums under the new version
+# (it refuses to record changed sums under the old one).
+# Every other machine and build must give the same sums: scripts/machines.sh checks them with
+# other compilers, optimisation levels and instruction sets, scripts/aarch64.sh on 64-bit ARM.
+# Usage: tests/golden/golden.sh PLEXA [--update | --keep FILE]   (--keep: this run's sums to FILE)
 set -euo pipefail
 plexa=$1
 update=${2:-}
+keep=${3:-}
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 sums=$here/checksums.txt
@@ -37,6 +44,14 @@ cases=(
 )
 
 cd "$root"
+# The sound version the sums belong to, and the one this plexa renders.
+recorded=$(sed -n '1s/^# sound version \([0-9][0-9]*\)$/\1/p' "$sums")
+version_line=$("$plexa" --version)
+current=$(sed -n 's/.*, sound version \([0-9][0-9]*\)$/\1/p' <<<"$version_line")
+if [ -z "$recorded" ] || [ -z "$current" ]; then
+  echo "golden: no sound version in the first line of $sums or in \"$version_line\"" >&2
+  exit 1
+fi
 fresh=$(mktemp)
 trap 'rm -f "$fresh"' EXIT
 for c in "${cases[@]}"; do
@@ -49,14 +64,31 @@ for c in "${cases[@]}"; do
   done
 done
 
+[ "$update" = --keep ] && cp "$fresh" "$keep"
+recorded_sums=$(mktemp)
+trap 'rm -f "$fresh" "$recorded_sums"' EXIT
+grep -v '^#' "$sums" >"$recorded_sums"
 if [ "$update" = --update ]; then
-  cp "$fresh" "$sums"
-  echo "golden: recorded $(wc -l <"$sums") sums in $sums"
+  if [ "$current" = "$recorded" ] && ! cmp -s "$recorded_sums" "$fresh"; then
+    diff -u "$recorded_sums" "$fresh" >&2 || true
+    echo "golden: the bits changed, but plexa is still sound version $current: a change of bits is a" \
+         "new sound version (raise PLEXA_SOUND_VERSION in CMakeLists.txt and give the reason in" \
+         "docs/sound.md), so the sums were not recorded" >&2
+    exit 1
+  fi
+  { echo "# sound version $current"; cat "$fresh"; } >"$sums"
+  echo "golden: recorded $(wc -l <"$fresh") sums of sound version $current in $sums"
   exit 0
 fi
-if diff -u "$sums" "$fresh"; then
-  echo "golden: $(wc -l <"$sums") renders identical to the bit"
+if [ "$current" != "$recorded" ]; then
+  echo "golden: plexa is sound version $current, but the sums are those of version $recorded: record" \
+       "the new version's with --update" >&2
+  exit 1
+fi
+if diff -u "$recorded_sums" "$fresh"; then
+  echo "golden: $(wc -l <"$fresh") renders identical to the bit, sound version $current"
 else
-  echo "golden: renders differ from the recorded sums (see the diff above)" >&2
+  echo "golden: renders differ from the recorded sums of sound version $current (see the diff above):" \
+       "only a mended fault may change them, as a new sound version (docs/sound.md)" >&2
   exit 1
 fi
