@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "lua/ClassCatalog.h"
+#include "lua/ScriptInterrupt.h"
 #include "lua/ScriptObjects.h"
 
 struct lua_State;
@@ -109,11 +110,14 @@ class LuaBinding {
   Status playPatch(const std::string& path, const std::vector<std::string>& args, const PlayRequest& request,
                    std::string* error);
   // For `plexa play --watch`, which plays a patch in a binding of its own: runs the patch script
-  // and prepares its render without a device; *mixRate is the patch's rate.
+  // and prepares its render without a device; *mixRate is the patch's rate. The script must be a
+  // regular file (a FIFO saved in its place would block the play): anything else CannotOpen.
   Status startLive(const std::string& path, const std::vector<std::string>& args, const PlayRequest& request,
                    double* mixRate, std::string* error);
   // Renders the next chunk of that patch: up to one device buffer of frames.
   Status stepLive(LiveChunk* chunk, std::string* error);
+  // What ends a play's Lua that runs on (attached by playPatch and startLive; see ScriptInterrupt).
+  ScriptInterrupt& interrupt() { return interrupt_; }
   // The reference page of a class, and the list of classes with their bases, on scriptOut.
   Status describe(const std::string& className, std::string* error);
   Status listClasses(std::string* error);
@@ -158,7 +162,9 @@ class LuaBinding {
   // Calls plexa[function] with the nargs values on the stack; its nresults results stay there.
   Status callPlexa(const char* function, int nargs, std::string* error, int nresults = 0);
   Status loadAndRun(const std::string& path, const std::vector<std::string>& args, int nresults,
-                    std::string* error);
+                    std::string* error, bool regularFileOnly = false);
+  // Loads a regular file as luaL_loadfile does, opened without ever waiting; LUA_ERRFILE otherwise.
+  int loadRegularFile(const std::string& path);
 
   runtime::ReferenceHost& host_;
   Options options_;
@@ -177,6 +183,7 @@ class LuaBinding {
   std::set<std::pair<uint32_t, std::string>, MethodKeyLess> noKeep_;
   std::set<audio::RenderSink*> sinks_;
   std::vector<KRO_String*> scratch_;
+  ScriptInterrupt interrupt_;
   lua_State* L_ = nullptr;
 };
 
