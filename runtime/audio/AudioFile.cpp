@@ -46,15 +46,6 @@ bool encodingFromName(const std::string& name, Encoding* out) {
   return true;
 }
 
-const char* encodingName(Encoding e) {
-  switch (e) {
-    case Encoding::Float: return "float";
-    case Encoding::Pcm16: return "pcm16";
-    case Encoding::Pcm24: return "pcm24";
-  }
-  return "?";
-}
-
 Encoding defaultEncoding(Container c) { return c == Container::Flac ? Encoding::Pcm24 : Encoding::Float; }
 
 namespace {

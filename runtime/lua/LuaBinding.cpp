@@ -101,7 +101,21 @@ LuaBinding::~LuaBinding() {
   for (audio::RenderSink* sink : sinks_) delete sink;
 }
 
-void LuaBinding::finish() { objects_.deleteAll(); }
+void LuaBinding::finish() {
+  objects_.deleteAll();
+  scratch_.clear();  // deleted with the script's other objects
+}
+
+KRO_String* LuaBinding::scratchString(size_t slot) {
+  if (slot >= scratch_.size()) scratch_.resize(slot + 1, nullptr);
+  if (scratch_[slot] == nullptr) {
+    auto* s = static_cast<KRO_String*>(host_.hostNewObject(KRO_CLASS_STRING));
+    if (s == nullptr) return nullptr;
+    objects_.adopt(s);
+    scratch_[slot] = s;
+  }
+  return scratch_[slot];
+}
 
 int LuaBinding::hook(uint32_t classId, const std::string& method) const {
   const auto it = hooks_.find({classId, method});

@@ -147,6 +147,10 @@ class LuaBinding {
     return noKeep_.count(std::pair<uint32_t, std::string_view>(classId, method)) == 0;
   }
   void setNoKeep(uint32_t classId, const std::string& method) { noKeep_.insert({classId, method}); }
+  // The host string that stands for a Lua string in parameter `slot` of a method that does not
+  // keep its arguments (a name lookup, say): one per slot, made on first use and reused by every
+  // later call, owned by the script like its other objects. Null when the host has no string.
+  KRO_String* scratchString(size_t slot);
   // The render sinks scripts opened and Lua has not finalised yet. A script can keep a sink's
   // finaliser from ever running (through the debug library); whatever is left is deleted with
   // the binding, so no sink outlives it.
@@ -178,6 +182,7 @@ class LuaBinding {
   };
   std::set<std::pair<uint32_t, std::string>, MethodKeyLess> noKeep_;
   std::set<audio::RenderSink*> sinks_;
+  std::vector<KRO_String*> scratch_;
   ScriptInterrupt interrupt_;
   lua_State* L_ = nullptr;
 };

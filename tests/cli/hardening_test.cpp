@@ -114,6 +114,21 @@ print(said(out.setLevel, out, name), said(plexa.input, out, name))
 )",
      "true\ttrue\ttrue\ntrue\ttrue\n"},
 
+    // A name lookup uses its text during the call only: it makes no object that stays, however
+    // often it runs (in an event at every frame, say); a name a module keeps is its own copy.
+    {"NameLookupsLeaveNoObjectsBehind", R"(
+local m = plexa.new("SyModuleFltBiquadRBJ"); m:init()
+m:getInputByName("freq")
+local before = plexa._liveobjects()
+for i = 1, 1000 do
+  assert(m:getInputByName("freq") ~= nil and m:getInputIdByName("q") == 4 and m:getOutputIdByName("smp") == 0)
+end
+print(plexa._liveobjects() - before, m:getInputByName("nosuch"), m:getInputByName("type"):getName())
+m:setName("first"); m:getInputByName("dbgain")
+print(m:getName(), plexa.input(m, "q"):getName())
+)",
+     "0\tnil\ttype\nfirst\tq\n"},
+
     {"RendersFreeTheirBuffersAndCheckTheRate", R"(
 local out = plexa.new("SyModuleOutFloatArray"); out:init()
 local before = plexa._liveobjects()
