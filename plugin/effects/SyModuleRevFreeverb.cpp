@@ -34,7 +34,8 @@ constexpr PortSpec kInputs[] = {
 // name  mode
 constexpr OutputSpec kOutputs[] = {
     {"smp", SYPORT_MODE_SE,
-     {"the reverb, left and right (the right reaches others once the output has 2 channels)", "signal"}},
+     {.meaning = "the reverb, left and right (the right reaches others once the output has 2 channels)",
+      .unit = "signal", .channelGroup = 1}},
 };
 
 }  // namespace
