@@ -181,9 +181,12 @@ TEST_F(SaveTest, EverythingAModulePortAndWireHoldsComesBack) {
 }
 
 // Patches that saved scripts used to get wrong, each rendered again from its save to the same
-// bits: modules named as the script's own helpers and the globals it uses; a triggered sampler's
-// samples, which survive a reset; an unwired noise module, whose seeds at init come before the
-// patch's own noise's; more modules than a Lua function holds local variables.
+// bits, per sample and in blocks: modules named as the script's own helpers and the globals it
+// uses; a triggered sampler's samples, which survive a reset; an unwired noise module, whose
+// seeds at init come before the patch's own noise's; more modules than a Lua function holds
+// local variables; a reset called on a module that is not saved, which still reset those it
+// reached; and inputs whose value was last refreshed (by setResetValue on an unwired input, or by
+// a reset) with another level or offset than their final ones, which a block render reads.
 TEST_F(SaveTest, PatchesThatSavedWrongComeBackWithTheirBits) {
   struct Case {
     const char* label;
@@ -266,10 +269,49 @@ for k = 1, 300 do
 end
 local out = make("SyModuleOutFloatArray")
 plexa.connect(last, "smp", out, "smp")
+out:reset()
+return out
+)"},
+      {"refreshes", R"(
+plexa.mixrate(44100)
+local function make(class)
+  local m = plexa.new(class)
+  m:init()
+  return m
+end
+local function ring(volume)
+  local m = make("SyModuleWSRingModulator")
+  plexa.input(m, "amount"):setResetValue(0.03)
+  return m
+end
+-- Reset after its offset changed, by the reset of a panner the output does not reach.
+local a = ring()
+plexa.input(a, "smp"):setResetValue(-0.45)
+plexa.input(a, "smp"):setOffset(0.57)
+local pan = make("SyModulePan")
+plexa.connect(a, "smp", pan, "smp")
+pan:reset()
+-- The offset set before the reset value, and nothing reset since.
+local b = ring()
+plexa.input(b, "smp"):setOffset(0.25)
+plexa.input(b, "smp"):setResetValue(-0.3)
+-- A level changed after the reset.
+local c = ring()
+plexa.input(c, "smp"):setResetValue(0.6)
+c:reset()
+plexa.input(c, "smp"):setLevel(0.4)
+local out = make("SyModuleOutFloatArray")
+plexa.connect(a, "smp", out, "smp", 0.5)
+plexa.connect(b, "smp", out, "smp", 0.5)
+plexa.connect(c, "smp", out, "smp", 0.5)
 return out
 )"},
   };
-  for (const Case& c : cases) roundTrip(write("patch.lua", c.patch), {}, c.label);
+  for (const Case& c : cases) {
+    const std::string file = write("patch.lua", c.patch);
+    roundTrip(file, {}, c.label);
+    roundTrip(file, {"--block"}, std::string(c.label) + " --block");
+  }
 }
 
 // -0.0 and NaNs of both signs in every kind of place a number is saved come back bit for bit.
