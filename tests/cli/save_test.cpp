@@ -8,6 +8,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <set>
 #include <sstream>
 
 #include "CliRunner.h"
@@ -279,7 +281,7 @@ local function make(class)
   m:init()
   return m
 end
-local function ring(volume)
+local function ring()
   local m = make("SyModuleWSRingModulator")
   plexa.input(m, "amount"):setResetValue(0.03)
   return m
@@ -383,6 +385,64 @@ print(#order, #wires, order[1] == first, order[#order] == last, wires[1].from ==
 )");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "200000\ttrue\ttrue\n200000\t199999\ttrue\ttrue\ttrue\n");
+}
+
+// The property: a random patch (tests/cli/random_patch.lua) saved and rendered from its save gives
+// the same bits, and every saved script runs. The classes come from the plugin's class list, each
+// the `first` of three patches (so a class added later is covered without an edit); every other
+// patch renders in blocks.
+TEST_F(SaveTest, RandomPatchesOfEveryClassComeBackBitForBit) {
+  const CliResult list = run(R"(
+for _, name in ipairs(plexa.classes()) do
+  local probe = plexa.new(name)
+  if name ~= "SyModule" and plexa.isa(probe, "SyModule") then print(name) end
+  plexa.delete(probe)
+end
+)", {}, kRealPlugin);
+  ASSERT_EQ(list.status, 0) << list.err;
+  const std::vector<std::string> classes = lines(list.out);
+  ASSERT_GE(classes.size(), 30u) << list.out;
+  const std::string generator = std::string(PLEXA_SOURCE_DIR) + "/tests/cli/random_patch.lua";
+  const std::string saved = path("saved.lua");
+  size_t patches = 0, running = 0, equal = 0, silent = 0;
+  std::set<std::string> made, inSaves;
+  for (size_t k = 0; k < 3 * classes.size(); ++k) {
+    const std::string& first = classes[k % classes.size()];
+    std::vector<std::string> args = {"render", generator, "-o", "-", "--seconds", "0.05", "--save", saved};
+    if (k % 2 == 1) args.push_back("--block");
+    const std::vector<std::string> patchArgs = {"--", "seed=" + std::to_string(k + 1), "first=" + first};
+    std::vector<std::string> original = args;
+    original.insert(original.end(), patchArgs.begin(), patchArgs.end());
+    const CliResult a = runPlexa(original, kRealPlugin);
+    ASSERT_EQ(a.status, 0) << "seed " << k + 1 << "\n" << a.err;
+    ++patches;
+    made.insert(first);
+    const std::string text = textOf(saved);
+    for (const std::string& c : classes)
+      if (text.find("module(\"" + c + "\"") != std::string::npos) inSaves.insert(c);
+    std::vector<std::string> again = {"render", saved, "-o", "-", "--seconds", "0.05"};
+    if (k % 2 == 1) again.push_back("--block");
+    const CliResult b = runPlexa(again, kRealPlugin);
+    EXPECT_EQ(b.status, 0) << "seed " << k + 1 << "\n" << b.err << "\n" << text;
+    if (b.status != 0) continue;
+    ++running;
+    EXPECT_EQ(a.out.size(), b.out.size()) << "seed " << k + 1;
+    const bool same = a.out == b.out;
+    EXPECT_TRUE(same) << "seed " << k + 1 << ": the saved patch renders other bits\n" << text;
+    equal += same;
+    silent += a.out.find_first_not_of('\0') == std::string::npos;
+  }
+  EXPECT_EQ(made.size(), classes.size());
+  std::cout << "random patches: " << patches << ", classes made " << made.size() << " of " << classes.size()
+            << " (in the saved scripts: " << inSaves.size() << "), equal bits: " << equal << ", saves running: " << running
+            << ", silent renders: " << silent << "; never reached:";
+  for (const std::string& c : classes)
+    if (inSaves.count(c) == 0) std::cout << " " << c;
+  std::cout << "\n";
+  RecordProperty("patches", int(patches));
+  RecordProperty("classes", int(made.size()));
+  RecordProperty("equal", int(equal));
+  RecordProperty("running", int(running));
 }
 
 TEST_F(CliTest, SavingRefusesWhatIsNoPatchAndWhereItCannotWrite) {
