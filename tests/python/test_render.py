@@ -122,7 +122,7 @@ def test_samples_from_numpy_play_in_the_sample_player():
      "plexa.render: seconds must be a number of seconds (0 or more), got nan"),
     ({"file": "x.wav", "format": "pcm8"}, plexa.ArgumentError,
      "plexa.render: format is \"float\", \"pcm16\" or \"pcm24\", got the string \"pcm8\""),
-    ({"file": "x.wav", "rate": 0}, plexa.BadValueError, "plexa.render: rate must be a whole sample rate in Hz, got 0"),
+    ({"file": "x.wav", "rate": 0}, plexa.BadValueError, "plexa.render: rate must be a whole sample rate in Hz from 1 to 2147483647, got 0"),
     ({"file": "x.mp3"}, plexa.Error, "plexa.render: "),
     ({"rate": 44100}, plexa.ArgumentError, "plexa.render: format and rate are for files; give file= too"),
     ({"threads": 0}, plexa.BadValueError, "plexa.render: threads must be a whole number of threads from 1 to 64, got 0"),
