@@ -7,9 +7,10 @@ namespace {
 
 // name           mode            min      max     reset
 constexpr PortSpec kInputs[] = {
-    {"smp", SYPORT_MODE_SE, -1.0f, 1.0f, 0.0f, {"the signal to compress", "signal"}},
+    {"smp", SYPORT_MODE_SE, -1.0f, 1.0f, 0.0f, {.meaning = "the signal to compress", .unit = "signal", .channelGroup = 1}},
     {"smpctl", SYPORT_MODE_SE, -1.0f, 1.0f, 0.0f,
-     {"the side chain whose level (RMS of the last 32 samples) is measured", "signal"}},
+     {.meaning = "the side chain whose level (RMS of the last 32 samples) is measured",
+      .unit = "signal", .channelGroup = 2}},
     {"threshold", SYPORT_MODE_BE, 0.001f, 1.0f, 0.5f,
      {"level above which compression starts (at least 0.01)", "level"}},
     {"ratio", SYPORT_MODE_BE, 1.0f, 100.0f, 4.0f,

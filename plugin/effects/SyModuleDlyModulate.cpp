@@ -8,7 +8,7 @@ namespace {
 // name             mode            min    max       reset
 constexpr PortSpec kInputs[] = {
     {"smp",          SYPORT_MODE_SE, -1.0f, 1.0f,     1.0f,
-     {"the signal (unconnected it feeds a constant 1)", "signal"}},
+     {.meaning = "the signal (unconnected it feeds a constant 1)", .unit = "signal", .channelGroup = 1}},
     {"amount",       SYPORT_MODE_BE, 0.0f,  1.0f,     1.0f, {"wet share of the output", "0 .. 1"}},
     {"millisec",     SYPORT_MODE_BE, 0.0f,  1000.0f,  250.0f,
      {"base delay time (at most 48000 cells)", "ms"}},

@@ -23,10 +23,12 @@ constexpr OutputSpec kOutputs[] = {
     {"smp", SYPORT_MODE_SE, kSignalOut},
 };
 
-// Read once per block by the block compute, whatever their mode.
-constexpr BlockReads kBlockReads = syReadOncePerBlock({SyModuleEQ3::kFreqLo, SyModuleEQ3::kGainLo,
-                                                       SyModuleEQ3::kFreqHi, SyModuleEQ3::kGainHi,
-                                                       SyModuleEQ3::kGainMid});
+// What the block compute reads once per block (the settings), and every frame (the signal),
+// whatever the mode.
+constexpr BlockReads kBlockReads = syBlockReads({SyModuleEQ3::kFreqLo, SyModuleEQ3::kGainLo,
+                                                 SyModuleEQ3::kFreqHi, SyModuleEQ3::kGainHi,
+                                                 SyModuleEQ3::kGainMid},
+                                                {SyModuleEQ3::kSmp});
 
 }  // namespace
 

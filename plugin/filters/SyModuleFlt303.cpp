@@ -91,7 +91,7 @@ constexpr KRO_ClassNotes kNotes = syClassNotes(
     {.summary = "two-pole resonant low-pass swept by its own decaying envelope, restarted by "
                 "trigger: the filter of a bass-line synthesizer; cutoff and resonance jittered at "
                 "every sample",
-     .flags = KRO_NOTES_JITTERS,
+     .flags = KRO_NOTES_JITTERS | KRO_NOTES_DRAWS_RANDOM,
      .picture = "response"},
     kInputs, kOutputs);
 

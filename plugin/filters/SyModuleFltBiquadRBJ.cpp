@@ -102,7 +102,7 @@ void SyModuleFltBiquadRBJ::doCalcBlock(uint32_t numFrames) {
 constexpr KRO_ClassNotes kNotes = syClassNotes(
     {.summary = "second-order filter of seven types; its cutoff and bandwidth are jittered a "
                 "little at every sample",
-     .flags = KRO_NOTES_JITTERS,
+     .flags = KRO_NOTES_JITTERS | KRO_NOTES_DRAWS_RANDOM,
      .picture = "response"},
     kInputs, kOutputs);
 

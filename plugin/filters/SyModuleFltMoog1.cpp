@@ -133,7 +133,7 @@ void SyModuleFltMoog1::runBesideOthers(SyModule* const* group, uint32_t count,
 constexpr KRO_ClassNotes kNotes = syClassNotes(
     {.summary = "four-pole ladder low-pass with resonance and a soft clip; cutoff and resonance "
                 "jittered a little at every sample",
-     .flags = KRO_NOTES_JITTERS,
+     .flags = KRO_NOTES_JITTERS | KRO_NOTES_DRAWS_RANDOM,
      .picture = "response"},
     kInputs, kOutputs);
 

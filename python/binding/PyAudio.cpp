@@ -44,6 +44,7 @@ class Sink {
     stats["frames"] = sink_.frames();
     stats["peak"] = pair(sink_.stats(0).peak, sink_.stats(1).peak);
     stats["rms"] = pair(sink_.stats(0).rms, sink_.stats(1).rms);
+    stats["float_file"] = sink_.floatFile();
     return stats;
   }
 

@@ -85,12 +85,38 @@ ports = None
 MISSING = object()
 
 
+# A parameter or result type of the meta-data as a Python annotation.
+_ANNOTATIONS = {"int": "int", "float": "float", "object": "Object | None", "value": "int | float | str | Object | None",
+                "void": "None"}
+
+
+def annotation(type_name):
+    """The annotation of a meta-data type: int, float, an object (by its class when the method
+    names one; a String parameter also takes a Python str), any value."""
+    if type_name in _ANNOTATIONS:
+        return _ANNOTATIONS[type_name]
+    if type_name == "String":
+        return "str | String"
+    return type_name + " | None"
+
+
+def signature_of(info):
+    """The method's real signature: positional parameters named by their type, annotated."""
+    import inspect
+
+    params = [inspect.Parameter("self", inspect.Parameter.POSITIONAL_ONLY)]
+    for k, t in enumerate(info["params"], 1):
+        params.append(inspect.Parameter("arg%d" % k, inspect.Parameter.POSITIONAL_ONLY, annotation=annotation(t)))
+    return inspect.Signature(params, return_annotation=annotation(info["result"]))
+
+
 def _make_method(method_id, info):
     call = _plexa.call
 
     def method(self, *args):
         return call(method_id, self, *args)
 
+    method.__signature__ = signature_of(info)
     method.__name__ = info["name"]
     method.__qualname__ = info["owner"] + "." + info["name"]
     method.__doc__ = "%s(%s) -> %s%s" % (

@@ -2,7 +2,7 @@
 clear errors. Like the Lua host's prelude, this code may name the plugin's classes and methods;
 the binding underneath knows none of them."""
 
-from . import _plexa
+from . import _channels, _plexa
 
 ArgumentError = _plexa.ArgumentError
 BadValueError = _plexa.BadValueError
@@ -183,6 +183,7 @@ def connect(source, output, target, input, level=None):
     wire = into.connect(source, index)
     if wire is None:
         raise BadValueError("plexa.connect refused: " + why_refused(source, index))
+    _channels.follow(source, index, into)
     if level is not None:
         wire.setLevel(level)
     return wire
@@ -254,6 +255,7 @@ def _set_input(module, inp, value, context):
                                                     describe_value(value)))
     if inp.connect(source[0], source[1]) is None:
         raise BadValueError("%s refused: %s" % (context, why_refused(source[0], source[1])))
+    _channels.follow(source[0], source[1], inp)
 
 
 class Ports:

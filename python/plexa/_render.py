@@ -9,7 +9,7 @@ import sys
 
 import numpy
 
-from . import _plexa
+from . import _channels, _plexa
 from ._patch import ArgumentError, BadValueError, describe_value, is_output
 
 CHUNK_FRAMES = 4 * 4096
@@ -47,6 +47,23 @@ def _check_out(out):
         raise ArgumentError("plexa.render: expected a SyModuleOutFloatArray, got " + describe_value(out))
     if out.getNumInputs() == 0:
         raise BadValueError("plexa.render: the SyModuleOutFloatArray has no input yet: call its init() first")
+
+
+_warned = set()
+
+
+def _warn_once(text):
+    """Each warning once per run, on standard error, as the Lua host tells it."""
+    if text not in _warned:
+        _warned.add(text)
+        sys.stderr.write("plexa: warning: " + text + "\n")
+
+
+def _over_full_scale(file, peak):
+    # A float file keeps samples beyond full scale, but a player or a conversion to integers
+    # clips them there: the render sounds other than it looked.
+    return ("%s peaks at %+.1f dBFS (%.4g), beyond full scale: players clip its float samples at 0 dBFS; "
+            "lower the level (out.setLevel)") % (file, 20 * math.log10(peak), peak)
 
 
 def _modules_reached(out):
@@ -153,6 +170,7 @@ def render(out, seconds=None, frames=None, block=None, file=None, format=None, r
     if plain is not None and not isinstance(plain, bool):
         raise ArgumentError("plexa.render: plain is True (the plain evaluation) or False, got " + describe_value(plain))
 
+    _channels.warn_before_render(out)
     sink = None
     result = None
     if file is not None:
@@ -196,6 +214,9 @@ def render(out, seconds=None, frames=None, block=None, file=None, format=None, r
         sinks.clear()
     if result is not None:
         return _shaped(result, channels_first, mono)
+    peak = max(stats["peak"])
+    if stats.pop("float_file") and peak > 1:
+        _warn_once(_over_full_scale(file, peak))
     stats["rate"] = rate
     stats["file"] = file
     return stats

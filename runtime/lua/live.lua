@@ -113,10 +113,12 @@ end
 
 
 -- `plexa render --midi FILE`: every message of the file an event at its time, offline; the
--- render's default length then runs to the last message and the tail.
+-- render's default length then runs to the last message and the tail. The messages stay in the
+-- file's own compact list and wait in the schedule one at a time.
 function plexa._schedulemidi(path)
-  for _, m in ipairs(plexa._midifile(path)) do
-    local kind, channel, a, b = m[2], m[3], m[4], m[5]
-    plexa.at(m[1], function() plexa._midievent(kind, channel, a, b) end)
-  end
+  local file = plexa._midifile(path)
+  plexa._schedulesequence(#file, function(k) return (file:get(k)) end, function(k)
+    local _, kind, channel, a, b = file:get(k)
+    plexa._midievent(kind, channel, a, b)
+  end)
 end

@@ -176,6 +176,7 @@ function plexa.connect(source, output, target, input, level)
   local index = type(output) == "string" and source:getOutputIdByName(output) or output
   local wire = into:connect(source, index)
   if wire == nil then raise("plexa.connect refused: " .. whyRefused(source, index)) end
+  plexa._followchannels(source, index, into)
   if level ~= nil then wire:setLevel(level) end
   return wire, out
 end

@@ -180,6 +180,169 @@ TEST_F(SaveTest, EverythingAModulePortAndWireHoldsComesBack) {
     EXPECT_NE(saved.find(line), std::string::npos) << line << "\n" << saved;
 }
 
+// Patches that saved scripts used to get wrong, each rendered again from its save to the same
+// bits: modules named as the script's own helpers and the globals it uses; a triggered sampler's
+// samples, which survive a reset; an unwired noise module, whose seeds at init come before the
+// patch's own noise's; more modules than a Lua function holds local variables.
+TEST_F(SaveTest, PatchesThatSavedWrongComeBackWithTheirBits) {
+  struct Case {
+    const char* label;
+    const char* patch;
+  };
+  const Case cases[] = {
+      {"helper names", R"(
+plexa.mixrate(48000)
+local function named(class, name)
+  local m = plexa.new(class)
+  m:init()
+  m:setName(name)
+  return m
+end
+local saw = named("SyModuleOscSawPure", "module")
+local filter = named("SyModuleFltMoog1", "wire")
+local shaper = named("SyModuleWSTanh", "plexa")
+local pan = named("SyModulePan", "_ENV")
+local ring = named("SyModuleWSSin", "math")
+local out = named("SyModuleOutFloatArray", "string")
+plexa.input(filter, "freq"):setResetValue(0.3)
+plexa.input(filter, "freq"):setLevel(0.5)
+plexa.output(shaper, "smp"):setOffset(0.01)
+plexa.input(ring, "smp"):setOffset(0.001)
+plexa.connect(saw, "smp", filter, "smp")
+plexa.connect(filter, "smp", shaper, "smp", 0.7)
+plexa.connect(shaper, "smp", ring, "smp")
+plexa.connect(ring, "smp", pan, "smp")
+plexa.connect(pan, "smp", out, "smp")
+return out
+)"},
+      {"sampler reset after its samples", R"(
+plexa.mixrate(8000)
+local sampler = plexa.new("SyModuleSampler")
+sampler:init()
+local frames = {}
+for k = 1, 2000 do
+  local x = 0.5 * math.sin(k * 0.05)
+  frames[2 * k - 1], frames[2 * k] = x, -x
+end
+sampler:setSamples(plexa.floatarray(frames))
+sampler:setLoop(1)
+plexa.input(sampler, "trigger"):setResetValue(1)
+local out = plexa.new("SyModuleOutFloatArray")
+out:init()
+plexa.connect(sampler, "smp", out, "smp")
+out:reset()
+return out
+)"},
+      {"noise the output does not reach", R"(
+plexa.mixrate(8000)
+local function make(class)
+  local m = plexa.new(class)
+  m:init()
+  return m
+end
+local spare = make("SyModuleOscNoise1")
+local noise = make("SyModuleOscNoise1")
+local filter = make("SyModuleFltMoog1")
+local spareFilter = make("SyModuleFltBiquadRBJ")
+plexa.connect(noise, "smp", spareFilter, "smp")
+plexa.input(filter, "freq"):setResetValue(0.2)
+local out = make("SyModuleOutFloatArray")
+plexa.connect(noise, "smp", filter, "smp")
+plexa.connect(filter, "smp", out, "smp")
+return out
+)"},
+      {"a chain of 300 modules", R"(
+plexa.mixrate(8000)
+local function make(class)
+  local m = plexa.new(class)
+  m:init()
+  return m
+end
+local last = make("SyModuleOscSinePure")
+for k = 1, 300 do
+  local shaper = make(k % 2 == 0 and "SyModuleWSTanh" or "SyModuleWSSin")
+  plexa.connect(last, "smp", shaper, "smp")
+  last = shaper
+end
+local out = make("SyModuleOutFloatArray")
+plexa.connect(last, "smp", out, "smp")
+return out
+)"},
+  };
+  for (const Case& c : cases) roundTrip(write("patch.lua", c.patch), {}, c.label);
+}
+
+// -0.0 and NaNs of both signs in every kind of place a number is saved come back bit for bit.
+TEST_F(CliTest, SignedZerosAndNaNsAreSavedBitForBit) {
+  const CliResult r = run(R"(
+local function make(class)
+  local m = plexa.new(class)
+  m:init()
+  return m
+end
+local nan = math.abs(0 / 0)
+local values = {-0.0, nan, -nan}
+local function build(osc, out, wire, v)
+  plexa.input(osc, "phase"):setResetValue(v)
+  plexa.input(osc, "pitch"):setOffset(v)
+  plexa.output(osc, "smp"):setLevel(v)
+  wire:setOffset(v)
+end
+local function bits(osc, out, wire)
+  local input, output = plexa.input(osc, "phase"), plexa.output(osc, "smp")
+  local got = {}
+  for _, x in ipairs({input:getResetValue(), plexa.input(osc, "pitch"):getOffset(), output:getLevel(), wire:getOffset()}) do
+    got[#got + 1] = string.format("%08x", string.unpack("<I4", string.pack("<f", x)))
+  end
+  return table.concat(got, " ")
+end
+for _, v in ipairs(values) do
+  local osc, out = make("SyModuleOscSinePure"), make("SyModuleOutFloatArray")
+  local wire = plexa.connect(osc, "smp", out, "smp")
+  build(osc, out, wire, v)
+  plexa.save(out, arg[1])
+  local again = dofile(arg[1])
+  local source = plexa.input(again, "smp"):getConnectionById(0)
+  print(bits(osc, out, wire), bits(source:getModule(), again, source))
+end
+)", {path("saved.lua")}, kRealPlugin);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto l = lines(r.out);
+  const char* const want[] = {"80000000", "7fc00000", "ffc00000"};
+  ASSERT_EQ(l.size(), 3u) << r.out;
+  for (size_t k = 0; k < 3; ++k) {
+    const std::string four = std::string(want[k]) + " " + want[k] + " " + want[k] + " " + want[k];
+    EXPECT_EQ(l[k], four + "\t" + four);
+  }
+}
+
+// The walks of plexa.save and plexa.graph keep their own stacks: a chain of 200,000 stand-in
+// modules (real ones take about 90 KB each) is walked whole, where recursion ran out of stack
+// near 80,000.
+TEST_F(CliTest, SaveAndGraphWalkAChainOfAnyLength) {
+  const CliResult r = run(R"(
+-- A stand-in module with one input wired from the one before: it is its own port and wire.
+local StandIn = {}
+StandIn.__index = StandIn
+function StandIn:getNumInputs() return 1 end
+function StandIn:getInputById(i) if i == 0 then return self end end
+function StandIn:getNumConnections() return self.source and 1 or 0 end
+function StandIn:getConnectionById() return self end
+function StandIn:getModule() return self.source end
+function StandIn:getOutputId() return 0 end
+function StandIn:getLevel() return 1 end
+local first = setmetatable({}, StandIn)
+local last = first
+for k = 2, 200000 do last = setmetatable({source = last}, StandIn) end
+local up = plexa._upstream(last)
+print(#up, up[1] == last, up[#up] == first)
+local order, index, wires = plexa._graphwalk(last)
+print(#order, #wires, order[1] == first, order[#order] == last, wires[1].from == first)
+)");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "200000\ttrue\ttrue\n200000\t199999\ttrue\ttrue\ttrue\n");
+}
+
 TEST_F(CliTest, SavingRefusesWhatIsNoPatchAndWhereItCannotWrite) {
   const CliResult r = run(R"(
 local out = plexa.new("SyModuleOutFloatArray")
