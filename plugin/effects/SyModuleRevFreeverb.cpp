@@ -50,7 +50,8 @@ void SyModuleRevFreeverb::init() {
   static_assert(syPortsAre(kInputs, {{kSmp, "smp"}, {kRoomSize, "roomsize"}, {kDamp, "damp"},
                                      {kWet, "wet"}, {kDry, "dry"}, {kWidth, "width"},
                                      {kMode, "mode"}}));
-  declareInputs(kInputs, kSyReadsAsPrepared);
+  // The block compute reads the signal every frame, whatever its mode.
+  declareInputs(kInputs, syBlockReads({}, {kSmp}));
   static_assert(syPortsAre(kOutputs, {{kOutSmp, "smp"}}));
   declareOutputs(kOutputs);
 }
