@@ -203,7 +203,13 @@ def render(out, seconds=None, frames=None, block=None, file=None, format=None, r
 
     chunk = min(CHUNK_FRAMES, total)
     buffer = _plexa.floatarray(2 * chunk)
-    calc = out.calcStereoFloatArray
+    # The plugin computes each chunk with the GIL released: other Python threads run meanwhile.
+    calc_id = type(out).calcStereoFloatArray._method_id
+    call_released = _plexa.call_released
+
+    def calc(array):
+        call_released(calc_id, out, array)
+
     done = [0]
     # The sink goes as soon as the render ends, also when it fails (a traceback keeps the frame).
     sinks = [sink] if sink is not None else []

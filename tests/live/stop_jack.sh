@@ -47,13 +47,15 @@ ends() {
   [ "$status" -eq "$want" ] || { cat "$work/play.err"; echo "FAIL: $what: status $status, not $want"; exit 1; }
 }
 
-for case in "INT 130 hang" "TERM 143 hang" "INT 130 top"; do
-  read -r signal status patch <<<"$case"
+# A clean stop of a top level takes no time: within 2 s it is the interrupt's, not the 3 s after
+# which plexa ends a play whatever it does. An event's stop is told in the play's summary.
+for case in "INT 130 hang 5" "TERM 143 hang 5" "INT 130 top 2"; do
+  read -r signal status patch limit <<<"$case"
   "$plexa" play "$work/$patch.lua" --device system 2>"$work/play.err" &
   playpid=$!
   sleep 1
   kill -"$signal" "$playpid" 2>/dev/null || { cat "$work/play.err"; echo "FAIL: the play of $patch.lua ended before the $signal"; exit 1; }
-  ends "$signal during $patch.lua" 2 "$status"
+  ends "$signal during $patch.lua" "$limit" "$status"
   if [ "$patch" = hang ]; then
     grep -q ", stopped; " "$work/play.err" || { cat "$work/play.err"; echo "FAIL: the stop was not reported"; exit 1; }
   fi
