@@ -34,7 +34,13 @@ end
 function plexa._playprepare(opts)
   local asked = opts.mixrate
   if asked == nil then
-    local rate = opts.rate or plexa._devicerate(opts.device)
+    -- Without a device to ask (or the sound card module), the patch keeps the plugin's default
+    -- and its warning; opening the device later says what is wrong with it.
+    local rate = opts.rate
+    if rate == nil then
+      local ok, found = pcall(plexa._devicerate, opts.device)
+      if ok then rate = found end
+    end
     if rate ~= nil then plexa._playrate(rate) end
     return
   end
