@@ -2,6 +2,7 @@
 
 #include "graph/PortNotes.h"
 #include "graph/SyBlockPath.h"
+#include "graph/SyParameters.h"
 
 namespace {
 
@@ -28,6 +29,15 @@ constexpr OutputSpec kOutputs[] = {
     {"gain", SYPORT_MODE_SE, {"the gain in force, 1 when not compressing", "factor"}},
 };
 
+// The kernel's settings, from these inputs in this order (after the mix rate).
+constexpr SyParameter<DRCCompressorKernel> kParameters[] = {
+    {SyModuleDRCCompressor::kThreshold, &DRCCompressorKernel::setThreshold},
+    {SyModuleDRCCompressor::kRatio, &DRCCompressorKernel::setRatio},
+    {SyModuleDRCCompressor::kAttackSpd, &DRCCompressorKernel::setAttack},
+    {SyModuleDRCCompressor::kReleaseSpd, &DRCCompressorKernel::setRelease},
+    {SyModuleDRCCompressor::kAmount, &DRCCompressorKernel::setAmount},
+};
+
 }  // namespace
 
 void SyModuleDRCCompressor::init() {
@@ -47,18 +57,8 @@ void SyModuleDRCCompressor::reset() {
   kernel.reset();
 }
 
-inline void SyModuleDRCCompressor::setParameters(bool block) {
-  auto read = [&](uint32_t i) { return block ? inputs[i]->buffer[0] : inputs[i]->value[0]; };
-  kernel.setRate(mixRate);
-  kernel.setThreshold(read(kThreshold));
-  kernel.setRatio(read(kRatio));
-  kernel.setAttack(read(kAttackSpd));
-  kernel.setRelease(read(kReleaseSpd));
-  kernel.setAmount(read(kAmount));
-}
-
 void SyModuleDRCCompressor::doCalc(uint32_t) {
-  setParameters(false);
+  sySetParameters<kParameters>(*this, kernel, false);
   const SyInput* smp = inputs[kSmp];
   const SyInput* ctl = inputs[kSmpCtl];
   SyOutput* out = outputs[kOutSmp];
@@ -80,7 +80,7 @@ void SyModuleDRCCompressor::doCalcBlock(uint32_t numFrames) {
     defaultBlockCompute(numFrames);
     return;
   }
-  setParameters(true);
+  sySetParameters<kParameters>(*this, kernel, true);
   kernel.processBlock(smp->buffer, smp->numChannels, ctl->buffer, ctl->numChannels, out->buffer,
                  env->buffer, gain->buffer, numFrames, syScale(out), syScale(env), syScale(gain));
   syLeaveLastFrame(*this, numFrames);

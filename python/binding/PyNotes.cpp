@@ -96,7 +96,8 @@ py::object portUnit(const std::string& className, const std::string& input, doub
 
 }  // namespace
 
-void addNotesFunctions(py::module_& m) {
+void addNotesFunctions(py::module_& module) {
+  LockedModule m{module};
   m.def("class_notes", &classNotes);
   m.def("port_unit", &portUnit);
 }

@@ -116,6 +116,7 @@ def _make_method(method_id, info):
     def method(self, *args):
         return call(method_id, self, *args)
 
+    method._method_id = method_id
     method.__signature__ = signature_of(info)
     method.__name__ = info["name"]
     method.__qualname__ = info["owner"] + "." + info["name"]

@@ -350,7 +350,8 @@ def tempo(bpm=None):
 def beats(n):
     """n beats at the tempo, in seconds."""
     _check_number(n, "plexa.beats", "the number of beats")
-    return n * 60 / _state.bpm
+    # As a float first, as the Lua host does: a NumPy integer times 60 would wrap around.
+    return float(n) * 60 / _state.bpm
 
 
 _PITCH_CLASS = {"C": 0, "D": 2, "E": 4, "F": 5, "G": 7, "A": 9, "B": 11}
@@ -501,12 +502,30 @@ def _check_shape(shape, start, to, context):
                              "(use \"linear\" or a number as the curve)") % (context, _fmt(start), _fmt(to)))
 
 
+def _expm1(u):
+    """e^u - 1 as the Lua host computes it (Kahan's form: dividing by log(e^u) takes the rounding
+    of e^u out again), so that both hosts give a bent ramp the same bits."""
+    e = math.exp(u)
+    if e == 1:
+        return u
+    m = e - 1
+    if m == -1:
+        return -1.0
+    return m * u / math.log(e)
+
+
 def _along(start, to, x, shape):
     if shape == "lin":
         return start + (to - start) * x
     if shape == "exp":
         return start * (to / start) ** x
-    return start + (to - start) * (1 - math.exp(shape * x)) / (1 - math.exp(shape))
+    # (1 - e^(cx)) / (1 - e^c) cancels as the bend c nears 0 (0/0 below about 1e-16): a gentle bend
+    # takes expm1, one below 2^-60 is the line; bends of 1 and more keep the plain, exact form.
+    if shape <= -1 or shape >= 1:
+        return start + (to - start) * (1 - math.exp(shape * x)) / (1 - math.exp(shape))
+    if abs(shape) < 2.0 ** -60:
+        return start + (to - start) * x
+    return start + (to - start) * (_expm1(shape * x) / _expm1(shape))
 
 
 class _Ramp:

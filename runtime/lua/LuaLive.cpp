@@ -1,9 +1,11 @@
 // The live sink that `plexa play` renders into: the same write/close shape as a file sink, but
 // the frames go to the sound card through LiveOutput. plexa.render's loop on the script side is
 // the render thread; the device's callback never reaches Lua.
+#include <chrono>
 #include <new>
-#include <vector>
 #include <string>
+#include <string_view>
+#include <vector>
 
 extern "C" {
 #include <lauxlib.h>
@@ -17,6 +19,7 @@ extern "C" {
 #include "live/MidiInput.h"
 #include "lua/LuaBinding.h"
 #include "lua/LuaSupport.h"
+#include "lua/ScriptInterrupt.h"
 
 namespace plexa::lua {
 
@@ -25,6 +28,9 @@ namespace {
 constexpr char kLiveMeta[] = "plexa.livesink";
 // What write raises when Ctrl-C asked for a stop: `plexa play` takes it for a clean end.
 constexpr char kStopped[] = "plexa: stopped";
+static_assert(std::string_view(kStopped) == ScriptInterrupt::kStopped, "a stop reads the same from both");
+// Seconds a play with --seconds may take beyond them before its Lua is stopped.
+constexpr double kDeadlineGrace = 2;
 
 struct LiveBox {
   static constexpr uint64_t kKind = 0x6576696c2e617870;  // "pxa.live"
@@ -82,6 +88,19 @@ int liveOpen(lua_State* L) {
     if (!ok) lua_pushstring(L, error.c_str());
   }
   if (!ok) raise(L, "%s", lua_tostring(L, -1));
+  lua_getfield(L, 1, "seconds");
+  if (lua_isnumber(L, -1)) {
+    // The play ends after its --seconds and what the ring holds then, give or take a start that
+    // came late: past that, its Lua is stopped wherever it is (an event that never returns).
+    const live::LiveOutput& out = *box->output;
+    const double seconds = double(lua_tonumber(L, -1)) + kDeadlineGrace +
+                           double(out.buffer()) * double(settings.latency + 1) / double(settings.rate);
+    binding(L)->interrupt().setDeadline(
+        ScriptInterrupt::Clock::now() + std::chrono::duration_cast<ScriptInterrupt::Clock::duration>(
+                                            std::chrono::duration<double>(seconds)),
+        "the play's --seconds are over, but its Lua still runs: stopped it");
+  }
+  lua_pop(L, 1);
   return 1;
 }
 

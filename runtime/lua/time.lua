@@ -316,7 +316,8 @@ end
 -- plexa.beats(n): n beats at the tempo, in seconds.
 function plexa.beats(n)
   checkNumber(n, "plexa.beats", "the number of beats")
-  return n * 60 / bpm
+  -- As a float first: an integer times 60 would wrap around past 2^63 / 60 beats.
+  return (n + 0.0) * 60 / bpm
 end
 
 local kPitchClass = {C = 0, D = 2, E = 4, F = 5, G = 7, A = 9, B = 11}
@@ -450,10 +451,28 @@ local function checkShape(shape, from, to, context)
   end
 end
 
+-- e^u - 1 to full precision also near u = 0, where e^u - 1 itself keeps only the rounding of e^u:
+-- dividing by log(e^u) takes that rounding out again (Kahan's form of expm1).
+local function expm1(u)
+  local e = math.exp(u)
+  if e == 1 then return u end
+  local m = e - 1
+  if m == -1 then return -1 end
+  return m * u / math.log(e)
+end
+
+-- A bend c moves along (1 - e^(cx)) / (1 - e^c), which is e^(cx) - 1 over e^c - 1. Written plainly
+-- that cancels as c nears 0 (13 % off the line at 1e-15, 0/0 below about 1e-16), so a gentle bend
+-- takes expm1; one below 2^-60 is off the line by less than a double resolves, and is the line.
+-- Bends of 1 and more keep the plain form, which is exact there, and with it their renders' bits.
 local function along(from, to, x, shape)
   if shape == "lin" then return from + (to - from) * x end
   if shape == "exp" then return from * (to / from) ^ x end
-  return from + (to - from) * (1 - math.exp(shape * x)) / (1 - math.exp(shape))
+  if shape <= -1 or shape >= 1 then
+    return from + (to - from) * (1 - math.exp(shape * x)) / (1 - math.exp(shape))
+  end
+  if math.abs(shape) < 2 ^ -60 then return from + (to - from) * x end
+  return from + (to - from) * (expm1(shape * x) / expm1(shape))
 end
 
 -- The ramp moving a target now, if any; claiming a target stops the ramp that moved it.

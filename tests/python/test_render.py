@@ -122,7 +122,7 @@ def test_samples_from_numpy_play_in_the_sample_player():
      "plexa.render: seconds must be a number of seconds (0 or more), got nan"),
     ({"file": "x.wav", "format": "pcm8"}, plexa.ArgumentError,
      "plexa.render: format is \"float\", \"pcm16\" or \"pcm24\", got the string \"pcm8\""),
-    ({"file": "x.wav", "rate": 0}, plexa.BadValueError, "plexa.render: rate must be a whole sample rate in Hz, got 0"),
+    ({"file": "x.wav", "rate": 0}, plexa.BadValueError, "plexa.render: rate must be a whole sample rate in Hz from 1 to 2147483647, got 0"),
     ({"file": "x.mp3"}, plexa.Error, "plexa.render: "),
     ({"rate": 44100}, plexa.ArgumentError, "plexa.render: format and rate are for files; give file= too"),
     ({"threads": 0}, plexa.BadValueError, "plexa.render: threads must be a whole number of threads from 1 to 64, got 0"),
@@ -206,3 +206,56 @@ def test_sample_rate_sets_the_rate_of_the_whole_patch():
         plexa.render(out, frames=10, sample_rate=48000)
     with pytest.raises(plexa.BadValueError, match="sample_rate must be a whole rate in Hz"):
         plexa.render(out, frames=10, sample_rate=0.5)
+
+
+def test_other_python_threads_run_while_the_plugin_renders():
+    import sys
+    import threading
+    import time
+
+    out = stereo_patch()
+    go, done = threading.Event(), threading.Event()
+    count = [0]
+
+    def other():
+        go.wait()
+        while not done.is_set():
+            count[0] += 1
+            time.sleep(0.0001)
+
+    interval = sys.getswitchinterval()
+    sys.setswitchinterval(100)  # no forced switches: the other thread runs only where the GIL is given up
+    worker = threading.Thread(target=other)
+    worker.start()
+    try:
+        go.set()
+        plexa.render(out, seconds=10)
+        during = count[0]
+    finally:
+        done.set()
+        sys.setswitchinterval(interval)
+        worker.join()
+    assert during > 0
+
+
+def test_audio_shows_a_player_and_a_waveform_in_a_notebook():
+    import base64
+    import io
+    import re
+    import wave
+
+    frames = numpy.zeros((1000, 2), dtype=numpy.float32)
+    frames[:500, 0] = 0.5
+    frames[500:, 1] = -2.0  # beyond full scale: clipped in the player's file
+    audio = plexa.Audio(frames.T, 8000)  # channels first is understood too
+    assert repr(audio) == "<plexa.Audio: 1000 frames, 2 channels at 8000 Hz (0.125 s)>"
+    page = audio._repr_html_()
+    data = base64.b64decode(re.search(r'src="data:audio/wav;base64,([^"]+)"', page).group(1))
+    with wave.open(io.BytesIO(data)) as w:
+        assert (w.getnchannels(), w.getframerate(), w.getnframes()) == (2, 8000, 1000)
+        pcm = numpy.frombuffer(w.readframes(1000), dtype="<i2").reshape(-1, 2)
+    # By hand: 0.5 x 32767 = 16383.5, rounded to even 16384; -2 clipped to -1, -32767.
+    assert pcm[0].tolist() == [16384, 0] and pcm[999].tolist() == [0, -32767]
+    assert page.count("<line ") == 800 and "<svg" in page  # 400 columns, two channels
+    with pytest.raises(plexa.BadValueError, match="expected frames of shape"):
+        plexa.Audio(numpy.zeros((3, 3, 3)))
