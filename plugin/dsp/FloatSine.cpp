@@ -1,6 +1,7 @@
 #include "dsp/FloatSine.h"
 
 #include "dsp/CpuVectors.h"
+#include "dsp/ExactMath.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ namespace {
   }
   if (marked == 0) return;
   for (uint32_t i = 0; i < n; ++i)
-    if (std::isnan(y[i])) y[i] = float(std::sin(x[i]) * v);
+    if (std::isnan(y[i])) y[i] = float(ExactMath::sin(x[i]) * v);
 }
 
 using SinBlock = void (*)(const double*, double, float*, uint32_t);
@@ -33,7 +34,7 @@ SinBlock pickSinBlock() {
 
 void FloatSine::sinBlock(const double* x, double v, float* y, uint32_t n) {
   if (syPlainEvaluation()) {
-    for (uint32_t i = 0; i < n; ++i) y[i] = float(std::sin(x[i]) * v);
+    for (uint32_t i = 0; i < n; ++i) y[i] = float(ExactMath::sin(x[i]) * v);
     return;
   }
   static const SinBlock impl = pickSinBlock();
