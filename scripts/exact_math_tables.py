@@ -53,6 +53,17 @@ lines.append("// 2^(j / 64), j = 0 ... 63.")
 lines.append("inline constexpr DD kExp2Sixtyfourths[64] = {")
 lines += ["    %s," % pair(mpmath.mpf(2) ** (mpmath.mpf(j) / 64)) for j in range(64)]
 lines.append("};")
+lines.append("// sin(j / 64) and cos(j / 64), j = 0 ... 52: the fast path's points on [0, pi/4 + 1/128].")
+lines.append("inline constexpr DD kSinSixtyfourths[53] = {")
+lines += ["    %s," % pair(mpmath.sin(mpmath.mpf(j) / 64)) for j in range(53)]
+lines.append("};")
+lines.append("inline constexpr DD kCosSixtyfourths[53] = {")
+lines += ["    %s," % pair(mpmath.cos(mpmath.mpf(j) / 64)) for j in range(53)]
+lines.append("};")
+lines.append("// ln(1 + j / 64), j = -16 ... 32: the points of log's reduction.")
+lines.append("inline constexpr DD kLogOnePlusSixtyfourths[49] = {")
+lines += ["    %s," % pair(mpmath.log(1 + mpmath.mpf(j) / 64)) for j in range(-16, 33)]
+lines.append("};")
 lines.append("// 1 / (2k + 1), k = 0 ... 23.")
 lines.append("inline constexpr DD kInverseOdd[24] = {")
 lines += ["    %s," % pair(mpmath.mpf(1) / (2 * k + 1)) for k in range(24)]

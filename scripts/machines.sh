@@ -13,9 +13,9 @@
 #                   renders need, in build-machines/)
 #   aarch64         64-bit ARM under qemu (scripts/aarch64.sh), where its packages are installed
 # It writes the table of every render's sum in each to build-machines/table.md, and says which of
-# libm's functions the sound depends on give other bits here than with glibc's baseline variant or
-# on ARM (tests/golden/libm_probe.cpp; a table in build-machines/libm.md): what the golden renders
-# do not reach of them could still differ between machines.
+# libm's functions give other bits here than with glibc's baseline variant or on ARM
+# (tests/golden/libm_probe.cpp; a table in build-machines/libm.md): the plugin computes these
+# itself (plugin/dsp/ExactMath.h), the host's Lua arithmetic does not.
 # Usage: scripts/machines.sh [--no-aarch64]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -104,7 +104,7 @@ if [ ${#libm_columns[@]} -gt 1 ]; then
   differ=$(for c in "${libm_columns[@]}"; do cat "$out/libm-$c.txt"; done | sort -u | awk '{ n[$1]++ } END { for (f in n) if (n[f] > 1) print f }' | sort | tr '\n' ' ')
   if [ -n "$differ" ]; then
     echo "plexa machines: note: libm's ${differ% }: other bits between ${libm_columns[*]} for some arguments" \
-         "(build-machines/libm.md); the golden renders reach none of them" >&2
+         "(build-machines/libm.md); the plugin uses its own, the host's Lua arithmetic libm's" >&2
   fi
 fi
 

@@ -1,5 +1,6 @@
 #include "dsp/ExactMath.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -69,6 +70,23 @@ inline DD div(DD a, DD b) {
   const double q3 = r.hi / b.hi;
   return add(fastTwoSum(q1, q2), q3);
 }
+// x rounded to the nearest integer (ties to even), for |x| < 2^51: adding 1.5 x 2^52 leaves no
+// bits below the point. (libm's nearbyint would do the same, at the cost of a call.)
+inline double nearestInteger(double x) {
+  constexpr double kRound = 0x1.8p52;
+  return (x + kRound) - kRound;
+}
+// 2^m for -1022 <= m <= 1023, from its bits (an exact power of two: multiplying by it is exact
+// while the product stays normal).
+inline double powerOfTwo(int m) { return std::bit_cast<double>(uint64_t(1023 + m) << 52); }
+// x = 2^e m with m in [0.5, 1), for x > 0 finite: frexp from the bits where x is normal.
+inline double splitExponent(double x, int& e) {
+  const uint64_t bits = std::bit_cast<uint64_t>(x);
+  const int biased = int(bits >> 52);
+  if (biased == 0) return std::frexp(x, &e);  // subnormal
+  e = biased - 1022;
+  return std::bit_cast<double>((bits & 0x000fffffffffffffull) | 0x3fe0000000000000ull);
+}
 // (-1)^k c.
 inline DD alternate(DD c, int k) { return (k & 1) != 0 ? neg(c) : c; }
 
@@ -99,7 +117,7 @@ struct Reduced {
 // is exact, and so is the first subtraction. The closest a double below 2^20 comes to a multiple
 // of pi/2 is about 2^-60: the 2^-175 left of pi/2 keeps r's relative error below 2^-100.
 Reduced reduceSmall(double ax) {
-  const double k = std::nearbyint(ax * kTwoByPi);
+  const double k = nearestInteger(ax * kTwoByPi);
   DD r = twoSum(ax - k * kPiBy2Parts[0], -(k * kPiBy2Parts[1]));
   r = add(r, -(k * kPiBy2Parts[2]));
   r = add(r, -(k * kPiBy2Parts[3]));
@@ -173,7 +191,7 @@ Reduced reduce(double ax) { return ax < 0x1p20 ? reduceSmall(ax) : reduceLarge(a
 // |r| <= ln2/128, e^r by its Taylor polynomial to r^12 (what is left is below 2^-130), times
 // 2^(j/64) from the table.
 DD expOf(DD x, int& m) {
-  const double n = std::nearbyint(x.hi * k64ByLn2);
+  const double n = nearestInteger(x.hi * k64ByLn2);
   DD r = twoSum(x.hi - n * kLn2By64[0], -(n * kLn2By64[1]));
   r = add(r, -(n * kLn2By64[2]));
   r = add(r, x.lo);
@@ -200,24 +218,119 @@ DD expm1Of(double x) {
 
 // --- log, for pow -------------------------------------------------------------------------------
 
-// ln x for finite x > 0: x = 2^e m with m in [sqrt(1/2), sqrt(2)), ln m = 2 atanh(s) with
-// s = (m - 1)/(m + 1), |s| <= 0.1716, by its series to s^45 (what is left is below 2^-110).
+// ln x for finite x > 0: x = 2^e m with m in [0.75, 1.5) (so that nothing cancels near x = 1),
+// m = c (1 + u) with c = 1 + j/64 nearest, |u| <= 1/96: ln x = e ln2 + ln c + 2 atanh(s),
+// s = (m - c)/(m + c), |s| <= 2^-7.5, by the series to s^15 (what is left is below 2^-125).
+// Relative error below 2^-100.
 DD logOf(double x) {
   int e = 0;
-  double m = std::frexp(x, &e);
-  if (m < 0x1.6a09e667f3bcdp-1) {  // sqrt(1/2)
+  double m = std::frexp(x, &e);  // in [0.5, 1)
+  if (m < 0.75) {
     m *= 2.0;
     e -= 1;
   }
-  const DD s = div(DD{m - 1.0, 0.0}, twoSum(m, 1.0));  // m - 1 is exact here
+  const double j = nearestInteger((m - 1.0) * 64.0);  // -16 ... 32
+  const double c = 1.0 + j * 0x1p-6;
+  const DD s = div(DD{m - c, 0.0}, twoSum(m, c));  // m - c is exact
   const DD w = mul(s, s);
-  DD p = kInverseOdd[22];
-  for (int k = 21; k >= 1; --k) p = add(mul(p, w), kInverseOdd[k]);
-  DD lnm = add(s, mul(mul(s, w), p));
-  lnm = {2.0 * lnm.hi, 2.0 * lnm.lo};
+  DD p = kInverseOdd[7];
+  for (int k = 6; k >= 1; --k) p = add(mul(p, w), kInverseOdd[k]);
+  DD lnu = add(s, mul(mul(s, w), p));
+  lnu = {2.0 * lnu.hi, 2.0 * lnu.lo};
   const double de = e;
   const DD eln2 = add(fastTwoSum(de * kLn2[0], de * kLn2[1]), de * kLn2[2]);
-  return add(eln2, lnm);
+  return add(add(eln2, kLogOnePlusSixtyfourths[int(j) + 16]), lnu);
+}
+
+// --- the fast paths --------------------------------------------------------------------------
+//
+// Most arguments need far less than the double-double evaluation: each fast path computes the
+// result as z.hi + z.lo with an error below d, and z.hi is the correctly rounded result whenever
+// z.hi + (z.lo - d) and z.hi + (z.lo + d) both round to z.hi (rounding is monotonic). Where they do
+// not (about one argument in a thousand), the full evaluation decides.
+
+inline bool decided(DD z, double d) { return z.hi + (z.lo + d) == z.hi && z.hi + (z.lo - d) == z.hi; }
+
+// e^x for |x.hi| <= 700 (x.lo below 2^-40 of it; x itself in error by up to `extra` relative to
+// the result): x = (64 m + j) ln2/64 + rh + rl; e^(rh + rl) - 1 = rh + rh^2 P(rh) + rl (1 + rh)
+// with P to rh^5/7! (what is left is below 2^-75); 2^(j/64) (1 + rh + s) with its leading product
+// exact. Error below 2^-66 relative.
+bool expFast(DD x, double extra, double& out) {
+  const double n = nearestInteger(x.hi * k64ByLn2);
+  const DD r0 = twoSum(x.hi - n * kLn2By64[0], -(n * kLn2By64[1]));
+  const double rh = r0.hi;
+  const double rl = (r0.lo - n * kLn2By64[2]) + x.lo;
+  const auto f = [](int k) { return kInverseFactorial[k].hi; };
+  const double p = 0.5 + rh * (f(3) + rh * (f(4) + rh * (f(5) + rh * (f(6) + rh * f(7)))));
+  const double s = rl * (1.0 + rh) + (rh * rh) * p;
+  const int64_t ni = int64_t(n);
+  const int j = int(ni & 63);
+  const DD t = kExp2Sixtyfourths[j];
+  const DD a = twoProd(t.hi, rh);
+  const DD y = twoSum(t.hi, a.hi);
+  const DD z = fastTwoSum(y.hi, y.lo + (a.lo + (t.hi * s + t.lo * (1.0 + rh + s))));
+  if (!decided(z, z.hi * (0x1p-63 + extra))) return false;
+  out = z.hi * powerOfTwo(int((ni - j) / 64));  // normal for |x| <= 700
+  return true;
+}
+
+// ln x for finite x > 0 as logOf reduces it, with the series past its first term in plain
+// doubles: relative error below 2^-74.
+DD logFast(double x) {
+  int e = 0;
+  double m = splitExponent(x, e);
+  if (m < 0.75) {
+    m *= 2.0;
+    e -= 1;
+  }
+  const double j = nearestInteger((m - 1.0) * 64.0);
+  const double c = 1.0 + j * 0x1p-6;
+  const DD s = div(DD{m - c, 0.0}, twoSum(m, c));
+  const double w = s.hi * s.hi;
+  const double tail = s.hi * w * (kInverseOdd[1].hi + w * (kInverseOdd[2].hi + w * (kInverseOdd[3].hi +
+                      w * (kInverseOdd[4].hi + w * kInverseOdd[5].hi))));
+  const DD u = fastTwoSum(s.hi, s.lo + tail);
+  const double de = e;
+  const DD eln2 = add(fastTwoSum(de * kLn2[0], de * kLn2[1]), de * kLn2[2]);
+  return add(add(eln2, kLogOnePlusSixtyfourths[int(j) + 16]), DD{2.0 * u.hi, 2.0 * u.lo});
+}
+
+// sin x (quarter 0) or cos x (quarter 1) for 0 <= x < 2^20: x = k pi/2 + r, |r| = j/64 + delta
+// with |delta| <= 1/128, and sin and cos of j/64 from the table: sin(j/64 + delta) =
+// S + S (cos delta - 1) + C sin delta, cos(j/64 + delta) = C + C (cos delta - 1) - S sin delta,
+// their leading products exact. Error below 2^-66 relative, and 2^-100 absolute from r.
+bool trigFast(double x, int quarter, double& out) {
+  const double k = nearestInteger(x * kTwoByPi);
+  const DD r0 = twoSum(x - k * kPiBy2Parts[0], -(k * kPiBy2Parts[1]));
+  const double rl0 = (r0.lo - k * kPiBy2Parts[2]) - k * kPiBy2Parts[3];
+  const DD r = fastTwoSum(r0.hi, rl0);
+  const bool negative = r.hi < 0.0;
+  const double ah = negative ? -r.hi : r.hi, al = negative ? -r.lo : r.lo;
+  const double j = nearestInteger(ah * 64.0);
+  const int ji = int(j);
+  const double dh = ah - j * 0x1p-6;  // exact
+  const double d2 = dh * dh;
+  // sin delta = dh + st, cos delta - 1 = cm1 (with delta = dh + al).
+  const double st = al + dh * d2 * (-kInverseFactorial[3].hi + d2 * (kInverseFactorial[5].hi -
+                    d2 * kInverseFactorial[7].hi));
+  const double cm1 = d2 * (-0.5 + d2 * (kInverseFactorial[4].hi - d2 * (kInverseFactorial[6].hi -
+                     d2 * kInverseFactorial[8].hi))) - dh * al;
+  const DD S = kSinSixtyfourths[ji], C = kCosSixtyfourths[ji];
+  const int q = (int(int64_t(k) & 3) + quarter) & 3;
+  DD z;
+  if ((q & 1) == 0) {  // sin r
+    const DD p = twoProd(C.hi, dh);
+    const DD y = twoSum(S.hi, p.hi);
+    z = fastTwoSum(y.hi, y.lo + (p.lo + S.lo + (S.hi * cm1 + (C.hi * st + C.lo * dh))));
+    if (negative) z = neg(z);
+  } else {  // cos r
+    const DD p = twoProd(S.hi, dh);
+    const DD y = twoSum(C.hi, -p.hi);
+    z = fastTwoSum(y.hi, y.lo + ((C.lo - p.lo) + (C.hi * cm1 - (S.hi * st + S.lo * dh))));
+  }
+  if (!decided(z, std::fabs(z.hi) * 0x1p-63 + 0x1p-98)) return false;
+  out = q >= 2 ? -z.hi : z.hi;
+  return true;
 }
 
 }  // namespace
@@ -226,6 +339,8 @@ double ExactMath::sin(double x) {
   const double ax = std::fabs(x);
   if (!(ax < kInfinity)) return x - x;  // NaN for an infinity or a NaN
   if (ax < 0x1p-26) return x;           // sin x = x (1 - x^2/6 ...) rounds to x
+  double fast;
+  if (ax < 0x1p20 && trigFast(ax, 0, fast)) return std::signbit(x) ? -fast : fast;
   const Reduced rd = reduce(ax);
   DD v;
   switch (rd.quadrant) {
@@ -241,6 +356,8 @@ double ExactMath::cos(double x) {
   const double ax = std::fabs(x);
   if (!(ax < kInfinity)) return x - x;
   if (ax < 0x1p-27) return 1.0;  // 1 - x^2/2 rounds to 1
+  double fast;
+  if (ax < 0x1p20 && trigFast(ax, 1, fast)) return fast;
   const Reduced rd = reduce(ax);
   DD v;
   switch (rd.quadrant) {
@@ -256,6 +373,8 @@ double ExactMath::exp(double x) {
   if (std::isnan(x)) return x;
   if (x > 710.0) return kInfinity;  // above ln(DBL_MAX) = 709.78...; between, ldexp overflows
   if (x < -746.0) return 0.0;       // below ln(2^-1075)
+  double fast;
+  if (std::fabs(x) <= 700.0 && expFast({x, 0.0}, 0.0, fast)) return fast;
   int m = 0;
   const DD e = expOf({x, 0.0}, m);
   return std::ldexp(e.hi, m);
@@ -304,11 +423,20 @@ double ExactMath::pow(double x, double y) {
     if (odd) sign = -1.0;
     x = -x;
   }
+  const DD lf = logFast(x);
+  const double estimate = y * lf.hi;
+  if (estimate > 711.0) return sign * kInfinity;
+  if (estimate < -747.0) return sign * 0.0;
+  if (std::fabs(estimate) < 699.0) {
+    const DD t = mul(lf, y);  // in error by 2^-74 |t| at most
+    double fast;
+    if (expFast(t, std::fabs(t.hi) * 0x1p-73, fast)) return sign * fast;
+  }
   const DD l = logOf(x);
-  const double estimate = y * l.hi;
-  if (estimate > 710.0) return sign * kInfinity;
-  if (estimate < -746.0) return sign * 0.0;
+  if (y * l.hi > 710.0) return sign * kInfinity;
+  if (y * l.hi < -746.0) return sign * 0.0;
+  const DD t = mul(l, y);
   int m = 0;
-  const DD e = expOf(mul(l, y), m);
+  const DD e = expOf(t, m);
   return sign * std::ldexp(e.hi, m);
 }

@@ -19,6 +19,10 @@
 // -inf is +0, pow as C99 Annex F has it). Results below 2^-1022 are rounded twice.
 #pragma once
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
 class ExactMath {
  public:
   static double sin(double x);
@@ -27,4 +31,18 @@ class ExactMath {
   static double pow(double x, double y);
   static double tanh(double x);
   static double sinh(double x);
+
+  // float(g(tanh(x))) for a g computed in doubles and monotonic in its argument (either way), bit
+  // for bit as with ExactMath::tanh, at about libm's cost: libm's tanh, a few ulps from the exact
+  // value on any machine, is bracketed by 2^-40 of itself; where both ends give the same float, the
+  // correctly rounded tanh, which lies between them, gives it too (rounding is monotonic).
+  // Elsewhere, and for NaN, ExactMath::tanh decides.
+  template <class G>
+  static float tanhToFloat(double x, G g) {
+    const double t = std::tanh(x);
+    const double h = std::fabs(t) * 0x1p-40;
+    const float lo = float(g(t - h));
+    if (std::bit_cast<uint32_t>(lo) == std::bit_cast<uint32_t>(float(g(t + h))) && lo == lo) return lo;
+    return float(g(tanh(x)));
+  }
 };

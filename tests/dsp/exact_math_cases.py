@@ -50,6 +50,8 @@ pow_args = ([(rng.uniform(0, 100), rng.uniform(-10, 10)) for _ in range(120)] +
             [(0.1, rng.uniform(0, 20)) for _ in range(20)] +
             [(rng.uniform(0.999, 1.001), rng.uniform(-1000, 1000)) for _ in range(20)] +
             [(-rng.uniform(0.1, 10), float(rng.randint(-20, 20))) for _ in range(20)] +
+            [(1 - 2.0 ** -k, rng.uniform(-2 ** 40, 2 ** 40)) for k in (20, 40, 53)] +
+            [(1 + 2.0 ** -k, rng.uniform(-2 ** 40, 2 ** 40)) for k in (20, 40, 52)] +
             [(2.0, 0.5), (10.0, 2.0), (10.0, -3.0), (3.0, 40.0), (0.5, 1074.0), (1e-300, 1.1), (7.0, 364.0)])
 for x, y in pow_args:
     cases.append(("pow", x, y, rn(mpmath.power(mpmath.mpf(x), mpmath.mpf(y)))))

@@ -112,3 +112,25 @@ TEST(ExactMath, StaysWithinAnUlpOfLibm) {
 }
 
 }  // namespace
+
+namespace {
+
+// tanhToFloat gives float(g(ExactMath::tanh(x))) whatever the bracket decides, for the kinds of g
+// the plugin uses: the identity, 0.5 t + 0.5, and t r + min with r of either sign.
+TEST(ExactMath, TanhToFloatIsTheFloatOfTheExactTanh) {
+  const auto same = [](float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); };
+  uint64_t state = 11;
+  for (int i = 0; i < 200000; ++i) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    const double x = (i % 2 == 0 ? 6.0 : 0.01) * (double(state >> 11) * 0x1p-52 - 1.0);
+    const double exact = ExactMath::tanh(x);
+    ASSERT_TRUE(same(ExactMath::tanhToFloat(x, [](double t) { return t; }), float(exact))) << x;
+    ASSERT_TRUE(same(ExactMath::tanhToFloat(x, [](double t) { return 0.5 * t + 0.5; }), float(0.5 * exact + 0.5)))
+        << x;
+    ASSERT_TRUE(same(ExactMath::tanhToFloat(x, [](double t) { return t * -3.25 + 1.5; }), float(exact * -3.25 + 1.5)))
+        << x;
+  }
+  EXPECT_TRUE(std::isnan(ExactMath::tanhToFloat(std::nan(""), [](double t) { return t; })));
+}
+
+}  // namespace

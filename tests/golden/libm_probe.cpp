@@ -1,4 +1,4 @@
-// Which of libm's functions that plexa's sound depends on give other bits on another machine or
+// Which of libm's functions that plexa's sound depended on give other bits on another machine or
 // libm variant: each function over a fixed set of arguments in the ranges the plugin and the
 // host's unit conversions use, one hash of the results a function. scripts/machines.sh builds it
 // for each machine it checks and compares the lines. Only the standard library: it must build with
