@@ -18,7 +18,9 @@
 #include "PluginOutput.h"
 #include "PluginLoader.h"
 #include "ReferenceHost.h"
+#include "StopSignals.h"
 #include "lua/LuaBinding.h"
+#include "lua/ScriptInterrupt.h"
 #include "modules/HostModule.h"
 #include "modules/LiveModule.h"
 #include "modules/PictureModule.h"
@@ -151,6 +153,13 @@ namespace {
 // What Ctrl-C calls during a play: set once the live module is open, before the handlers are.
 void (*requestStop)() = nullptr;
 
+// Ctrl-C (or a TERM) ends a play cleanly: the render loop and the patch's Lua stop, the stream
+// is closed. Only flags are set here, from the signal handler.
+void stopPlay() {
+  requestStop();
+  plexa::lua::ScriptInterrupt::requestStop();
+}
+
 int plexaMain(int argc, char** argv) {
   CommandLine cl;
   std::string error;
@@ -183,12 +192,8 @@ int plexaMain(int argc, char** argv) {
     }
     return kExitOk;
   }
-  if (cl.command == Command::Play) {
-    // Ctrl-C (or a TERM) ends the play cleanly: the render loop stops, the stream is closed.
-    requestStop = live->requestStop;
-    std::signal(SIGINT, [](int) { requestStop(); });
-    std::signal(SIGTERM, [](int) { requestStop(); });
-  }
+  if (cl.command == Command::Play) requestStop = live->requestStop;
+  plexa::cli::StopSignals::install(cl.command == Command::Play ? &stopPlay : nullptr);
 
   // A reader that goes away (plexa render -o - | head) makes the write fail, a render error,
   // instead of killing the process.
@@ -224,7 +229,12 @@ int plexaMain(int argc, char** argv) {
 // No exception leaves the program: one that no part of it handled is a clear error, not an abort.
 int main(int argc, char** argv) {
   try {
-    return plexaMain(argc, argv);
+    const int code = plexaMain(argc, argv);
+    // A play that Ctrl-C stopped has closed its device and said so: now it ends as interrupted.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    plexa::cli::StopSignals::endWithTheSignal();
+    return code;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "plexa: internal error: %s\n", e.what());
   } catch (...) {

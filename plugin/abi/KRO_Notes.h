@@ -45,6 +45,13 @@ struct KRO_PortNote {
   const KRO_Choice* choices = nullptr;    // named values, or null
   const char* const* rows = nullptr;      // lines of a table shown under the meaning, null-ended
   KRO_Formula formula = {};
+  // Ports of one group (1, 2, ... within the class) carry their channels alike: the compute step
+  // reads each channel of the group's inputs (a mono one for both) and writes that channel of the
+  // group's outputs, so the outputs want as many channels as the widest input, and a host that
+  // lets channels follow the signal gives them that. A group without outputs marks inputs whose
+  // second channel the module hears (a mixer's, a side chain's). 0: the port is read or written
+  // on channel 0 only, or fixes its own channels.
+  uint32_t channelGroup = 0;
 };
 
 // One row of a module's input table.
@@ -78,6 +85,9 @@ enum : uint32_t {
   KRO_NOTES_SETTINGS_COMPLETE = 1,
   // The module varies its coefficients a little at every sample (a picture of it averages).
   KRO_NOTES_JITTERS = 2,
+  // The module draws from the shared random source (at init or at the frames it computes): a
+  // module made or computed before another changes the other's draws.
+  KRO_NOTES_DRAWS_RANDOM = 4,
 };
 
 struct KRO_ClassNotes {

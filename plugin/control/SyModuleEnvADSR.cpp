@@ -2,6 +2,7 @@
 
 #include "graph/PortNotes.h"
 #include "graph/SyBlockPath.h"
+#include "graph/SyParameters.h"
 
 namespace {
 
@@ -31,6 +32,15 @@ void write(SyOutput* out, float y) {
   for (uint32_t ch = 0; ch < out->numChannels; ++ch) out->value[ch] = v;
 }
 
+// The kernel's settings, from these inputs in this order (after the mix rate).
+constexpr SyParameter<EnvADSRKernel> kParameters[] = {
+    {SyModuleEnvADSR::kAttack, &EnvADSRKernel::setAttack},
+    {SyModuleEnvADSR::kDecay, &EnvADSRKernel::setDecay},
+    {SyModuleEnvADSR::kSustain, &EnvADSRKernel::setSustain},
+    {SyModuleEnvADSR::kRelease, &EnvADSRKernel::setRelease},
+    {SyModuleEnvADSR::kCurve, &EnvADSRKernel::setCurve},
+};
+
 }  // namespace
 
 void SyModuleEnvADSR::init() {
@@ -47,18 +57,8 @@ void SyModuleEnvADSR::reset() {
   kernel.init(mixRate);
 }
 
-void SyModuleEnvADSR::setControls(bool fromBuffers) {
-  auto at = [&](uint32_t i) { return fromBuffers ? inputs[i]->buffer[0] : inputs[i]->value[0]; };
-  kernel.setRate(mixRate);
-  kernel.setAttack(at(kAttack));
-  kernel.setDecay(at(kDecay));
-  kernel.setSustain(at(kSustain));
-  kernel.setRelease(at(kRelease));
-  kernel.setCurve(at(kCurve));
-}
-
 void SyModuleEnvADSR::doCalc(uint32_t steps) {
-  setControls(false);
+  sySetParameters<kParameters>(*this, kernel, false);
   float eoc = 0.0f;
   const float y = kernel.process(inputs[kGate]->value[0], steps, eoc);
   write(outputs[kOutSmp], y);
@@ -75,7 +75,7 @@ void SyModuleEnvADSR::doCalcBlock(uint32_t numFrames) {
     defaultBlockCompute(numFrames);
     return;
   }
-  setControls(true);
+  sySetParameters<kParameters>(*this, kernel, true);
   const SyFrameRead gate = syFrames(inputs[kGate], 0);
   SyOutput* smp = outputs[kOutSmp];
   SyOutput* eoc = outputs[kOutEoc];

@@ -25,9 +25,4 @@ class SyModuleEnvADSR : public plexa::ScriptClass<SyModuleEnvADSR, SyModule> {
   int32_t readStream(KRO_Object* stream) override;
 
   EnvADSRKernel kernel;
-
- private:
-  // The block-rate settings into the kernel, from channel 0 of their inputs' values (per frame)
-  // or of their buffers (per block).
-  void setControls(bool fromBuffers);
 };

@@ -4,6 +4,7 @@
 
 #include "graph/PortNotes.h"
 #include "graph/SyBlockPath.h"
+#include "graph/SyParameters.h"
 
 namespace {
 
@@ -28,6 +29,12 @@ constexpr OutputSpec kOutputs[] = {
     {"step", SYPORT_MODE_SE, {"the step's index, 0 .. number of steps - 1", "index"}},
 };
 
+// The kernel's settings, from these inputs in this order (after the mix rate).
+constexpr SyParameter<SeqStepKernel> kParameters[] = {
+    {SyModuleSeqStep::kRate, &SeqStepKernel::setStepRate},
+    {SyModuleSeqStep::kGateLen, &SeqStepKernel::setGateLength},
+};
+
 }  // namespace
 
 void SyModuleSeqStep::init() {
@@ -44,13 +51,6 @@ void SyModuleSeqStep::reset() {
   kernel.init(mixRate);
 }
 
-void SyModuleSeqStep::setControls(bool fromBuffers) {
-  auto at = [&](uint32_t i) { return fromBuffers ? inputs[i]->buffer[0] : inputs[i]->value[0]; };
-  kernel.setRate(mixRate);
-  kernel.setStepRate(at(kRate));
-  kernel.setGateLength(at(kGateLen));
-}
-
 void SyModuleSeqStep::write(const SeqStepKernel::Frame& y) {
   const float v[3] = {y.value, y.gate, y.index};
   for (uint32_t o = 0; o < 3; ++o) {
@@ -61,7 +61,7 @@ void SyModuleSeqStep::write(const SeqStepKernel::Frame& y) {
 }
 
 void SyModuleSeqStep::doCalc(uint32_t steps) {
-  setControls(false);
+  sySetParameters<kParameters>(*this, kernel, false);
   write(kernel.process(inputs[kClock]->value[0], inputs[kReset]->value[0], steps));
 }
 
@@ -72,7 +72,7 @@ void SyModuleSeqStep::doCalcBlock(uint32_t numFrames) {
     defaultBlockCompute(numFrames);
     return;
   }
-  setControls(true);
+  sySetParameters<kParameters>(*this, kernel, true);
   const SyFrameRead clock = syFrames(inputs[kClock], 0);
   const SyFrameRead resetIn = syFrames(inputs[kReset], 0);
   SyOutput* smp = outputs[kOutSmp];

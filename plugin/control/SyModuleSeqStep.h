@@ -38,6 +38,5 @@ class SyModuleSeqStep : public plexa::ScriptClass<SyModuleSeqStep, SyModule> {
   SeqStepKernel kernel;
 
  private:
-  void setControls(bool fromBuffers);
   void write(const SeqStepKernel::Frame& y);
 };

@@ -8,7 +8,7 @@ namespace {
 // The block loop, compiled once for the baseline instruction set and once for AVX2 (4 lanes a
 // vector instead of 2). Both run the same IEEE operations, so they give the same bits.
 [[gnu::always_inline]] inline void sinBlockLoop(const double* x, double v, float* y, uint32_t n) {
-  // The vector loop marks a value that needs libm with a quiet NaN, which it never keeps itself
+  // The vector loop marks a value that needs ExactMath with a quiet NaN, which it never keeps itself
   // (a NaN product fails the test); the rare block with a mark is mended in a second pass.
   constexpr uint32_t kQuietNaN = 0x7fc00000u;
   uint32_t marked = 0;

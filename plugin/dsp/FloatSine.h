@@ -42,7 +42,8 @@ class FloatSine {
     return !syPlainEvaluation() && check(approxOne(x, 1), x, v, y) == 0 ? y : float(ExactMath::cos(x) * v);
   }
 
-  // y[i] = float(ExactMath::sin(x[i]) * v) for i < n, with the widest vectors the processor has.
+  // y[i] = float(ExactMath::sin(x[i]) * v) for i < n, with the widest vectors the processor has
+  // (ExactMath's, one by one, in the plain evaluation).
   static void sinBlock(const double* x, double v, float* y, uint32_t n);
   // The same for the baseline instruction set and for AVX2 (only where hasAvx2()).
   static void sinBlockBaseline(const double* x, double v, float* y, uint32_t n);
@@ -115,7 +116,7 @@ class FloatSine {
     return 1.0 + z * q;
   }
 
-  // Sets y to float(s * v), s being the approximation at x, and returns 0 where that is libm's
+  // Sets y to float(s * v), s being the approximation at x, and returns 0 where that is the exact
   // float too. Integer tests on the bits, because GCC keeps a floating-point comparison (which
   // may trap on a NaN) out of a vector loop.
   static uint32_t check(double s, double x, double v, float& y) {
@@ -127,7 +128,7 @@ class FloatSine {
     // p - h and p + h have the sign of p, and both are zeros when p is: their magnitudes decide.
     const uint32_t differ = lo ^ hi;
     // An infinite or NaN p (from v), or one beyond the float range, gives an infinite or NaN
-    // float(p - h), whose magnitude could hide a difference: libm decides those.
+    // float(p - h), whose magnitude could hide a difference: ExactMath decides those.
     const uint32_t notFinite = (kFloatMaxBits - lo) >> 31;
     // |x| above the range, infinite or NaN: the magnitudes' bits order as the numbers do.
     const uint64_t absX = std::bit_cast<uint64_t>(x) & kDoubleMagnitude;

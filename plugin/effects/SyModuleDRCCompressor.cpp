@@ -2,14 +2,16 @@
 
 #include "graph/PortNotes.h"
 #include "graph/SyBlockPath.h"
+#include "graph/SyParameters.h"
 
 namespace {
 
 // name           mode            min      max     reset
 constexpr PortSpec kInputs[] = {
-    {"smp", SYPORT_MODE_SE, -1.0f, 1.0f, 0.0f, {"the signal to compress", "signal"}},
+    {"smp", SYPORT_MODE_SE, -1.0f, 1.0f, 0.0f, {.meaning = "the signal to compress", .unit = "signal", .channelGroup = 1}},
     {"smpctl", SYPORT_MODE_SE, -1.0f, 1.0f, 0.0f,
-     {"the side chain whose level (RMS of the last 32 samples) is measured", "signal"}},
+     {.meaning = "the side chain whose level (RMS of the last 32 samples) is measured",
+      .unit = "signal", .channelGroup = 2}},
     {"threshold", SYPORT_MODE_BE, 0.001f, 1.0f, 0.5f,
      {"level above which compression starts (at least 0.01)", "level"}},
     {"ratio", SYPORT_MODE_BE, 1.0f, 100.0f, 4.0f,
@@ -25,6 +27,15 @@ constexpr OutputSpec kOutputs[] = {
     {"smp", SYPORT_MODE_SE, kSignalOut},
     {"env", SYPORT_MODE_SE, {"the measured level of the side chain", "level"}},
     {"gain", SYPORT_MODE_SE, {"the gain in force, 1 when not compressing", "factor"}},
+};
+
+// The kernel's settings, from these inputs in this order (after the mix rate).
+constexpr SyParameter<DRCCompressorKernel> kParameters[] = {
+    {SyModuleDRCCompressor::kThreshold, &DRCCompressorKernel::setThreshold},
+    {SyModuleDRCCompressor::kRatio, &DRCCompressorKernel::setRatio},
+    {SyModuleDRCCompressor::kAttackSpd, &DRCCompressorKernel::setAttack},
+    {SyModuleDRCCompressor::kReleaseSpd, &DRCCompressorKernel::setRelease},
+    {SyModuleDRCCompressor::kAmount, &DRCCompressorKernel::setAmount},
 };
 
 }  // namespace
@@ -46,18 +57,8 @@ void SyModuleDRCCompressor::reset() {
   kernel.reset();
 }
 
-inline void SyModuleDRCCompressor::setParameters(bool block) {
-  auto read = [&](uint32_t i) { return block ? inputs[i]->buffer[0] : inputs[i]->value[0]; };
-  kernel.setRate(mixRate);
-  kernel.setThreshold(read(kThreshold));
-  kernel.setRatio(read(kRatio));
-  kernel.setAttack(read(kAttackSpd));
-  kernel.setRelease(read(kReleaseSpd));
-  kernel.setAmount(read(kAmount));
-}
-
 void SyModuleDRCCompressor::doCalc(uint32_t) {
-  setParameters(false);
+  sySetParameters<kParameters>(*this, kernel, false);
   const SyInput* smp = inputs[kSmp];
   const SyInput* ctl = inputs[kSmpCtl];
   SyOutput* out = outputs[kOutSmp];
@@ -79,7 +80,7 @@ void SyModuleDRCCompressor::doCalcBlock(uint32_t numFrames) {
     defaultBlockCompute(numFrames);
     return;
   }
-  setParameters(true);
+  sySetParameters<kParameters>(*this, kernel, true);
   kernel.processBlock(smp->buffer, smp->numChannels, ctl->buffer, ctl->numChannels, out->buffer,
                  env->buffer, gain->buffer, numFrames, syScale(out), syScale(env), syScale(gain));
   syLeaveLastFrame(*this, numFrames);

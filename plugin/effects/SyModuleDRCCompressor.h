@@ -24,9 +24,4 @@ class SyModuleDRCCompressor : public plexa::ScriptClass<SyModuleDRCCompressor, S
   void doCalcBlock(uint32_t numFrames) override;
 
   DRCCompressorKernel kernel;
-
- private:
-  // The kernel's settings from the parameter inputs: their values for a frame, or their first
-  // buffer cells for a block.
-  inline void setParameters(bool block);
 };

@@ -2,13 +2,14 @@
 
 #include "graph/PortNotes.h"
 #include "graph/SyBlockPath.h"
+#include "graph/SyParameters.h"
 
 namespace {
 
 // name             mode            min    max       reset
 constexpr PortSpec kInputs[] = {
     {"smp",          SYPORT_MODE_SE, -1.0f, 1.0f,     1.0f,
-     {"the signal (unconnected it feeds a constant 1)", "signal"}},
+     {.meaning = "the signal (unconnected it feeds a constant 1)", .unit = "signal", .channelGroup = 1}},
     {"amount",       SYPORT_MODE_BE, 0.0f,  1.0f,     1.0f, {"wet share of the output", "0 .. 1"}},
     {"millisec",     SYPORT_MODE_BE, 0.0f,  1000.0f,  250.0f,
      {"base delay time (at most 48000 cells)", "ms"}},
@@ -29,6 +30,18 @@ constexpr OutputSpec kOutputs[] = {
     {"smp", SYPORT_MODE_SE, kSignalOut},
 };
 
+// The kernel's settings, from these inputs in this order (after the mix rate).
+constexpr SyParameter<DlyModulateKernel> kParameters[] = {
+    {SyModuleDlyModulate::kAmount, &DlyModulateKernel::setAmount},
+    {SyModuleDlyModulate::kMillisec, &DlyModulateKernel::setMillisec},
+    {SyModuleDlyModulate::kFeedback, &DlyModulateKernel::setFeedback},
+    {SyModuleDlyModulate::kDepth, &DlyModulateKernel::setDepth},
+    {SyModuleDlyModulate::kSpeed, &DlyModulateKernel::setSpeed},
+    {SyModuleDlyModulate::kModAmount, &DlyModulateKernel::setModAmount},
+    {SyModuleDlyModulate::kDlyAmount, &DlyModulateKernel::setDlyAmount},
+    {SyModuleDlyModulate::kModFbkAmount, &DlyModulateKernel::setModFbkAmount},
+};
+
 }  // namespace
 
 void SyModuleDlyModulate::init() {
@@ -46,21 +59,8 @@ void SyModuleDlyModulate::reset() {
   kernel.clear();
 }
 
-inline void SyModuleDlyModulate::setParameters(bool block) {
-  auto read = [&](uint32_t i) { return block ? inputs[i]->buffer[0] : inputs[i]->value[0]; };
-  kernel.setRate(mixRate);
-  kernel.setAmount(read(kAmount));
-  kernel.setMillisec(read(kMillisec));
-  kernel.setFeedback(read(kFeedback));
-  kernel.setDepth(read(kDepth));
-  kernel.setSpeed(read(kSpeed));
-  kernel.setModAmount(read(kModAmount));
-  kernel.setDlyAmount(read(kDlyAmount));
-  kernel.setModFbkAmount(read(kModFbkAmount));
-}
-
 void SyModuleDlyModulate::doCalc(uint32_t steps) {
-  setParameters(false);
+  sySetParameters<kParameters>(*this, kernel, false);
   SyOutput* out = outputs[0];
   kernel.processBlock(inputs[kSmp]->value, out->value, 1, inputs[kSmp]->numChannels, syScale(out),
                  steps);
@@ -74,7 +74,7 @@ void SyModuleDlyModulate::doCalcBlock(uint32_t numFrames) {
     defaultBlockCompute(numFrames);
     return;
   }
-  setParameters(true);
+  sySetParameters<kParameters>(*this, kernel, true);
   kernel.processBlock(smp->buffer, out->buffer, numFrames, smp->numChannels, syScale(out));
   syLeaveLastFrame(*this, numFrames);
 }

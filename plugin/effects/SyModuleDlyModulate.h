@@ -25,9 +25,4 @@ class SyModuleDlyModulate : public plexa::ScriptClass<SyModuleDlyModulate, SyMod
   void doCalcBlock(uint32_t numFrames) override;
 
   DlyModulateKernel kernel;
-
- private:
-  // The kernel's settings from the parameter inputs: their values for a frame, or their first
-  // buffer cells for a block.
-  inline void setParameters(bool block);
 };

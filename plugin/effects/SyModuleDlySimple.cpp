@@ -2,13 +2,14 @@
 
 #include "graph/PortNotes.h"
 #include "graph/SyBlockPath.h"
+#include "graph/SyParameters.h"
 
 namespace {
 
 // name          mode            min    max      reset
 constexpr PortSpec kInputs[] = {
     {"smp",       SYPORT_MODE_SE, -1.0f, 1.0f,    1.0f,
-     {"the signal (unconnected it feeds a constant 1)", "signal"}},
+     {.meaning = "the signal (unconnected it feeds a constant 1)", .unit = "signal", .channelGroup = 1}},
     {"amount",    SYPORT_MODE_BE, 0.0f,  1.0f,    1.0f,
      {"wet share of the output: 0 dry only, 1 echo only", "0 .. 1"}},
     {"millisec",  SYPORT_MODE_BE, 0.0f,  1000.0f, 250.0f,
@@ -37,6 +38,18 @@ constexpr OutputSpec kOutputs[] = {
     {"smp", SYPORT_MODE_SE, kSignalOut},
 };
 
+// The kernel's settings, from these inputs in this order (after the mix rate).
+constexpr SyParameter<DlySimpleKernel> kParameters[] = {
+    {SyModuleDlySimple::kAmount, &DlySimpleKernel::setAmount},
+    {SyModuleDlySimple::kMillisec, &DlySimpleKernel::setMillisec},
+    {SyModuleDlySimple::kFeedback, &DlySimpleKernel::setFeedback},
+    {SyModuleDlySimple::kTimeshift, &DlySimpleKernel::setTimeshift},
+    {SyModuleDlySimple::kSync, &DlySimpleKernel::setSync},
+    {SyModuleDlySimple::kDampen, &DlySimpleKernel::setDampen},
+    {SyModuleDlySimple::kFreeze, &DlySimpleKernel::setFreeze},
+    {SyModuleDlySimple::kSpeed, &DlySimpleKernel::setSpeed},
+};
+
 }  // namespace
 
 void SyModuleDlySimple::init() {
@@ -54,21 +67,8 @@ void SyModuleDlySimple::reset() {
   kernel.clear();
 }
 
-inline void SyModuleDlySimple::setParameters(bool block) {
-  auto read = [&](uint32_t i) { return block ? inputs[i]->buffer[0] : inputs[i]->value[0]; };
-  kernel.setRate(mixRate);
-  kernel.setAmount(read(kAmount));
-  kernel.setMillisec(read(kMillisec));
-  kernel.setFeedback(read(kFeedback));
-  kernel.setTimeshift(read(kTimeshift));
-  kernel.setSync(read(kSync));
-  kernel.setDampen(read(kDampen));
-  kernel.setFreeze(read(kFreeze));
-  kernel.setSpeed(read(kSpeed));
-}
-
 void SyModuleDlySimple::doCalc(uint32_t steps) {
-  setParameters(false);
+  sySetParameters<kParameters>(*this, kernel, false);
   SyOutput* out = outputs[0];
   kernel.processFrame(inputs[kSmp]->value, out->value, inputs[kSmp]->numChannels, syScale(out),
                       steps);
@@ -81,7 +81,7 @@ void SyModuleDlySimple::doCalcBlock(uint32_t numFrames) {
     defaultBlockCompute(numFrames);
     return;
   }
-  setParameters(true);
+  sySetParameters<kParameters>(*this, kernel, true);
   kernel.processBlock(smp->buffer, out->buffer, numFrames, smp->numChannels, syScale(out));
   syLeaveLastFrame(*this, numFrames);
 }

@@ -26,9 +26,4 @@ class SyModuleDlySimple : public plexa::ScriptClass<SyModuleDlySimple, SyModule>
   void setTickDuration(float duration) override { kernel.setTickDuration(duration); }
 
   DlySimpleKernel kernel;
-
- private:
-  // The kernel's settings from the parameter inputs: their values for a frame, or their first
-  // buffer cells for a block.
-  inline void setParameters(bool block);
 };

@@ -34,7 +34,8 @@ constexpr PortSpec kInputs[] = {
 // name  mode
 constexpr OutputSpec kOutputs[] = {
     {"smp", SYPORT_MODE_SE,
-     {"the reverb, left and right (the right reaches others once the output has 2 channels)", "signal"}},
+     {.meaning = "the reverb, left and right (the right reaches others once the output has 2 channels)",
+      .unit = "signal", .channelGroup = 1}},
 };
 
 }  // namespace
@@ -49,7 +50,8 @@ void SyModuleRevFreeverb::init() {
   static_assert(syPortsAre(kInputs, {{kSmp, "smp"}, {kRoomSize, "roomsize"}, {kDamp, "damp"},
                                      {kWet, "wet"}, {kDry, "dry"}, {kWidth, "width"},
                                      {kMode, "mode"}}));
-  declareInputs(kInputs, kSyReadsAsPrepared);
+  // The block compute reads the signal every frame, whatever its mode.
+  declareInputs(kInputs, syBlockReads({}, {kSmp}));
   static_assert(syPortsAre(kOutputs, {{kOutSmp, "smp"}}));
   declareOutputs(kOutputs);
 }

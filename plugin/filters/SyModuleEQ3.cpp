@@ -1,7 +1,7 @@
 #include "filters/SyModuleEQ3.h"
 
+#include "filters/SyFilter.h"
 #include "graph/PortNotes.h"
-#include "graph/SyBlockPath.h"
 
 namespace {
 
@@ -23,10 +23,21 @@ constexpr OutputSpec kOutputs[] = {
     {"smp", SYPORT_MODE_SE, kSignalOut},
 };
 
-// Read once per block by the block compute, whatever their mode.
-constexpr BlockReads kBlockReads = syReadOncePerBlock({SyModuleEQ3::kFreqLo, SyModuleEQ3::kGainLo,
-                                                       SyModuleEQ3::kFreqHi, SyModuleEQ3::kGainHi,
-                                                       SyModuleEQ3::kGainMid});
+// What the block compute reads once per block (the settings), and every frame (the signal),
+// whatever the mode.
+constexpr BlockReads kBlockReads = syBlockReads({SyModuleEQ3::kFreqLo, SyModuleEQ3::kGainLo,
+                                                 SyModuleEQ3::kFreqHi, SyModuleEQ3::kGainHi,
+                                                 SyModuleEQ3::kGainMid},
+                                                {SyModuleEQ3::kSmp});
+
+// The kernel's settings, from these inputs in this order (after the mix rate).
+constexpr SyParameter<EQ3Kernel> kParameters[] = {
+    {SyModuleEQ3::kFreqLo, &EQ3Kernel::setFreqLo},
+    {SyModuleEQ3::kFreqHi, &EQ3Kernel::setFreqHi},
+    {SyModuleEQ3::kGainLo, &EQ3Kernel::setGainLo},
+    {SyModuleEQ3::kGainMid, &EQ3Kernel::setGainMid},
+    {SyModuleEQ3::kGainHi, &EQ3Kernel::setGainHi},
+};
 
 }  // namespace
 
@@ -48,34 +59,11 @@ void SyModuleEQ3::reset() {
   kernel.clearInputHistory();
 }
 
-inline void SyModuleEQ3::setParameters(bool block) {
-  auto read = [&](uint32_t i) { return block ? inputs[i]->buffer[0] : inputs[i]->value[0]; };
-  kernel.setRate(mixRate);
-  kernel.setFreqLo(read(kFreqLo));
-  kernel.setFreqHi(read(kFreqHi));
-  kernel.setGainLo(read(kGainLo));
-  kernel.setGainMid(read(kGainMid));
-  kernel.setGainHi(read(kGainHi));
-}
+void SyModuleEQ3::doCalc(uint32_t steps) { syfilter::filterFrame<kParameters>(*this, kernel, steps); }
 
-// The equaliser keeps no time: `steps` is not used.
-void SyModuleEQ3::doCalc(uint32_t) {
-  setParameters(false);
-  SyOutput* out = outputs[kOutSmp];
-  kernel.processBlock(inputs[kSmp]->value, out->value, 1, inputs[kSmp]->numChannels, syScale(out));
-}
-
+// Each parameter once per block, from the start of its buffer whatever its mode.
 void SyModuleEQ3::doCalcBlock(uint32_t numFrames) {
-  const SyInput* smp = inputs[kSmp];
-  SyOutput* out = outputs[kOutSmp];
-  if (smp->numChannels != out->numChannels) {
-    defaultBlockCompute(numFrames);
-    return;
-  }
-  // Each parameter once per block, from the start of its buffer whatever its mode.
-  setParameters(true);
-  kernel.processBlock(smp->buffer, out->buffer, numFrames, smp->numChannels, syScale(out));
-  syLeaveLastFrame(*this, numFrames);
+  syfilter::filterBlock<kParameters>(*this, kernel, numFrames, syfilter::Block::kChannelsAlike);
 }
 
 constexpr KRO_ClassNotes kNotes = syClassNotes(

@@ -24,9 +24,4 @@ class SyModuleEQ3 : public plexa::ScriptClass<SyModuleEQ3, SyModule> {
   void doCalcBlock(uint32_t numFrames) override;
 
   EQ3Kernel kernel;
-
- private:
-  // The kernel's settings from the parameter inputs: their values for a frame, or their first
-  // buffer cells for a block.
-  inline void setParameters(bool block);
 };

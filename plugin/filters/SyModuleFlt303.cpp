@@ -1,7 +1,7 @@
 #include "filters/SyModuleFlt303.h"
 
+#include "filters/SyFilter.h"
 #include "graph/PortNotes.h"
-#include "graph/SyBlockPath.h"
 
 namespace {
 
@@ -42,6 +42,15 @@ constexpr OutputSpec kOutputs[] = {
     {"smp", SYPORT_MODE_SE, kSignalOut},
 };
 
+// The kernel's settings, from these inputs in this order (after the mix rate).
+constexpr SyParameter<Flt303Kernel> kParameters[] = {
+    {SyModuleFlt303::kFreq, &Flt303Kernel::setFreq},
+    {SyModuleFlt303::kQ, &Flt303Kernel::setQ},
+    {SyModuleFlt303::kTrigger, &Flt303Kernel::setTrigger},
+    {SyModuleFlt303::kEnvMod, &Flt303Kernel::setEnvMod},
+    {SyModuleFlt303::kEnvDecay, &Flt303Kernel::setEnvDecay},
+};
+
 }  // namespace
 
 void SyModuleFlt303::init() {
@@ -59,39 +68,17 @@ void SyModuleFlt303::reset() {
   kernel.reset();
 }
 
-inline void SyModuleFlt303::setParameters(bool block) {
-  auto read = [&](uint32_t i) { return block ? inputs[i]->buffer[0] : inputs[i]->value[0]; };
-  kernel.setRate(mixRate);
-  kernel.setFreq(read(kFreq));
-  kernel.setQ(read(kQ));
-  kernel.setTrigger(read(kTrigger));
-  kernel.setEnvMod(read(kEnvMod));
-  kernel.setEnvDecay(read(kEnvDecay));
-}
-
-void SyModuleFlt303::doCalc(uint32_t) {
-  setParameters(false);
-  SyOutput* out = outputs[0];
-  kernel.processBlock(inputs[kSmp]->value, out->value, 1, inputs[kSmp]->numChannels, syScale(out));
-}
+void SyModuleFlt303::doCalc(uint32_t steps) { syfilter::filterFrame<kParameters>(*this, kernel, steps); }
 
 void SyModuleFlt303::doCalcBlock(uint32_t numFrames) {
-  const SyInput* smp = inputs[kSmp];
-  SyOutput* out = outputs[0];
-  if (!sySameFrames(smp, out) || !syOneValuePerBlock(*this, kFreq, kEnvDecay)) {
-    defaultBlockCompute(numFrames);
-    return;
-  }
-  setParameters(true);
-  kernel.processBlock(smp->buffer, out->buffer, numFrames, smp->numChannels, syScale(out));
-  syLeaveLastFrame(*this, numFrames);
+  syfilter::filterBlock<kParameters>(*this, kernel, numFrames);
 }
 
 constexpr KRO_ClassNotes kNotes = syClassNotes(
     {.summary = "two-pole resonant low-pass swept by its own decaying envelope, restarted by "
                 "trigger: the filter of a bass-line synthesizer; cutoff and resonance jittered at "
                 "every sample",
-     .flags = KRO_NOTES_JITTERS,
+     .flags = KRO_NOTES_JITTERS | KRO_NOTES_DRAWS_RANDOM,
      .picture = "response"},
     kInputs, kOutputs);
 

@@ -22,9 +22,4 @@ class SyModuleFlt303 : public plexa::ScriptClass<SyModuleFlt303, SyModule> {
   void doCalcBlock(uint32_t numFrames) override;
 
   Flt303Kernel kernel;
-
- private:
-  // The kernel's settings from the parameter inputs: their values for a frame, or their first
-  // buffer cells for a block.
-  inline void setParameters(bool block);
 };

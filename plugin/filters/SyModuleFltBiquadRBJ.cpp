@@ -1,7 +1,7 @@
 #include "filters/SyModuleFltBiquadRBJ.h"
 
+#include "filters/SyFilter.h"
 #include "graph/PortNotes.h"
-#include "graph/SyBlockPath.h"
 
 namespace {
 
@@ -55,6 +55,14 @@ constexpr OutputSpec kOutputs[] = {
     {"smp", SYPORT_MODE_SE, kSignalOut},
 };
 
+// The kernel's settings, from these inputs in this order (after the mix rate).
+constexpr SyParameter<FltBiquadRBJKernel> kParameters[] = {
+    {SyModuleFltBiquadRBJ::kType, &FltBiquadRBJKernel::setType},
+    {SyModuleFltBiquadRBJ::kDbGain, &FltBiquadRBJKernel::setGain},
+    {SyModuleFltBiquadRBJ::kFreq, &FltBiquadRBJKernel::setFreq},
+    {SyModuleFltBiquadRBJ::kQ, &FltBiquadRBJKernel::setQ},
+};
+
 }  // namespace
 
 void SyModuleFltBiquadRBJ::init() {
@@ -72,37 +80,16 @@ void SyModuleFltBiquadRBJ::reset() {
   kernel.reset();
 }
 
-inline void SyModuleFltBiquadRBJ::setParameters(bool block) {
-  auto read = [&](uint32_t i) { return block ? inputs[i]->buffer[0] : inputs[i]->value[0]; };
-  kernel.setRate(mixRate);
-  kernel.setType(read(kType));
-  kernel.setGain(read(kDbGain));
-  kernel.setFreq(read(kFreq));
-  kernel.setQ(read(kQ));
-}
-
-void SyModuleFltBiquadRBJ::doCalc(uint32_t) {
-  setParameters(false);
-  SyOutput* out = outputs[0];
-  kernel.processBlock(inputs[kSmp]->value, out->value, 1, inputs[kSmp]->numChannels, syScale(out));
-}
+void SyModuleFltBiquadRBJ::doCalc(uint32_t steps) { syfilter::filterFrame<kParameters>(*this, kernel, steps); }
 
 void SyModuleFltBiquadRBJ::doCalcBlock(uint32_t numFrames) {
-  const SyInput* smp = inputs[kSmp];
-  SyOutput* out = outputs[0];
-  if (!sySameFrames(smp, out) || !syOneValuePerBlock(*this, kType, kQ)) {
-    defaultBlockCompute(numFrames);
-    return;
-  }
-  setParameters(true);
-  kernel.processBlock(smp->buffer, out->buffer, numFrames, smp->numChannels, syScale(out));
-  syLeaveLastFrame(*this, numFrames);
+  syfilter::filterBlock<kParameters>(*this, kernel, numFrames);
 }
 
 constexpr KRO_ClassNotes kNotes = syClassNotes(
     {.summary = "second-order filter of seven types; its cutoff and bandwidth are jittered a "
                 "little at every sample",
-     .flags = KRO_NOTES_JITTERS,
+     .flags = KRO_NOTES_JITTERS | KRO_NOTES_DRAWS_RANDOM,
      .picture = "response"},
     kInputs, kOutputs);
 

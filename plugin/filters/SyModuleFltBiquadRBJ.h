@@ -22,9 +22,4 @@ class SyModuleFltBiquadRBJ : public plexa::ScriptClass<SyModuleFltBiquadRBJ, SyM
   void doCalcBlock(uint32_t numFrames) override;
 
   FltBiquadRBJKernel kernel;
-
- private:
-  // The kernel's settings from the parameter inputs: their values for a frame, or their first
-  // buffer cells for a block.
-  inline void setParameters(bool block);
 };

@@ -1,7 +1,7 @@
 #include "filters/SyModuleFltMoog1.h"
 
+#include "filters/SyFilter.h"
 #include "graph/PortNotes.h"
-#include "graph/SyBlockPath.h"
 
 namespace {
 
@@ -59,6 +59,13 @@ constexpr OutputSpec kOutputs[] = {
     {"smp", SYPORT_MODE_SE, kSignalOut},
 };
 
+// The kernel's settings, from these inputs in this order (after the mix rate).
+constexpr SyParameter<FltMoog1Kernel> kParameters[] = {
+    {SyModuleFltMoog1::kType, &FltMoog1Kernel::setType},
+    {SyModuleFltMoog1::kFreq, &FltMoog1Kernel::setFreq},
+    {SyModuleFltMoog1::kQ, &FltMoog1Kernel::setQ},
+};
+
 }  // namespace
 
 void SyModuleFltMoog1::init() {
@@ -75,39 +82,18 @@ void SyModuleFltMoog1::reset() {
   kernel.reset();
 }
 
-inline void SyModuleFltMoog1::setParameters(bool block) {
-  auto read = [&](uint32_t i) { return block ? inputs[i]->buffer[0] : inputs[i]->value[0]; };
-  kernel.setType(read(kType));
-  kernel.setFreq(read(kFreq));
-  kernel.setQ(read(kQ));
-}
-
-void SyModuleFltMoog1::doCalc(uint32_t) {
-  setParameters(false);
-  SyOutput* out = outputs[0];
-  kernel.processBlock(inputs[kSmp]->value, out->value, 1, inputs[kSmp]->numChannels, syScale(out));
-}
+void SyModuleFltMoog1::doCalc(uint32_t steps) { syfilter::filterFrame<kParameters>(*this, kernel, steps); }
 
 void SyModuleFltMoog1::doCalcBlock(uint32_t numFrames) {
-  const SyInput* smp = inputs[kSmp];
-  SyOutput* out = outputs[0];
-  if (!sySameFrames(smp, out) || !syOneValuePerBlock(*this, kType, kQ)) {
-    defaultBlockCompute(numFrames);
-    return;
-  }
-  setParameters(true);
-  kernel.processBlock(smp->buffer, out->buffer, numFrames, smp->numChannels, syScale(out));
-  syLeaveLastFrame(*this, numFrames);
+  syfilter::filterBlock<kParameters>(*this, kernel, numFrames);
 }
 
 const SideBySide SyModuleFltMoog1::kSideBySide = {readyBesideOthers, runBesideOthers};
 
 bool SyModuleFltMoog1::readyBesideOthers(SyModule* m) {
   // The direct block path of doCalcBlock, for one or two channels.
-  const SyInput* smp = m->inputs[kSmp];
-  const uint32_t nc = smp->numChannels;
-  return (nc == 1 || nc == 2) && sySameFrames(smp, m->outputs[0]) &&
-         syOneValuePerBlock(*m, kType, kQ);
+  const uint32_t nc = m->inputs[kSmp]->numChannels;
+  return (nc == 1 || nc == 2) && syfilter::linedUp<kParameters>(*m);
 }
 
 void SyModuleFltMoog1::runBesideOthers(SyModule* const* group, uint32_t count,
@@ -117,7 +103,7 @@ void SyModuleFltMoog1::runBesideOthers(SyModule* const* group, uint32_t count,
   uint32_t counts[2] = {0, 0};
   for (uint32_t i = 0; i < count && i < SideBySide::kMaxGroup; ++i) {
     auto* m = static_cast<SyModuleFltMoog1*>(group[i]);
-    m->setParameters(true);
+    sySetParameters<kParameters>(*m, m->kernel, true);
     const SyInput* smp = m->inputs[kSmp];
     SyOutput* out = m->outputs[0];
     const uint32_t c = smp->numChannels - 1;
@@ -133,7 +119,7 @@ void SyModuleFltMoog1::runBesideOthers(SyModule* const* group, uint32_t count,
 constexpr KRO_ClassNotes kNotes = syClassNotes(
     {.summary = "four-pole ladder low-pass with resonance and a soft clip; cutoff and resonance "
                 "jittered a little at every sample",
-     .flags = KRO_NOTES_JITTERS,
+     .flags = KRO_NOTES_JITTERS | KRO_NOTES_DRAWS_RANDOM,
      .picture = "response"},
     kInputs, kOutputs);
 

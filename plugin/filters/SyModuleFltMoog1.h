@@ -29,8 +29,4 @@ class SyModuleFltMoog1 : public plexa::ScriptClass<SyModuleFltMoog1, SyModule> {
   static bool readyBesideOthers(SyModule* m);
   static void runBesideOthers(SyModule* const* group, uint32_t count, uint32_t numFrames);
   static const SideBySide kSideBySide;
-
-  // The kernel's settings from the parameter inputs: their values for a frame, or their first
-  // buffer cells for a block.
-  inline void setParameters(bool block);
 };

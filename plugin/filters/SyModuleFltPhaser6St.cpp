@@ -1,7 +1,7 @@
 #include "filters/SyModuleFltPhaser6St.h"
 
+#include "filters/SyFilter.h"
 #include "graph/PortNotes.h"
-#include "graph/SyBlockPath.h"
 
 namespace {
 
@@ -25,6 +25,15 @@ constexpr OutputSpec kOutputs[] = {
     {"smp", SYPORT_MODE_SE, kSignalOut},
 };
 
+// The kernel's settings, from these inputs in this order (after the mix rate).
+constexpr SyParameter<FltPhaser6StKernel> kParameters[] = {
+    {SyModuleFltPhaser6St::kFreqLo, &FltPhaser6StKernel::setFreqLo},
+    {SyModuleFltPhaser6St::kFreqHi, &FltPhaser6StKernel::setFreqHi},
+    {SyModuleFltPhaser6St::kFeedback, &FltPhaser6StKernel::setFeedback},
+    {SyModuleFltPhaser6St::kRate, &FltPhaser6StKernel::setLfoRate},
+    {SyModuleFltPhaser6St::kDepth, &FltPhaser6StKernel::setDepth},
+};
+
 }  // namespace
 
 void SyModuleFltPhaser6St::init() {
@@ -40,33 +49,10 @@ void SyModuleFltPhaser6St::init() {
 // Only the graph reset: a ringing feedback path and the LFO carry on through it.
 void SyModuleFltPhaser6St::reset() { SyModule::reset(); }
 
-inline void SyModuleFltPhaser6St::setParameters(bool block) {
-  auto read = [&](uint32_t i) { return block ? inputs[i]->buffer[0] : inputs[i]->value[0]; };
-  kernel.setRate(mixRate);
-  kernel.setFreqLo(read(kFreqLo));
-  kernel.setFreqHi(read(kFreqHi));
-  kernel.setFeedback(read(kFeedback));
-  kernel.setLfoRate(read(kRate));
-  kernel.setDepth(read(kDepth));
-}
-
-void SyModuleFltPhaser6St::doCalc(uint32_t steps) {
-  setParameters(false);
-  SyOutput* out = outputs[kOutSmp];
-  kernel.processBlock(inputs[kSmp]->value, out->value, 1, inputs[kSmp]->numChannels, syScale(out),
-                 steps);
-}
+void SyModuleFltPhaser6St::doCalc(uint32_t steps) { syfilter::filterFrame<kParameters>(*this, kernel, steps); }
 
 void SyModuleFltPhaser6St::doCalcBlock(uint32_t numFrames) {
-  const SyInput* smp = inputs[kSmp];
-  SyOutput* out = outputs[kOutSmp];
-  if (!sySameFrames(smp, out) || !syOneValuePerBlock(*this, kFreqLo, kDepth)) {
-    defaultBlockCompute(numFrames);
-    return;
-  }
-  setParameters(true);
-  kernel.processBlock(smp->buffer, out->buffer, numFrames, smp->numChannels, syScale(out));
-  syLeaveLastFrame(*this, numFrames);
+  syfilter::filterBlock<kParameters>(*this, kernel, numFrames);
 }
 
 constexpr KRO_ClassNotes kNotes = syClassNotes(

@@ -23,9 +23,4 @@ class SyModuleFltPhaser6St : public plexa::ScriptClass<SyModuleFltPhaser6St, SyM
   void doCalcBlock(uint32_t numFrames) override;
 
   FltPhaser6StKernel kernel;
-
- private:
-  // The kernel's settings from the parameter inputs: their values for a frame, or their first
-  // buffer cells for a block.
-  inline void setParameters(bool block);
 };

@@ -10,7 +10,7 @@ namespace {
 constexpr PortSpec kInputs[] = {
     {"smp", SYPORT_MODE_SE, -1.0f, 1.0f, 0.0f, kSignalIn},
     {"smp2", SYPORT_MODE_SE, -1.0f, 1.0f, 0.0f,
-     {"the second signal, channel by channel with the first", "signal"}},
+     {.meaning = "the second signal, channel by channel with the first", .unit = "signal", .channelGroup = 1}},
     {"amount", SYPORT_MODE_BE, 0.0f, 1.0f, 1.0f, {"0 passes smp, 1 gives smp x smp2", "0 .. 1"}},
 };
 

@@ -53,11 +53,14 @@ constexpr KRO_Formula syTable(const char* unit, double referenceRate, const doub
 // --- notes many modules share ----------------------------------------------------------------------
 inline constexpr const char* kUnitSignal = "signal";
 
-// The audio input and output of a filter or effect: one or two channels.
-inline constexpr KRO_PortNote kSignalIn = {"the signal, one or two channels (two: set this input's channels to 2)",
-                                           kUnitSignal};
+// The audio input and output of a filter or effect: one or two channels, carried through alike
+// (channel group 1).
+inline constexpr KRO_PortNote kSignalIn = {
+    .meaning = "the signal, one or two channels (two: set this input's channels to 2)", .unit = kUnitSignal,
+    .channelGroup = 1};
 inline constexpr KRO_PortNote kSignalOut = {
-    "the result (a second channel reaches others once this output has 2 channels)", kUnitSignal};
+    .meaning = "the result (a second channel reaches others once this output has 2 channels)", .unit = kUnitSignal,
+    .channelGroup = 1};
 
 // The named values of an input read as a switch at 0.5.
 inline constexpr KRO_Choice kOnOff[] = {{"off", 0.0f}, {"on", 1.0f}, {nullptr, 0.0f}};

@@ -37,14 +37,15 @@ float* lend(SyPort* p, uint32_t count) {
 }
 
 // Buffers for every port of m for numFrames frames; an unconnected input's holds the value it
-// delivers, in every frame where its block compute reads every frame.
+// delivers, in every frame where its block compute reads every frame (where it is sample-exact or
+// forced, or its class reads it so whatever its mode).
 void lendBuffers(SyModule* m, uint32_t numFrames) {
   for (uint32_t i = 0; i < m->numInputs; ++i) {
     SyInput* in = m->inputs[i];
     const uint32_t nc = in->numChannels;
     float* b = lend(in, nc * numFrames);
     if (in->connections != nullptr) continue;
-    const uint32_t frames = syPerFrame(in) ? numFrames : 1;
+    const uint32_t frames = syPerFrame(in) || in->readEveryFrame ? numFrames : 1;
     for (uint32_t f = 0; f < frames; ++f)
       for (uint32_t ch = 0; ch < nc; ++ch) b[f * nc + ch] = in->value[ch];
   }

@@ -32,17 +32,6 @@ void SyConnection::detachSource() {
   outputId = 0;
 }
 
-// The per-sample plan takes a wire at unity for granted until its inputs change.
-void SyConnection::setLevel(float x) {
-  level = x;
-  SyPullPlan::inputsChanged();
-}
-
-void SyConnection::setOffset(float x) {
-  offset = x;
-  SyPullPlan::inputsChanged();
-}
-
 void SyConnection::replaceSource(KRO_Object* source, int32_t id) {
   // The index is not checked against the source's outputs: evaluation skips a wire whose index
   // is out of range.
@@ -51,18 +40,7 @@ void SyConnection::replaceSource(KRO_Object* source, int32_t id) {
 }
 
 PLEXA_CLASS_INFO(SyConnection,
-                 plexa::methodTable(plexa::method<&SyConnection::setLevel>("setLevel"),
-                                    plexa::method<&SyConnection::getLevel>("getLevel"),
-                                    plexa::method<&SyConnection::setOffset>("setOffset"),
-                                    plexa::method<&SyConnection::getOffset>("getOffset"),
-                                    plexa::method<&SyConnection::setMinLevel>("setMinLevel"),
-                                    plexa::method<&SyConnection::getMinLevel>("getMinLevel"),
-                                    plexa::method<&SyConnection::setMaxLevel>("setMaxLevel"),
-                                    plexa::method<&SyConnection::getMaxLevel>("getMaxLevel"),
-                                    plexa::method<&SyConnection::setMinOffset>("setMinOffset"),
-                                    plexa::method<&SyConnection::getMinOffset>("getMinOffset"),
-                                    plexa::method<&SyConnection::setMaxOffset>("setMaxOffset"),
-                                    plexa::method<&SyConnection::getMaxOffset>("getMaxOffset"),
+                 plexa::methodTable(SY_LEVEL_RANGE_METHODS(SyConnection),
                                     plexa::method<&SyConnection::getModule>("getModule"),
                                     plexa::method<&SyConnection::getOutputId>("getOutputId"),
                                     plexa::method<&SyConnection::replaceSource>("replaceSource"),

@@ -6,12 +6,13 @@
 
 #include <cstdint>
 
+#include "graph/SyLevelRange.h"
 #include "script/ScriptClass.h"
 
 class SyModule;
 class SyOutput;
 
-class SyConnection : public plexa::ScriptClass<SyConnection, KRO_Object> {
+class SyConnection : public plexa::ScriptClass<SyConnection, SyLevelRange> {
  public:
   static const plexa::ClassInfo& classInfo(plexa::ClassTag<SyConnection>);
 
@@ -21,18 +22,7 @@ class SyConnection : public plexa::ScriptClass<SyConnection, KRO_Object> {
   ~SyConnection() override;
 
   // --- script methods ----------------------------------------------------------------------------
-  void setLevel(float x);
-  float getLevel() { return level; }
-  void setOffset(float x);
-  float getOffset() { return offset; }
-  void setMinLevel(float x) { minLevel = x; }
-  float getMinLevel() { return minLevel; }
-  void setMaxLevel(float x) { maxLevel = x; }
-  float getMaxLevel() { return maxLevel; }
-  void setMinOffset(float x) { minOffset = x; }
-  float getMinOffset() { return minOffset; }
-  void setMaxOffset(float x) { maxOffset = x; }
-  float getMaxOffset() { return maxOffset; }
+  // setLevel ... getMaxOffset: SyLevelRange's, the wire's own gain and offset.
   SyModule* getModule() { return module; }
   int32_t getOutputId() { return int32_t(outputId); }
   void replaceSource(KRO_Object* source, int32_t id);
@@ -53,14 +43,6 @@ class SyConnection : public plexa::ScriptClass<SyConnection, KRO_Object> {
   SyConnection* next = nullptr;  // next wire of the same input
   SyModule* module = nullptr;    // the source, not owned; none for a wire without a source
   uint16_t outputId = 0;
-  float level = 1.0f;
-  float offset = 0.0f;
-
-  // Range hints.
-  float minLevel = 0.0f;
-  float maxLevel = 2.0f;
-  float minOffset = -1.0f;
-  float maxOffset = 1.0f;
 
   // User-interface data, stored and returned only; uiObject is never deleted by the wire.
   float uiPositionX = 0.0f;

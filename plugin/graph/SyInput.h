@@ -69,9 +69,10 @@ class SyInput : public plexa::ScriptClass<SyInput, SyPort> {
   // Whether the plan found the input at unity (SyModule::prepareLiveInputs) when its inputs last
   // changed.
   bool planAtUnity = false;
-  // Whether the module's block compute reads it once per block whatever its mode (BlockReads):
-  // so counts every input until its class's table says otherwise.
+  // Whether the module's block compute reads it once per block, or every frame, whatever its mode
+  // (BlockReads): so counts every input until its class's table says otherwise.
   bool readOncePerBlock = true;
+  bool readEveryFrame = true;
   // Whether a run of per-sample frames (graph/SampleRun) forced it to be read frame by frame for
   // its compute, and has to give the setting back after.
   bool runForced = false;

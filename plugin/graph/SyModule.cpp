@@ -230,6 +230,7 @@ void SyModule::declareInputs(std::span<const PortSpec> specs, BlockReads reads) 
     if (in == nullptr) continue;
     in->setNumChannels(int32_t(s.numChannels));
     in->readOncePerBlock = reads.once(index);
+    in->readEveryFrame = reads.every(index);
   }
 }
 

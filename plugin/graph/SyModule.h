@@ -54,28 +54,34 @@ constexpr bool syPortsAre(const Row (&table)[N], const PortName (&ports)[M]) {
   return true;
 }
 
-// Which inputs a class's block compute (doCalcBlock) reads once per block whatever the input's
-// mode or forcing: their buffer's first cell, as a filter that sets its coefficients once per
-// block does. Every other input it reads as block evaluation prepares it: each frame where the
-// input is sample-exact or forced, the block's single value otherwise. The evaluations that
-// compute a module's frames in one block where the plain evaluation steps them one by one (runs
-// of per-sample frames, graph/SampleRun) rest on this: where an input read once per block has
-// wires, its value may change from frame to frame, and the block compute would not see it.
-// Every class that declares its inputs from a table says it, next to the table:
+// How a class's block compute (doCalcBlock) reads its inputs where that is not as block
+// evaluation prepares them (each frame where the input is sample-exact or forced, the block's
+// single value otherwise): the inputs it reads once per block whatever their mode or forcing
+// (their buffer's first cell, as a filter that sets its coefficients once per block does), and
+// those it reads frame by frame whatever their mode (a signal the equaliser filters). The
+// evaluations that compute a module's frames in one block where the plain evaluation steps them
+// one by one (runs of per-sample frames, graph/SampleRun) rest on this: where an input read once
+// per block has wires, its value may change from frame to frame, which the block compute would
+// not see; and an input read every frame must hold its value in every frame. Every class that
+// declares its inputs from a table says it, next to the table:
 //
-//   // Read once per block, whatever their mode.
-//   constexpr BlockReads kBlockReads = syReadOncePerBlock({kFreq, kGain});
+//   // What the block compute reads once per block, and every frame, whatever the mode.
+//   constexpr BlockReads kBlockReads = syBlockReads({kFreq, kGain}, {kSmp});
 //
-// and an input declared otherwise (addInput) counts as read once per block: the safe reading.
+// or kSyReadsAsPrepared; an input declared otherwise (addInput) counts as read both ways, the
+// safe reading.
 struct BlockReads {
   uint64_t oncePerBlock = 0;  // bit i: input i
+  uint64_t everyFrame = 0;
   constexpr bool once(uint32_t input) const { return input >= 64 || ((oncePerBlock >> input) & 1) != 0; }
+  constexpr bool every(uint32_t input) const { return input >= 64 || ((everyFrame >> input) & 1) != 0; }
 };
 
-// The inputs named, read once per block.
-constexpr BlockReads syReadOncePerBlock(std::initializer_list<uint32_t> inputs) {
+constexpr BlockReads syBlockReads(std::initializer_list<uint32_t> oncePerBlock,
+                                  std::initializer_list<uint32_t> everyFrame = {}) {
   BlockReads r;
-  for (uint32_t i : inputs) r.oncePerBlock |= i < 64 ? uint64_t(1) << i : 0;
+  for (uint32_t i : oncePerBlock) r.oncePerBlock |= i < 64 ? uint64_t(1) << i : 0;
+  for (uint32_t i : everyFrame) r.everyFrame |= i < 64 ? uint64_t(1) << i : 0;
   return r;
 }
 

@@ -58,7 +58,8 @@ constexpr BankTexts kBankTexts = makeBankTexts();
 constexpr auto kInputs = [] {
   std::array<PortSpec, kBank> rows{};
   for (uint32_t k = 0; k < kBank; ++k)
-    rows[k] = {kBankTexts.names[k], SYPORT_MODE_BE, 0.0f, 1.0f, 0.0f, {kBankTexts.inputMeanings[k], "value"}};
+    rows[k] = {kBankTexts.names[k], SYPORT_MODE_BE, 0.0f, 1.0f, 0.0f,
+               {.meaning = kBankTexts.inputMeanings[k], .unit = "value", .channelGroup = k + 1}};
   return rows;
 }();
 
@@ -66,7 +67,8 @@ constexpr auto kInputs = [] {
 constexpr auto kOutputs = [] {
   std::array<OutputSpec, kBank> rows{};
   for (uint32_t k = 0; k < kBank; ++k)
-    rows[k] = {kBankTexts.names[k], SYPORT_MODE_BE, {kBankTexts.outputMeanings[k], "value"}};
+    rows[k] = {kBankTexts.names[k], SYPORT_MODE_BE,
+               {.meaning = kBankTexts.outputMeanings[k], .unit = "value", .channelGroup = k + 1}};
   return rows;
 }();
 

@@ -24,17 +24,6 @@ void SyPort::setName(KRO_Object* text) {
   if (name != nullptr) name->kroCopy(text);
 }
 
-// An unconnected input delivers level x resetValue + offset: the per-sample plan forms it again.
-void SyPort::setLevel(float x) {
-  level = x;
-  SyPullPlan::inputsChanged();
-}
-
-void SyPort::setOffset(float x) {
-  offset = x;
-  SyPullPlan::inputsChanged();
-}
-
 void SyPort::setNumChannels(int32_t n) {
   // Read as unsigned, so a negative count is a large one: a port carries at most two channels.
   const uint32_t u = uint32_t(n);
@@ -45,18 +34,7 @@ void SyPort::setNumChannels(int32_t n) {
 PLEXA_CLASS_INFO(SyPort,
                  plexa::methodTable(plexa::method<&SyPort::getName>("getName"),
                                     plexa::method<&SyPort::setName>("setName"),
-                                    plexa::method<&SyPort::setLevel>("setLevel"),
-                                    plexa::method<&SyPort::getLevel>("getLevel"),
-                                    plexa::method<&SyPort::setOffset>("setOffset"),
-                                    plexa::method<&SyPort::getOffset>("getOffset"),
-                                    plexa::method<&SyPort::setMinLevel>("setMinLevel"),
-                                    plexa::method<&SyPort::getMinLevel>("getMinLevel"),
-                                    plexa::method<&SyPort::setMaxLevel>("setMaxLevel"),
-                                    plexa::method<&SyPort::getMaxLevel>("getMaxLevel"),
-                                    plexa::method<&SyPort::setMinOffset>("setMinOffset"),
-                                    plexa::method<&SyPort::getMinOffset>("getMinOffset"),
-                                    plexa::method<&SyPort::setMaxOffset>("setMaxOffset"),
-                                    plexa::method<&SyPort::getMaxOffset>("getMaxOffset"),
+                                    SY_LEVEL_RANGE_METHODS(SyPort),
                                     plexa::method<&SyPort::setNumChannels>("setNumChannels"),
                                     plexa::method<&SyPort::getNumChannels>("getNumChannels"),
                                     plexa::method<&SyPort::setMode>("setMode"),

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "graph/SyLevelRange.h"
 #include "script/ScriptClass.h"
 
 class SyModule;
@@ -15,7 +16,7 @@ enum : int32_t {
   SYPORT_MODE_BE = 1,  // one value per block
 };
 
-class SyPort : public plexa::ScriptClass<SyPort, KRO_Object> {
+class SyPort : public plexa::ScriptClass<SyPort, SyLevelRange> {
  public:
   static const plexa::ClassInfo& classInfo(plexa::ClassTag<SyPort>);
 
@@ -30,18 +31,8 @@ class SyPort : public plexa::ScriptClass<SyPort, KRO_Object> {
   // --- script methods ----------------------------------------------------------------------------
   KRO_String* getName() { return name; }
   void setName(KRO_Object* text);
-  void setLevel(float x);
-  float getLevel() { return level; }
-  void setOffset(float x);
-  float getOffset() { return offset; }
-  void setMinLevel(float x) { minLevel = x; }
-  float getMinLevel() { return minLevel; }
-  void setMaxLevel(float x) { maxLevel = x; }
-  float getMaxLevel() { return maxLevel; }
-  void setMinOffset(float x) { minOffset = x; }
-  float getMinOffset() { return minOffset; }
-  void setMaxOffset(float x) { maxOffset = x; }
-  float getMaxOffset() { return maxOffset; }
+  // setLevel ... getMaxOffset: SyLevelRange's. An input's level applies after its wires' sum; an
+  // output's is applied by its module.
   void setNumChannels(int32_t n);
   int32_t getNumChannels() { return int32_t(numChannels); }
   void setMode(int32_t m) { mode = m; }
@@ -50,8 +41,6 @@ class SyPort : public plexa::ScriptClass<SyPort, KRO_Object> {
 
   // --- fields ------------------------------------------------------------------------------------
   KRO_String* name = nullptr;  // owned
-  float level = 1.0f;          // input: after the connection sum; output: applied by the module
-  float offset = 0.0f;         // added after level
   SyModule* module = nullptr;  // the owner, not owned
   int32_t mode = SYPORT_MODE_SE;
   float* buffer = nullptr;  // kBufferSize samples, owned
@@ -59,10 +48,4 @@ class SyPort : public plexa::ScriptClass<SyPort, KRO_Object> {
   float* keptBuffer = nullptr;
   float value[2] = {0.0f, 0.0f};
   uint32_t numChannels = 1;  // 0, 1 or 2
-
-  // Range hints for user interfaces; nothing limits level or offset by them.
-  float minLevel = 0.0f;
-  float maxLevel = 2.0f;
-  float minOffset = -1.0f;
-  float maxOffset = 1.0f;
 };

@@ -7,10 +7,10 @@ namespace {
 
 // name      mode            min    max   reset
 constexpr PortSpec kInputs[] = {
-    {"smp1",   SYPORT_MODE_SE, -1.0f, 1.0f, 0.0f, {"signal 1, mono or stereo", "signal"}},
-    {"smp2",   SYPORT_MODE_SE, -1.0f, 1.0f, 0.0f, {"signal 2, mono or stereo", "signal"}},
-    {"smp3",   SYPORT_MODE_SE, -1.0f, 1.0f, 0.0f, {"signal 3, mono or stereo", "signal"}},
-    {"smp4",   SYPORT_MODE_SE, -1.0f, 1.0f, 0.0f, {"signal 4, mono or stereo", "signal"}},
+    {"smp1",   SYPORT_MODE_SE, -1.0f, 1.0f, 0.0f, {.meaning = "signal 1, mono or stereo", .unit = "signal", .channelGroup = 1}},
+    {"smp2",   SYPORT_MODE_SE, -1.0f, 1.0f, 0.0f, {.meaning = "signal 2, mono or stereo", .unit = "signal", .channelGroup = 1}},
+    {"smp3",   SYPORT_MODE_SE, -1.0f, 1.0f, 0.0f, {.meaning = "signal 3, mono or stereo", .unit = "signal", .channelGroup = 1}},
+    {"smp4",   SYPORT_MODE_SE, -1.0f, 1.0f, 0.0f, {.meaning = "signal 4, mono or stereo", .unit = "signal", .channelGroup = 1}},
     {"level1", SYPORT_MODE_BE, 0.0f,  2.0f, 1.0f,
      {"level of signal 1 (at most 16 either way)", "factor"}},
     {"level2", SYPORT_MODE_BE, 0.0f,  2.0f, 1.0f, {"level of signal 2", "factor"}},

@@ -8,7 +8,8 @@ namespace {
 // name   mode            min    max   reset
 constexpr PortSpec kInputs[] = {
     {"smp", SYPORT_MODE_SE, -1.0f, 1.0f, 0.0f,
-     {"the signal; a stereo one keeps its sides (its left takes the left gain)", "signal"}},
+     {.meaning = "the signal; a stereo one keeps its sides (its left takes the left gain)", .unit = "signal",
+      .channelGroup = 1}},
     {"pan", SYPORT_MODE_SE, -1.0f, 1.0f, 0.0f,
      {"position: -1 left, 0 centre (each side -3 dB), 1 right; left gain sin((1 - pan) pi/4), "
       "right sin((1 + pan) pi/4)", "-1 .. 1"}},

@@ -9,10 +9,10 @@ constexpr KRO_Setting kSettings[] = {{"Linear", 1}};
 
 // name    mode            min    max   reset
 constexpr PortSpec kInputs[] = {
-    {"smp",  SYPORT_MODE_SE, -1.0f, 1.0f, 0.0f, {"the signal", "signal"}},
+    {"smp",  SYPORT_MODE_SE, -1.0f, 1.0f, 0.0f, {.meaning = "the signal", .unit = "signal", .channelGroup = 1}},
     {"cv",   SYPORT_MODE_SE, 0.0f,  1.0f, 1.0f,
-     {"the control, limited to 0 .. 1: with setLinear(1) a factor, with setLinear(0) -60 dB at 0+ "
-      "up to 0 dB at 1 (0 is silent)", "0 .. 1"}},
+     {.meaning = "the control, limited to 0 .. 1: with setLinear(1) a factor, with setLinear(0) -60 dB at 0+ "
+      "up to 0 dB at 1 (0 is silent)", .unit = "0 .. 1", .channelGroup = 1}},
     {"gain", SYPORT_MODE_BE, 0.0f,  2.0f, 1.0f,
      {"a fixed factor on top (at most 16 either way)", "factor"}},
 };

@@ -20,7 +20,9 @@ constexpr KRO_Setting kSettings[] = {{"EnableBlockMode", 0}, {"Level", 1}, {"Num
 // name    mode            min    max   reset  channels
 constexpr PortSpec kInputs[] = {
     {"smp", SYPORT_MODE_SE, -1.0f, 1.0f, 0.0f,
-     {"what is rendered, left and right (the module's setLevel scales it)", "signal"}, 2},
+     {.meaning = "what is rendered, left and right (the module's setLevel scales it)", .unit = "signal",
+      .channelGroup = 1},
+     2},
 };
 
 }  // namespace

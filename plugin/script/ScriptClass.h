@@ -71,11 +71,12 @@ class ScriptClass : public Base {
   }
 };
 
-// Marks every ancestor of T (its bases up to, not including, KRO_Object) in row `row`.
+// Marks every ancestor of T (its bases up to, not including, KRO_Object) in row `row`. A base
+// that is no script class of its own (it has no class identifier) is passed over.
 template <class T>
 void markAncestors(KRO_Host* host, uint32_t row) {
   if constexpr (!std::is_same_v<T, KRO_Object>) {
-    host->isa[row & 0xFF][T::sClassId & 0xFF] = 1;
+    if constexpr (requires { T::sClassId; }) host->isa[row & 0xFF][T::sClassId & 0xFF] = 1;
     markAncestors<typename T::ScriptBase>(host, row);
   }
 }

@@ -33,7 +33,8 @@ void SyModuleOscNoise1::doCalcBlock(uint32_t numFrames) {
 
 constexpr KRO_ClassNotes kNotes = syClassNotes(
     {.summary = "white noise, one independent generator per output channel (set the output's "
-                "channels to 2 for stereo)"},
+                "channels to 2 for stereo)",
+     .flags = KRO_NOTES_DRAWS_RANDOM},
     {}, kOutputs);
 
 PLEXA_CLASS_INFO(SyModuleOscNoise1, plexa::methodTable(), plexa::constantTable(), kNotes)

@@ -70,7 +70,8 @@ void SyModuleOscSHI::doCalcBlock(uint32_t numFrames) {
 
 constexpr KRO_ClassNotes kNotes = syClassNotes(
     {.summary = "smoothed random sample-and-hold: glides along a smooth curve from one random "
-                "value to the next"},
+                "value to the next",
+     .flags = KRO_NOTES_DRAWS_RANDOM},
     kInputs, kOutputs);
 
 PLEXA_CLASS_INFO(SyModuleOscSHI, plexa::methodTable(), plexa::constantTable(), kNotes)

@@ -35,7 +35,12 @@ void SyModuleOscSawDSFBLIT::doCalcBlock(uint32_t numFrames) {
 
 constexpr KRO_ClassNotes kNotes = syClassNotes(
     {.summary = "band-limited sawtooth: no harmonics above half the mix rate; the frequency is "
-                "kept within 10 Hz .. half the mix rate",
+                "kept within 10 Hz .. half the mix rate. After a reset or a sync restart its leaky "
+                "integrator starts from 0 at the cycle start, where the settled wave is at the low end "
+                "of its ramp: a fresh saw sits about half its span low (a thump) and settles over about "
+                "1600 samples, the integrator's leak. Started half a cycle in (phase input 0.5), where "
+                "the settled wave passes 0, it is settled from its first sample (as the host's "
+                "instruments start their voices' saws)",
      .flags = KRO_NOTES_SETTINGS_COMPLETE,
      .picture = "period"},
     kInputs, kPhaseOscOutputs);

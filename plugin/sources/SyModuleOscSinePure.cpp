@@ -20,10 +20,9 @@ const FrameRun kFrameRun = {
     [](SyModule* m, uint32_t numFrames) { static_cast<SyModuleOscSinePure*>(m)->runFrames(numFrames); },
 };
 
-// Read once per block by the block compute, whatever their mode.
-constexpr BlockReads kBlockReads = syReadOncePerBlock({SyModuleOscSinePure::kVolume,
-                                                       SyModuleOscSinePure::kPitch,
-                                                       SyModuleOscSinePure::kPhase});
+// What the block compute reads once per block, whatever the mode.
+constexpr BlockReads kBlockReads = syBlockReads({SyModuleOscSinePure::kVolume, SyModuleOscSinePure::kPitch,
+                                                 SyModuleOscSinePure::kPhase});
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include "abi/KRO_Helpers.h"
 #include "graph/PortNotes.h"
 #include "graph/SyBlockPath.h"
+#include "graph/SyParameters.h"
 
 namespace {
 
@@ -25,6 +26,13 @@ constexpr OutputSpec kOutputs[] = {
     {"smp", SYPORT_MODE_SE, {"the sample, left and right", "signal"}, 2},
     {"pos", SYPORT_MODE_SE,
      {"the position as a fraction of the array, 0 while nothing plays", "0 .. 1"}},
+};
+
+// The kernel's settings, from these inputs in this order.
+constexpr SyParameter<SamplerKernel> kParameters[] = {
+    {SyModuleSampler::kSpeed, &SamplerKernel::setSpeed},
+    {SyModuleSampler::kStart, &SamplerKernel::setStart},
+    {SyModuleSampler::kEnd, &SamplerKernel::setEnd},
 };
 
 }  // namespace
@@ -50,17 +58,10 @@ void SyModuleSampler::setSamples(KRO_Object* array) {
   kernel.setSamples(fa->elements, fa->numElements / 2);
 }
 
-void SyModuleSampler::setControls(bool fromBuffers) {
-  auto at = [&](uint32_t i) { return fromBuffers ? inputs[i]->buffer[0] : inputs[i]->value[0]; };
-  kernel.setSpeed(at(kSpeed));
-  kernel.setStart(at(kStart));
-  kernel.setEnd(at(kEnd));
-}
-
 // The stereo output takes the frame's two channels (a mono one the left); the position output
 // takes the position on every channel it has.
 void SyModuleSampler::doCalc(uint32_t steps) {
-  setControls(false);
+  sySetParameters<kParameters>(*this, kernel, false);
   const SamplerKernel::Frame y = kernel.process(inputs[kTrigger]->value[0], steps);
   SyOutput* smp = outputs[kOutSmp];
   SyOutput* pos = outputs[kOutPos];
@@ -78,7 +79,7 @@ void SyModuleSampler::doCalcBlock(uint32_t numFrames) {
     defaultBlockCompute(numFrames);
     return;
   }
-  setControls(true);
+  sySetParameters<kParameters>(*this, kernel, true);
   const SyFrameRead trigger = syFrames(inputs[kTrigger], 0);
   const OutputScale smpScale = syScale(smp), posScale = syScale(pos);
   for (uint32_t f = 0; f < numFrames; ++f) {

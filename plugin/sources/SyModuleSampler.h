@@ -34,7 +34,4 @@ class SyModuleSampler : public plexa::ScriptClass<SyModuleSampler, SyModule> {
   int32_t getLoop() { return kernel.loop ? 1 : 0; }
 
   SamplerKernel kernel;
-
- private:
-  void setControls(bool fromBuffers);
 };

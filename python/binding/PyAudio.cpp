@@ -44,6 +44,7 @@ class Sink {
     stats["frames"] = sink_.frames();
     stats["peak"] = pair(sink_.stats(0).peak, sink_.stats(1).peak);
     stats["rms"] = pair(sink_.stats(0).rms, sink_.stats(1).rms);
+    stats["float_file"] = sink_.floatFile();
     return stats;
   }
 
@@ -70,11 +71,12 @@ py::tuple loadSamples(const std::string& path) {
 
 }  // namespace
 
-void addAudioFunctions(py::module_& m) {
-  py::class_<Sink>(m, "Sink")
-      .def(py::init<const std::string&, const std::string&, int, uint64_t, double>())
-      .def("write", &Sink::write)
-      .def("close", &Sink::close);
+void addAudioFunctions(py::module_& module) {
+  LockedModule m{module};
+  py::class_<Sink>(module, "Sink")
+      .def(py::init<const std::string&, const std::string&, int, uint64_t, double>(), py::call_guard<PluginLock>())
+      .def("write", &Sink::write, py::call_guard<PluginLock>())
+      .def("close", &Sink::close, py::call_guard<PluginLock>());
   m.def("loadsamples", &loadSamples);
 }
 

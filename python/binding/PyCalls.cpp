@@ -188,7 +188,7 @@ py::object valueResult(PythonHost& h, KRO_Value& v) {
   }
 }
 
-py::object callMethod(size_t methodId, py::handle self, py::tuple args) {
+py::object callMethod(size_t methodId, py::handle self, py::tuple args, bool releaseGil) {
   PythonHost& h = PythonHost::get();
   if (methodId >= h.methods().size()) fail(ScriptError::Kind::General, "plexa: no such method number");
   const MethodMeta& m = *h.methods()[methodId];
@@ -213,7 +213,14 @@ py::object callMethod(size_t methodId, py::handle self, py::tuple args) {
 
   switch (m.returnType) {
     case KRO_TYPE_VOID:
-      reinterpret_cast<KRO_WrapperVoid>(m.address)(object, cellPtr);
+      if (releaseGil) {
+        // The plugin computes without Python: other Python threads run meanwhile (the caller
+        // holds the plugin lock, so no other call reaches the plugin).
+        py::gil_scoped_release released;
+        reinterpret_cast<KRO_WrapperVoid>(m.address)(object, cellPtr);
+      } else {
+        reinterpret_cast<KRO_WrapperVoid>(m.address)(object, cellPtr);
+      }
       return py::none();
     case KRO_TYPE_INT: return py::int_(reinterpret_cast<KRO_WrapperInt>(m.address)(object, cellPtr));
     case KRO_TYPE_FLOAT:

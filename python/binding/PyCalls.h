@@ -23,8 +23,9 @@ bool toInt32(py::handle value, int32_t* out);
 // A number (bool, int, float, NumPy scalar) as a double; false for anything else.
 bool toDouble(py::handle value, double* out);
 
-// Calls method number `methodId` on `self` with `args`.
-py::object callMethod(size_t methodId, py::handle self, py::tuple args);
+// Calls method number `methodId` on `self` with `args`; with releaseGil a method without a
+// result runs with the GIL released (the caller holds the plugin lock).
+py::object callMethod(size_t methodId, py::handle self, py::tuple args, bool releaseGil = false);
 // A result object: None for null, a str for a host string, else a handle.
 py::object resultObject(PythonHost& h, KRO_Object* o);
 // A KRO_Value as the matching Python value; what the value owns becomes the Python code's.

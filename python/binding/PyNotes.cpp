@@ -30,6 +30,7 @@ py::dict port(const char* name, int32_t mode, uint32_t channels, const KRO_PortN
   d["channels"] = channels;
   d["meaning"] = n.meaning != nullptr ? py::object(py::str(n.meaning)) : py::object(py::none());
   d["unit"] = n.unit != nullptr ? py::object(py::str(n.unit)) : py::object(py::none());
+  d["channel_group"] = n.channelGroup;
   py::dict choices;
   for (const KRO_Choice* c = n.choices; c != nullptr && c->name != nullptr; ++c) choices[c->name] = number(c->value);
   d["choices"] = choices;
@@ -95,7 +96,8 @@ py::object portUnit(const std::string& className, const std::string& input, doub
 
 }  // namespace
 
-void addNotesFunctions(py::module_& m) {
+void addNotesFunctions(py::module_& module) {
+  LockedModule m{module};
   m.def("class_notes", &classNotes);
   m.def("port_unit", &portUnit);
 }

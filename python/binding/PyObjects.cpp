@@ -228,7 +228,8 @@ std::string describePage(const std::string& className) {
 
 }  // namespace
 
-void addObjectFunctions(py::module_& m) {
+void addObjectFunctions(py::module_& module) {
+  LockedModule m{module};
   m.def("new", [](const std::string& className) {
     PythonHost& h = PythonHost::get();
     const lua::ClassMeta& c = checkClass(h, className, "plexa.new");
@@ -238,6 +239,10 @@ void addObjectFunctions(py::module_& m) {
     return h.wrap(o);
   });
   m.def("call", [](size_t methodId, py::handle self, py::args args) { return callMethod(methodId, self, args); });
+  // The same for a method that computes at length (a render): other Python threads run meanwhile.
+  m.def("call_released", [](size_t methodId, py::handle self, py::args args) {
+    return callMethod(methodId, self, args, true);
+  });
   m.def("class_info", &classInfo);
   m.def("describe_page", &describePage);
   m.def("constants", [] {

@@ -72,6 +72,11 @@ std::vector<std::string> shapeOf(const lua::ClassCatalog& catalog) {
 
 }  // namespace
 
+std::recursive_mutex& pluginMutex() {
+  static std::recursive_mutex mutex;
+  return mutex;
+}
+
 PythonHost& PythonHost::get() {
   if (gHost == nullptr || gHost->catalog_ == nullptr) fail(ScriptError::Kind::General, "plexa: the plugin is not loaded");
   return *gHost;

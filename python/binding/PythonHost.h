@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -45,6 +46,35 @@ struct ScriptError : std::runtime_error {
 };
 
 [[noreturn]] inline void fail(ScriptError::Kind kind, const std::string& message) { throw ScriptError(kind, message); }
+
+// The plugin's library-wide state (the shared random source, the render tick) and the host's
+// registry are one per process and unsynchronised, so the plugin is called from one thread at a
+// time. A render releases the GIL while the plugin computes (other Python threads run meanwhile),
+// holding this lock instead; every other call into the binding takes it too, waiting for it
+// without the GIL. Recursive: a call may come back into the binding through Python on its thread.
+std::recursive_mutex& pluginMutex();
+
+struct PluginLock {
+  PluginLock() {
+    if (!pluginMutex().try_lock()) {
+      py::gil_scoped_release released;
+      pluginMutex().lock();
+    }
+  }
+  ~PluginLock() { pluginMutex().unlock(); }
+  PluginLock(const PluginLock&) = delete;
+  PluginLock& operator=(const PluginLock&) = delete;
+};
+
+// m.def with the plugin lock held for the call.
+struct LockedModule {
+  py::module_& m;
+  template <typename F>
+  LockedModule& def(const char* name, F&& f) {
+    m.def(name, std::forward<F>(f), py::call_guard<PluginLock>());
+    return *this;
+  }
+};
 
 class PythonHost {
  public:

@@ -72,8 +72,9 @@ PYBIND11_MODULE(_plexa, m) {
       .def_property_readonly("_address", [](const Handle& h) { return reinterpret_cast<uintptr_t>(h.object); })
       .def_property_readonly("_class_id", [](const Handle& h) { return h.classId; });
 
-  m.def("load", [](const std::string& path) { PythonHost::load(path); });
-  m.def("loaded", [] {
+  plexa::python::LockedModule locked{m};
+  locked.def("load", [](const std::string& path) { PythonHost::load(path); });
+  locked.def("loaded", [] {
     try {
       PythonHost::get();
       return true;
@@ -81,14 +82,14 @@ PYBIND11_MODULE(_plexa, m) {
       return false;
     }
   });
-  m.def("plugin_path", [] { return PythonHost::get().pluginPath(); });
-  m.def("set_types", [](py::dict plugin, py::dict builtin) { PythonHost::get().setTypes(plugin, builtin); });
-  m.def("clear", [] { PythonHost::get().clear(); });
-  m.def("restart", [] { PythonHost::get().restart(); });
-  m.def("shutdown", [] { PythonHost::shutdown(); });
-  m.def("live_objects", [] { return PythonHost::get().host().objects().liveCount(); });
-  m.def("plugin_objects", [] { return PythonHost::get().pluginObjectCount(); });
-  m.def("describe_value", [](py::handle v) { return plexa::python::describeValue(v); });
+  locked.def("plugin_path", [] { return PythonHost::get().pluginPath(); });
+  locked.def("set_types", [](py::dict plugin, py::dict builtin) { PythonHost::get().setTypes(plugin, builtin); });
+  locked.def("clear", [] { PythonHost::get().clear(); });
+  locked.def("restart", [] { PythonHost::get().restart(); });
+  locked.def("shutdown", [] { PythonHost::shutdown(); });
+  locked.def("live_objects", [] { return PythonHost::get().host().objects().liveCount(); });
+  locked.def("plugin_objects", [] { return PythonHost::get().pluginObjectCount(); });
+  locked.def("describe_value", [](py::handle v) { return plexa::python::describeValue(v); });
 
   plexa::python::addObjectFunctions(m);
   plexa::python::addNotesFunctions(m);

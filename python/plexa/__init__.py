@@ -26,6 +26,7 @@ else the one in the build folder the package was built in.
 import atexit as _atexit
 import contextlib as _contextlib
 import os as _os
+import sys as _sys
 import types as _types_module
 
 from . import _plexa
@@ -48,6 +49,7 @@ if not _plexa.loaded():
     _atexit.register(_plexa.shutdown)
 
 from . import _objects, _patch  # noqa: E402
+from . import _channels  # noqa: E402
 
 _infos = _plexa.class_info()
 _classes = _objects.build_classes(_infos)
@@ -55,7 +57,9 @@ _plexa.set_types({info["id"]: _classes[info["name"]] for info in _infos}, _objec
 _patch._set_class_names(_classes)
 
 #: Every plugin class as a Python class (for isinstance and help), by name.
-types = _types_module.SimpleNamespace(**_classes)
+types = _types_module.ModuleType("plexa.types", "Every plugin class as a Python class, by name.")
+types.__dict__.update(_classes)
+_sys.modules["plexa.types"] = types  # import plexa.types, and a stub (types.pyi) beside it
 Object = _objects.Object
 FloatArray = _objects.FloatArray
 #: Every class constant by name: plexa.const.SYINPUT_CLAMP_TANH.
@@ -68,6 +72,11 @@ from ._time import (EventError, Envelope, Instrument, at, every, now, tail, temp
                     controlperiod, target, ramp, envelope, instrument, score, module, chain)
 from . import _time  # noqa: E402
 from ._describe import describe  # noqa: E402
+from . import _choices  # noqa: E402
+
+#: The named values of the inputs that choose between a few things:
+#: plexa.choices.SyModuleFltBiquadRBJ.type.highpass is 1.
+choices = _choices.build(_classes)
 from ._batch import GuardError, WorkerError, as_completed, batch, imap  # noqa: E402
 
 
@@ -81,6 +90,7 @@ def clear():
     _plexa.clear()
     _patch.session.__init__()
     _time.forget()
+    _channels.clear()
 
 
 def restart():

@@ -34,9 +34,16 @@ class Object(_plexa.Handle):
     def __getattr__(self, name):
         if name.startswith("__") and name.endswith("__"):
             raise AttributeError(name)
-        _plexa.no_method(self, name, [n for n in self._builtin_methods if not n.startswith("_")])
+        if ports is not None:
+            found = ports.get(self, name)
+            if found is not MISSING:
+                return found
+        _plexa.no_method(self, name, [n for n in self._builtin_methods if not n.startswith("_")] +
+                         (ports.names(self) if ports is not None else []))
 
     def __setattr__(self, name, value):
+        if ports is not None and ports.set(self, name, value):
+            return
         raise _plexa.ArgumentError(
             "cannot set the string \"%s\" on a %s: objects are changed through their methods"
             % (name, _plexa.classname(self)))
@@ -45,12 +52,62 @@ class Object(_plexa.Handle):
         cls = _plexa.classname(self)
         if not _plexa.alive(self):
             return "<%s (deleted)>" % cls
+        if ports is not None:
+            text = ports.summary(self)
+            if text:
+                return "<%s %s>" % (cls, text)
         return "<%s at 0x%x>" % (cls, self._address)
+
+    def _repr_html_(self):
+        """A notebook shows the object and its class page."""
+        import html
+
+        from ._describe import page_text
+
+        cls = _plexa.classname(self)
+        if not _plexa.alive(self):
+            return "<pre>%s</pre>" % html.escape(repr(self))
+        return "<details><summary><code>%s</code></summary><pre>%s</pre></details>" % (
+            html.escape(repr(self)), html.escape(page_text(cls)))
 
     _builtin_methods = ()
 
     def __dir__(self):
-        return sorted(n for n in dir(type(self)) if not n.startswith("_"))
+        names = [n for n in dir(type(self)) if not n.startswith("_")]
+        if ports is not None and _plexa.alive(self):
+            names += ports.names(self)
+        return sorted(set(names))
+
+
+# What a module's ports look like as attributes (module.freq, module.inputs): the package's
+# patch layer sets it, since only it may know which objects are modules.
+ports = None
+MISSING = object()
+
+
+# A parameter or result type of the meta-data as a Python annotation.
+_ANNOTATIONS = {"int": "int", "float": "float", "object": "Object | None", "value": "int | float | str | Object | None",
+                "void": "None"}
+
+
+def annotation(type_name):
+    """The annotation of a meta-data type: int, float, an object (by its class when the method
+    names one; a String parameter also takes a Python str), any value."""
+    if type_name in _ANNOTATIONS:
+        return _ANNOTATIONS[type_name]
+    if type_name == "String":
+        return "str | String"
+    return type_name + " | None"
+
+
+def signature_of(info):
+    """The method's real signature: positional parameters named by their type, annotated."""
+    import inspect
+
+    params = [inspect.Parameter("self", inspect.Parameter.POSITIONAL_ONLY)]
+    for k, t in enumerate(info["params"], 1):
+        params.append(inspect.Parameter("arg%d" % k, inspect.Parameter.POSITIONAL_ONLY, annotation=annotation(t)))
+    return inspect.Signature(params, return_annotation=annotation(info["result"]))
 
 
 def _make_method(method_id, info):
@@ -59,6 +116,8 @@ def _make_method(method_id, info):
     def method(self, *args):
         return call(method_id, self, *args)
 
+    method._method_id = method_id
+    method.__signature__ = signature_of(info)
     method.__name__ = info["name"]
     method.__qualname__ = info["owner"] + "." + info["name"]
     method.__doc__ = "%s(%s) -> %s%s" % (

@@ -2,7 +2,7 @@
 clear errors. Like the Lua host's prelude, this code may name the plugin's classes and methods;
 the binding underneath knows none of them."""
 
-from . import _plexa
+from . import _channels, _plexa
 
 ArgumentError = _plexa.ArgumentError
 BadValueError = _plexa.BadValueError
@@ -183,6 +183,7 @@ def connect(source, output, target, input, level=None):
     wire = into.connect(source, index)
     if wire is None:
         raise BadValueError("plexa.connect refused: " + why_refused(source, index))
+    _channels.follow(source, index, into)
     if level is not None:
         wire.setLevel(level)
     return wire
@@ -203,3 +204,181 @@ def samples(player, frames):
     fa = _plexa.floatarray(a)
     player.setSamples(fa)
     return fa
+
+
+# --- ports as attributes ---------------------------------------------------------------------------
+
+def _port_names(module, outputs):
+    count = module.getNumOutputs() if outputs else module.getNumInputs()
+    get = module.getOutputById if outputs else module.getInputById
+    return [get(i).getName() or "" for i in range(count)]
+
+
+def _find_port(module, name, outputs):
+    """The port named `name`, compared by index (no host string is made for the name), or None."""
+    count = module.getNumOutputs() if outputs else module.getNumInputs()
+    get = module.getOutputById if outputs else module.getInputById
+    for i in range(count):
+        p = get(i)
+        if p.getName() == name:
+            return p
+    return None
+
+
+def _source_of(value):
+    """(module, output index) for a module (its first output), an output port or (module, output)."""
+    if is_module(value):
+        return value, 0
+    if _known("SyOutput") and _plexa.classname(value) is not None and _plexa.isa(value, "SyOutput"):
+        module = value.getModule()
+        for i in range(module.getNumOutputs()):
+            if module.getOutputById(i) == value:
+                return module, i
+    if isinstance(value, tuple) and len(value) == 2 and is_module(value[0]):
+        p = port(value[0], value[1], True, "plexa")
+        return _source_of(p)
+    return None
+
+
+def _set_input(module, inp, value, context):
+    """A number sets the input's reset value; a module or an output wires it in (as
+    plexa.connect does)."""
+    import numbers
+
+    if isinstance(value, numbers.Real) and not isinstance(value, bool):
+        inp.setResetValue(value)
+        return
+    source = _source_of(value)
+    if source is None:
+        raise ArgumentError("%s: the input '%s' of the %s takes a number (its reset value) or a module or output "
+                            "to wire in, got %s" % (context, inp.getName(), _plexa.classname(module),
+                                                    describe_value(value)))
+    if inp.connect(source[0], source[1]) is None:
+        raise BadValueError("%s refused: %s" % (context, why_refused(source[0], source[1])))
+    _channels.follow(source[0], source[1], inp)
+
+
+class Ports:
+    """module.inputs or module.outputs: the ports by name (ports.freq, ports["freq"]) or index
+    (ports[0]), in order when iterated; for inputs, ports.freq = 1000 or = source sets them as
+    module.freq = ... does."""
+
+    __slots__ = ("_module", "_outputs")
+
+    def __init__(self, module, outputs):
+        object.__setattr__(self, "_module", module)
+        object.__setattr__(self, "_outputs", outputs)
+
+    def _kind(self):
+        return "output" if object.__getattribute__(self, "_outputs") else "input"
+
+    def __getattr__(self, name):
+        if name.startswith("__") and name.endswith("__"):
+            raise AttributeError(name)
+        return self[name]
+
+    def __getitem__(self, key):
+        module = object.__getattribute__(self, "_module")
+        outputs = object.__getattribute__(self, "_outputs")
+        if isinstance(key, str):
+            found = _find_port(module, key, outputs)
+            if found is not None:
+                return found
+        return port(module, key, outputs, "%s.%ss" % (_plexa.classname(module), self._kind()))
+
+    def __setattr__(self, name, value):
+        module = object.__getattribute__(self, "_module")
+        if object.__getattribute__(self, "_outputs"):
+            raise ArgumentError("%s.outputs: an output is wired into an input, not set: other.input = %s"
+                                % (_plexa.classname(module), "module" if not name else "module." + name))
+        _set_input(module, self[name], value, "%s.inputs.%s" % (_plexa.classname(module), name))
+
+    def names(self):
+        return _port_names(object.__getattribute__(self, "_module"), object.__getattribute__(self, "_outputs"))
+
+    def __iter__(self):
+        module = object.__getattribute__(self, "_module")
+        outputs = object.__getattribute__(self, "_outputs")
+        count = module.getNumOutputs() if outputs else module.getNumInputs()
+        get = module.getOutputById if outputs else module.getInputById
+        return iter([get(i) for i in range(count)])
+
+    def __len__(self):
+        module = object.__getattribute__(self, "_module")
+        return module.getNumOutputs() if object.__getattribute__(self, "_outputs") else module.getNumInputs()
+
+    def __contains__(self, name):
+        return name in self.names()
+
+    def __dir__(self):
+        return self.names()
+
+    def __repr__(self):
+        return "<%ss of the %s: %s>" % (self._kind(), _plexa.classname(object.__getattribute__(self, "_module")),
+                                        ", ".join("'%s'" % n for n in self.names()) or "none")
+
+
+def _describe_input(inp):
+    wires = [inp.getConnectionById(k) for k in range(inp.getNumConnections())]
+    sources = [w.getModule() for w in wires]
+    shown = [_plexa.classname(m) for m in sources if m is not None]
+    if shown:
+        return "%s<-%s" % (inp.getName(), "+".join(shown))
+    return "%s=%.6g" % (inp.getName(), inp.getResetValue())
+
+
+class _PortAccess:
+    """What Object's attribute access asks: module.freq is its input 'freq' (else its output of
+    that name), module.freq = 1000 sets the input's reset value and module.freq = source wires it;
+    module.inputs and module.outputs list them."""
+
+    def get(self, obj, name):
+        if not is_module(obj):
+            return _objects.MISSING
+        if name == "inputs":
+            return Ports(obj, False)
+        if name == "outputs":
+            return Ports(obj, True)
+        found = _find_port(obj, name, False) or _find_port(obj, name, True)
+        return found if found is not None else _objects.MISSING
+
+    def set(self, obj, name, value):
+        if not is_module(obj):
+            return False
+        inp = _find_port(obj, name, False)
+        if inp is None:
+            if _find_port(obj, name, True) is not None:
+                raise ArgumentError("%s.%s is an output: wire it into an input instead (other.input = module.%s)"
+                                    % (_plexa.classname(obj), name, name))
+            return False
+        _set_input(obj, inp, value, "%s.%s" % (_plexa.classname(obj), name))
+        return True
+
+    def names(self, obj):
+        if not is_module(obj):
+            return []
+        return ["inputs", "outputs"] + [n for n in _port_names(obj, False) + _port_names(obj, True)
+                                        if n.isidentifier()]
+
+    def summary(self, obj):
+        if is_module(obj):
+            if _not_initialised(obj):
+                return "(no ports yet: call init())"
+            inputs = ", ".join(_describe_input(obj.getInputById(i)) for i in range(obj.getNumInputs()))
+            outputs = ", ".join(_port_names(obj, True))
+            return "inputs %s; outputs %s" % (inputs or "none", outputs or "none")
+        if _known("SyInput") and _plexa.isa(obj, "SyInput"):
+            module = obj.getModule()
+            owner = " of a %s" % _plexa.classname(module) if module is not None else ""
+            wires = obj.getNumConnections()
+            return "'%s'%s, reset %.6g, %d wire%s" % (obj.getName(), owner, obj.getResetValue(), wires,
+                                                     "" if wires == 1 else "s")
+        if _known("SyOutput") and _plexa.isa(obj, "SyOutput"):
+            module = obj.getModule()
+            return "'%s'%s" % (obj.getName(), " of a %s" % _plexa.classname(module) if module is not None else "")
+        return ""
+
+
+from . import _objects  # noqa: E402
+
+_objects.ports = _PortAccess()

@@ -9,11 +9,16 @@ import sys
 
 import numpy
 
-from . import _plexa
+from . import _channels, _plexa
 from ._patch import ArgumentError, BadValueError, describe_value, is_output
 
 CHUNK_FRAMES = 4 * 4096
 FORMATS = ("float", "pcm16", "pcm24")
+# The largest sample rate a file's header holds.
+MAX_RATE = 2 ** 31 - 1
+# More than this many seconds of audio only with force=True: a mistyped length, or an event far
+# later than meant, would otherwise run for days and fill the disk (or the memory).
+LONGEST_UNFORCED = 24 * 3600
 
 
 def _whole(v):
@@ -21,8 +26,9 @@ def _whole(v):
         math.isfinite(v) and v == math.floor(v)
 
 
-def frame_count(out, seconds, frames):
-    """The number of frames a render of `seconds` or `frames` makes."""
+def frame_count(out, seconds, frames, scheduled=None, force=False):
+    """The number of frames a render of `seconds` or `frames` makes; with neither, `scheduled`
+    (the events' length) if there is one, else 10 seconds. Every length passes the same checks."""
     mix = out.getMixRate()
     if frames is not None and seconds is not None:
         raise ArgumentError("plexa.render: give seconds or frames, not both")
@@ -31,14 +37,28 @@ def frame_count(out, seconds, frames):
             raise BadValueError("plexa.render: frames must be a whole number of frames (0 or more), got "
                                 + describe_value(frames))
         n = int(frames)
+        length = "%d frames" % n
+    elif seconds is None and scheduled is not None:
+        from . import _time
+        n = scheduled
+        length = "%.6g s (to the last event and the %.6g s tail)" % (n / mix, _time.tail())
     else:
+        if seconds is None:
+            seconds = 10
         if isinstance(seconds, bool) or not isinstance(seconds, (int, float, numpy.integer, numpy.floating)) \
                 or seconds != seconds or seconds < 0 or seconds == math.inf:
             raise BadValueError("plexa.render: seconds must be a number of seconds (0 or more), got "
                                 + describe_value(seconds))
         n = math.floor(seconds * mix + 0.5)
+        length = "%.6g s" % seconds
     if n > 2 ** 40:
-        raise BadValueError("plexa.render: %s is far too long to render" % (frames if frames is not None else seconds))
+        raise BadValueError("plexa.render: %s is far too long to render" % length)
+    span = n / mix
+    if span > LONGEST_UNFORCED and not force:
+        days, hours = int(span // 86400), (span % 86400) / 3600
+        when = "%d day%s %.1f hours" % (days, "" if days == 1 else "s", hours) if days >= 1 else "%.1f hours" % hours
+        raise BadValueError(("plexa.render: %s: %d frames at %g Hz are %s of audio (%.1f GB as float stereo), more "
+                             "than 24 hours; add force=True to render that much") % (length, n, mix, when, n * 8 / 1e9))
     return n
 
 
@@ -47,6 +67,55 @@ def _check_out(out):
         raise ArgumentError("plexa.render: expected a SyModuleOutFloatArray, got " + describe_value(out))
     if out.getNumInputs() == 0:
         raise BadValueError("plexa.render: the SyModuleOutFloatArray has no input yet: call its init() first")
+
+
+_warned = set()
+
+
+def _warn_once(text):
+    """Each warning once per run, on standard error, as the Lua host tells it."""
+    if text not in _warned:
+        _warned.add(text)
+        sys.stderr.write("plexa: warning: " + text + "\n")
+
+
+# Modules whose rate the code set itself (setMixRate), so that a render at the plugin's 8000 Hz
+# default is warned of only where nobody chose that rate, as in the Lua host.
+_rate_set = set()
+_DEFAULT_RATE = 8000
+
+
+def _track_rates():
+    import functools
+
+    module_class = sys.modules["plexa.types"].SyModule
+    set_mix_rate = module_class.setMixRate
+
+    @functools.wraps(set_mix_rate)
+    def setMixRate(self, *args):
+        _rate_set.add(self)
+        return set_mix_rate(self, *args)
+
+    module_class.setMixRate = setMixRate
+
+
+if "SyModule" in getattr(sys.modules.get("plexa.types"), "__dict__", {}):
+    _track_rates()
+
+
+def _warn_of_the_default_rate(out):
+    from ._patch import session
+
+    if session.mix_rate is None and out not in _rate_set and out.getMixRate() == _DEFAULT_RATE:
+        _warn_once("the output module runs at 8000 Hz, the plugin's default, because no mix rate was set: "
+                   "call plexa.mixrate(48000) before creating modules (or setMixRate on each)")
+
+
+def _over_full_scale(file, peak):
+    # A float file keeps samples beyond full scale, but a player or a conversion to integers
+    # clips them there: the render sounds other than it looked.
+    return ("%s peaks at %+.1f dBFS (%.4g), beyond full scale: players clip its float samples at 0 dBFS; "
+            "lower the level (out.setLevel)") % (file, 20 * math.log10(peak), peak)
 
 
 def _modules_reached(out):
@@ -94,7 +163,7 @@ def _shaped(result, channels_first, mono):
 
 
 def render(out, seconds=None, frames=None, block=None, file=None, format=None, rate=None, threads=None,
-           channels_first=False, mono=False, sample_rate=None, plain=None):
+           channels_first=False, mono=False, sample_rate=None, plain=None, force=False):
     """Renders a SyModuleOutFloatArray.
 
     Without `file`: answers a float32 NumPy array of shape (frames, 2). With `file` (a path whose
@@ -110,7 +179,7 @@ def render(out, seconds=None, frames=None, block=None, file=None, format=None, r
     `channels_first=True` gives the shape (2, frames) and `mono=True` the shape (frames,), the
     mean of the two channels (the channel itself when both are equal). `sample_rate` sets the mix
     rate of every module the output reaches first (they must share one rate: an error says which
-    differ).
+    differ). More than 24 hours of audio, however the length comes about, only with `force=True`.
     """
     from . import _time
 
@@ -129,16 +198,17 @@ def render(out, seconds=None, frames=None, block=None, file=None, format=None, r
         set_sample_rate(out, sample_rate)
 
     mix = out.getMixRate()
-    scheduled = _time.scheduled_frames(mix)  # with events: up to the last one plus the tail
-    if seconds is None and frames is None and scheduled is not None:
-        total = scheduled
-    else:
-        total = frame_count(out, 10 if seconds is None and frames is None else seconds, frames)
+    try:
+        scheduled = _time.scheduled_frames(mix)  # with events: up to the last one plus the tail
+    except OverflowError:  # an event so late that its frame is beyond every number
+        scheduled = math.inf
+    total = frame_count(out, seconds, frames, scheduled, force)
 
     if rate is None:
         rate = math.floor(mix + 0.5)
-    if not _whole(rate) or rate < 1:
-        raise BadValueError("plexa.render: rate must be a whole sample rate in Hz, got " + describe_value(rate))
+    if not _whole(rate) or rate < 1 or rate > MAX_RATE:
+        raise BadValueError("plexa.render: rate must be a whole sample rate in Hz from 1 to %d, got %s"
+                            % (MAX_RATE, describe_value(rate)))
     rate = int(rate)
 
     if block is not None:
@@ -153,6 +223,8 @@ def render(out, seconds=None, frames=None, block=None, file=None, format=None, r
     if plain is not None and not isinstance(plain, bool):
         raise ArgumentError("plexa.render: plain is True (the plain evaluation) or False, got " + describe_value(plain))
 
+    _warn_of_the_default_rate(out)
+    _channels.warn_before_render(out)
     sink = None
     result = None
     if file is not None:
@@ -164,7 +236,13 @@ def render(out, seconds=None, frames=None, block=None, file=None, format=None, r
 
     chunk = min(CHUNK_FRAMES, total)
     buffer = _plexa.floatarray(2 * chunk)
-    calc = out.calcStereoFloatArray
+    # The plugin computes each chunk with the GIL released: other Python threads run meanwhile.
+    calc_id = type(out).calcStereoFloatArray._method_id
+    call_released = _plexa.call_released
+
+    def calc(array):
+        call_released(calc_id, out, array)
+
     done = [0]
     # The sink goes as soon as the render ends, also when it fails (a traceback keeps the frame).
     sinks = [sink] if sink is not None else []
@@ -196,6 +274,9 @@ def render(out, seconds=None, frames=None, block=None, file=None, format=None, r
         sinks.clear()
     if result is not None:
         return _shaped(result, channels_first, mono)
+    peak = max(stats["peak"])
+    if stats.pop("float_file") and peak > 1:
+        _warn_once(_over_full_scale(file, peak))
     stats["rate"] = rate
     stats["file"] = file
     return stats

@@ -18,7 +18,7 @@ import weakref
 
 import numpy
 
-from . import _plexa
+from . import _channels, _plexa
 from ._patch import ArgumentError, BadValueError, Error, _class_names, describe_value as describe, is_module, output, input
 
 _PACKAGE_DIR = os.path.dirname(os.path.abspath(__file__))
@@ -350,7 +350,8 @@ def tempo(bpm=None):
 def beats(n):
     """n beats at the tempo, in seconds."""
     _check_number(n, "plexa.beats", "the number of beats")
-    return n * 60 / _state.bpm
+    # As a float first, as the Lua host does: a NumPy integer times 60 would wrap around.
+    return float(n) * 60 / _state.bpm
 
 
 _PITCH_CLASS = {"C": 0, "D": 2, "E": 4, "F": 5, "G": 7, "A": 9, "B": 11}
@@ -501,12 +502,30 @@ def _check_shape(shape, start, to, context):
                              "(use \"linear\" or a number as the curve)") % (context, _fmt(start), _fmt(to)))
 
 
+def _expm1(u):
+    """e^u - 1 as the Lua host computes it (Kahan's form: dividing by log(e^u) takes the rounding
+    of e^u out again), so that both hosts give a bent ramp the same bits."""
+    e = math.exp(u)
+    if e == 1:
+        return u
+    m = e - 1
+    if m == -1:
+        return -1.0
+    return m * u / math.log(e)
+
+
 def _along(start, to, x, shape):
     if shape == "lin":
         return start + (to - start) * x
     if shape == "exp":
         return start * (to / start) ** x
-    return start + (to - start) * (1 - math.exp(shape * x)) / (1 - math.exp(shape))
+    # (1 - e^(cx)) / (1 - e^c) cancels as the bend c nears 0 (0/0 below about 1e-16): a gentle bend
+    # takes expm1, one below 2^-60 is the line; bends of 1 and more keep the plain, exact form.
+    if shape <= -1 or shape >= 1:
+        return start + (to - start) * (1 - math.exp(shape * x)) / (1 - math.exp(shape))
+    if abs(shape) < 2.0 ** -60:
+        return start + (to - start) * x
+    return start + (to - start) * (_expm1(shape * x) / _expm1(shape))
 
 
 class _Ramp:
@@ -717,6 +736,43 @@ def _gates_of(v, hold, context):
     return gates
 
 
+# A fresh band-limited saw thumps: its integrator starts from 0 at the start of a cycle, where the
+# settled wave is at the low end of its ramp, so the whole wave sits about half its span low and
+# settles only with the integrator's leak (about 1600 samples). Half a cycle in, the settled wave
+# passes 0: a voice's saw started there (its phase input's offset moved on by half a cycle) is
+# settled from its first sample. A saw restarted by a sync input keeps its cycle start. As in the
+# Lua host's instruments (time.lua).
+_FRESH_SAW = "SyModuleOscSawDSFBLIT"
+
+
+def _input_named(module, name):
+    for i in range(module.getNumInputs()):
+        inp = module.getInputById(i)
+        if inp.getName() == name:
+            return inp
+    return None
+
+
+def _start_saws_settled(module, seen):
+    stack = [module]
+    while stack:
+        m = stack.pop()
+        if m in seen:
+            continue
+        seen.add(m)
+        if _plexa.classname(m) == _FRESH_SAW:
+            sync, phase = _input_named(m, "sync"), _input_named(m, "phase")
+            if sync is not None and phase is not None and sync.getNumConnections() == 0:
+                phase.setOffset(phase.getOffset() + 0.5)
+                phase.setResetValue(phase.getResetValue())  # an unwired input's block holds the value it was last given
+        for i in range(m.getNumInputs()):
+            inp = m.getInputById(i)
+            for k in range(inp.getNumConnections()):
+                source = inp.getConnectionById(k).getModule()
+                if source is not None:
+                    stack.append(source)
+
+
 class _Voice:
     def __init__(self, index, made):
         self.index = index
@@ -744,6 +800,7 @@ class Instrument:
         self.voices = []
         self.order = 0
         self.notes = 0
+        settled = set()  # the saws started settled, each once
         for i in range(1, int(count) + 1):
             v = build(i)
             if not isinstance(v, dict):
@@ -757,6 +814,7 @@ class Instrument:
             if v.get("velocity") is not None:
                 voice.velocity = target_of(v["velocity"], context).set
             voice.gates = _gates_of(v.get("gate"), v.get("hold"), context)
+            _start_saws_settled(voice.module, settled)
             self.voices.append(voice)
         _state.instruments.add(self)
 
@@ -768,6 +826,7 @@ class Instrument:
             wire = inp.connect(voice.module, voice.output_id)
             if wire is None:
                 raise Error("inst.into: the input refused the voice's output")
+            _channels.follow(voice.module, voice.output_id, inp)
             if voice.velocity is None:
                 wire.setLevel(0)
             voice.wires.append(wire)
@@ -925,6 +984,7 @@ def module(class_name, settings=None, **ports):
         elif is_module(value) or _isa(value, "SyOutput"):
             source, index = _output_of(value, "plexa.module")
             inp.connect(source, index)
+            _channels.follow(source, index, inp)
         else:
             raise ArgumentError(("plexa.module: the value for '%s' is a number (its reset value) or a module or "
                                  "output to wire in, got %s") % (name, describe(value)))

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "audio/TemporaryFiles.h"
+
 namespace plexa::audio {
 
 namespace {
@@ -44,15 +46,6 @@ bool encodingFromName(const std::string& name, Encoding* out) {
   return true;
 }
 
-const char* encodingName(Encoding e) {
-  switch (e) {
-    case Encoding::Float: return "float";
-    case Encoding::Pcm16: return "pcm16";
-    case Encoding::Pcm24: return "pcm24";
-  }
-  return "?";
-}
-
 Encoding defaultEncoding(Container c) { return c == Container::Flac ? Encoding::Pcm24 : Encoding::Float; }
 
 namespace {
@@ -69,7 +62,10 @@ AudioWriter::~AudioWriter() { abandon(); }
 void AudioWriter::abandon() {
   if (file_ != nullptr) sf_close(file_);
   file_ = nullptr;
-  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  if (!temporary_.empty()) {
+    ::unlink(temporary_.c_str());
+    TemporaryFiles::forget(temporary_);
+  }
   temporary_.clear();
 }
 
@@ -106,7 +102,8 @@ bool AudioWriter::open(const std::string& path, Container c, Encoding e, int sam
   const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
   const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
   std::string pattern = folder + "." + base + ".partial-XXXXXX";
-  const int fd = ::mkstemp(pattern.data());
+  // Held where a signal that ends the process finds it, until close renames it into place.
+  const int fd = TemporaryFiles::make(&pattern);
   if (fd < 0) {
     *error = "cannot write " + path + ": " + std::strerror(errno);
     return false;
@@ -162,6 +159,7 @@ bool AudioWriter::close(std::string* error) {
     abandon();
     return false;
   }
+  TemporaryFiles::forget(temporary_);
   temporary_.clear();
   return true;
 }

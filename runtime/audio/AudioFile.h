@@ -19,7 +19,6 @@ enum class Encoding { Float, Pcm16, Pcm24 };
 bool containerFromPath(const std::string& path, Container* out);
 // "float", "pcm16", "pcm24".
 bool encodingFromName(const std::string& name, Encoding* out);
-const char* encodingName(Encoding e);
 // What a container holds when no encoding is asked for: float, except FLAC, which holds PCM only.
 Encoding defaultEncoding(Container c);
 

@@ -54,6 +54,7 @@ bool RenderSink::open(const std::string& target, const std::string& format, int 
     if (!writer_.open(target, container, encoding, sampleRate, kChannels, totalFrames, error)) return false;
     kind_ = Kind::File;
     integer_ = encoding != Encoding::Float;
+    floatFile_ = !integer_;
   }
   progress_ = std::make_unique<Progress>(totalFrames, mixRate, true);
   totalFrames_ = totalFrames;

@@ -51,6 +51,8 @@ class RenderSink {
   // Samples beyond -1 ... 1 (or not a number) written into an integer format, which holds only
   // that range; 0 for float files, raw output and null.
   uint64_t clipped() const { return clipped_; }
+  // A file of float samples, which keeps what lies beyond full scale (players clip it there).
+  bool floatFile() const { return floatFile_; }
   // At least one frame, and every sample of every frame exactly 0.
   bool silent() const { return frames_ > 0 && !heard_; }
 
@@ -62,6 +64,7 @@ class RenderSink {
   int rawFd_ = -1;
   std::unique_ptr<Progress> progress_;
   bool integer_ = false;  // the file holds PCM: what lies beyond -1 ... 1 is clipped
+  bool floatFile_ = false;  // a file of float samples (also once closed)
   uint64_t frames_ = 0;
   uint64_t clipped_ = 0;
   bool heard_ = false;

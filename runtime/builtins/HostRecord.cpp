@@ -4,7 +4,7 @@
 
 namespace plexa::runtime {
 
-HostRecord::HostRecord() : metaName_(kName) {}
+HostRecord::HostRecord() = default;
 
 HostRecord::~HostRecord() {
   for (Field& f : fields_) f.value.unset();
@@ -20,8 +20,6 @@ uint32_t HostRecord::addField(const char* name) {
   fields_.push_back(f);
   return uint32_t(fields_.size() - 1);
 }
-
-void HostRecord::setMetaClassName(const char* name) { metaName_ = name != nullptr ? name : ""; }
 
 uint32_t HostRecord::kroMetaClassMemberGetAccessKeyByIndex(uint32_t index) {
   return index < fields_.size() ? index : kNoKey;
@@ -98,8 +96,8 @@ void HostRecord::kroMetaClassMemberGet(uint32_t key, KRO_Value* result) {
 }
 
 int32_t HostRecord::kroMetaClassInstanceOf(KRO_Object* other) {
-  if (other == nullptr || other->classId != kHostRecordClassId) return 0;
-  return static_cast<HostRecord*>(other)->metaName_ == metaName_ ? 1 : 0;
+  // Every record answers the one meta class "Record".
+  return other != nullptr && other->classId == kHostRecordClassId ? 1 : 0;
 }
 
 }  // namespace plexa::runtime

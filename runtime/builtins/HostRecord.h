@@ -31,10 +31,8 @@ class HostRecord : public BuiltinClass<HostRecord, KRO_Object, kHostRecordClassI
 
   // The key of the named field, which is added (void) when the record has none of that name.
   uint32_t addField(const char* name);
-  // The name the record answers as its meta class ("Record" until set).
-  void setMetaClassName(const char* name);
-
-  const char* kroMetaClassName() override { return metaName_.c_str(); }
+  // Every record answers the meta class "Record".
+  const char* kroMetaClassName() override { return kName; }
   uint32_t kroMetaClassMemberGetNum() override { return uint32_t(fields_.size()); }
   uint32_t kroMetaClassMemberGetAccessKeyByIndex(uint32_t index) override;
   uint32_t kroMetaClassMemberGetAccessKeyByName(const char* name) override;
@@ -45,7 +43,7 @@ class HostRecord : public BuiltinClass<HostRecord, KRO_Object, kHostRecordClassI
   // void or a null object empties the field; any other object leaves the field as it was.
   void kroMetaClassMemberSet(uint32_t key, KRO_Value* value) override;
   void kroMetaClassMemberGet(uint32_t key, KRO_Value* result) override;
-  // 1 when the other object is a record of the same meta class.
+  // 1 when the other object is a record.
   int32_t kroMetaClassInstanceOf(KRO_Object* other) override;
 
  private:
@@ -54,7 +52,6 @@ class HostRecord : public BuiltinClass<HostRecord, KRO_Object, kHostRecordClassI
     KRO_Value value;
   };
 
-  std::string metaName_;
   std::vector<Field> fields_;
 };
 

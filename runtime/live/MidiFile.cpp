@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <iterator>
-#include <map>
 
 namespace plexa::live {
 
@@ -33,18 +31,108 @@ struct Reader {
   }
 };
 
-struct Timed {
+// One track read an event at a time. The file is read twice this way: once to check every
+// track and collect the tempo map, once to merge the tracks' messages in time order straight
+// into the result, so that nothing but the result grows with the number of messages.
+struct Track {
+  Reader r;
+  uint32_t number;  // from 1, for messages
+  uint64_t tick = 0;
+  uint8_t status = 0;
+};
+
+enum class Step { Message, Tempo, End, Bad };
+
+Step next(Track& t, MidiMessage* m, uint32_t* micros, std::string* error) {
+  Reader& tr = t.r;
+  auto bad = [&](const char* what) {
+    *error = "track " + std::to_string(t.number) + " of the MIDI file: " + what;
+    return Step::Bad;
+  };
+  while (tr.at < tr.end) {
+    uint32_t delta = 0;
+    if (!tr.vlq(&delta)) return bad("a delta time is cut short");
+    t.tick += delta;
+    if (!tr.has(1)) return bad("an event is cut short");
+    const uint8_t first = tr.bytes[tr.at];
+    if (first == 0xff) {
+      ++tr.at;
+      if (!tr.has(1)) return bad("a meta event is cut short");
+      const uint8_t type = tr.bytes[tr.at++];
+      uint32_t n = 0;
+      if (!tr.vlq(&n) || !tr.has(n)) return bad("a meta event is cut short");
+      if (type == 0x51 && n == 3) {
+        *micros = tr.be(3);
+        if (*micros == 0) return bad("a tempo of 0 microseconds per quarter note");
+        return Step::Tempo;
+      }
+      tr.at += n;
+      if (type == 0x2f) break;  // end of track
+      continue;
+    }
+    if (first == 0xf0 || first == 0xf7) {
+      ++tr.at;
+      uint32_t n = 0;
+      if (!tr.vlq(&n) || !tr.has(n)) return bad("a system exclusive message is cut short");
+      tr.at += n;
+      t.status = 0;
+      continue;
+    }
+    if (first & 0x80) {
+      t.status = first;
+      ++tr.at;
+    } else if (t.status == 0) {
+      return bad("a data byte without a status (running status before any)");
+    }
+    const uint8_t kind = t.status & 0xf0;
+    const int channel = (t.status & 0x0f) + 1;
+    const int size = kind == 0xc0 || kind == 0xd0 ? 1 : 2;
+    if (!tr.has(size_t(size))) return bad("a channel message is cut short");
+    const int a = tr.bytes[tr.at++] & 0x7f;
+    const int b = size == 2 ? tr.bytes[tr.at++] & 0x7f : 0;
+    *m = {0, MidiMessage::Kind::NoteOn, channel, a, b};
+    if (kind == 0x90 && b > 0) m->kind = MidiMessage::Kind::NoteOn;
+    else if (kind == 0x80 || kind == 0x90) m->kind = MidiMessage::Kind::NoteOff;
+    else if (kind == 0xb0) m->kind = MidiMessage::Kind::Control;
+    else if (kind == 0xe0) *m = {0, MidiMessage::Kind::PitchBend, channel, (b << 7 | a) - 8192, 0};
+    else continue;  // program change, aftertouch: not bound
+    return Step::Message;
+  }
+  tr.at = tr.end;
+  return Step::End;
+}
+
+struct Tempo {
   uint64_t tick;
-  int track;
-  size_t order;
-  bool tempo;
   uint32_t microsPerQuarter;
+};
+
+// A track's next message waiting to be merged.
+struct Head {
+  uint64_t tick;
+  uint32_t track;
   MidiMessage message;
 };
+
+// The next message of a track (tempo events are in the tempo map already); false at its end.
+bool headOf(Track& t, uint32_t index, Head* h) {
+  uint32_t micros = 0;
+  std::string unused;
+  for (;;) {
+    const Step s = next(t, &h->message, &micros, &unused);
+    if (s == Step::Message) {
+      h->tick = t.tick;
+      h->track = index;
+      return true;
+    }
+    if (s != Step::Tempo) return false;
+  }
+}
 
 }  // namespace
 
 bool parseMidi(const std::vector<uint8_t>& bytes, std::vector<MidiMessage>* out, std::string* error) {
+  out->clear();
   Reader r{bytes, 0, bytes.size()};
   if (!r.has(14) || r.be(4) != 0x4d546864) {
     *error = "not a Standard MIDI File (no MThd header)";
@@ -56,7 +144,7 @@ bool parseMidi(const std::vector<uint8_t>& bytes, std::vector<MidiMessage>* out,
     return false;
   }
   const uint32_t format = r.be(2);
-  const uint32_t tracks = r.be(2);
+  const uint32_t trackCount = r.be(2);
   const uint32_t division = r.be(2);
   r.at += headerLength - 6;
   if (format > 1) {
@@ -71,11 +159,13 @@ bool parseMidi(const std::vector<uint8_t>& bytes, std::vector<MidiMessage>* out,
     *error = "the MIDI file gives 0 ticks per quarter note";
     return false;
   }
-  std::vector<Timed> events;
-  size_t order = 0;
-  for (uint32_t t = 0; t < tracks; ++t) {
+  // First pass: every track checked, the tempo map collected, the messages counted.
+  std::vector<Track> tracks;
+  std::vector<Tempo> tempos;
+  size_t messages = 0;
+  for (uint32_t t = 0; t < trackCount; ++t) {
     if (!r.has(8)) {
-      *error = "the MIDI file ends before track " + std::to_string(t + 1) + " of " + std::to_string(tracks);
+      *error = "the MIDI file ends before track " + std::to_string(t + 1) + " of " + std::to_string(trackCount);
       return false;
     }
     const uint32_t id = r.be(4);
@@ -89,85 +179,55 @@ bool parseMidi(const std::vector<uint8_t>& bytes, std::vector<MidiMessage>* out,
       --t;
       continue;
     }
-    Reader tr{bytes, r.at, r.at + length};
+    const Track track{Reader{bytes, r.at, r.at + length}, t + 1};
     r.at += length;
-    uint64_t tick = 0;
-    uint8_t status = 0;
-    auto bad = [&](const char* what) {
-      *error = std::string("track ") + std::to_string(t + 1) + " of the MIDI file: " + what;
-      return false;
-    };
-    while (tr.at < tr.end) {
-      uint32_t delta = 0;
-      if (!tr.vlq(&delta)) return bad("a delta time is cut short");
-      tick += delta;
-      if (!tr.has(1)) return bad("an event is cut short");
-      uint8_t first = tr.bytes[tr.at];
-      if (first == 0xff) {
-        ++tr.at;
-        if (!tr.has(1)) return bad("a meta event is cut short");
-        const uint8_t type = tr.bytes[tr.at++];
-        uint32_t n = 0;
-        if (!tr.vlq(&n) || !tr.has(n)) return bad("a meta event is cut short");
-        if (type == 0x51 && n == 3) {
-          const uint32_t micros = tr.be(3);
-          if (micros == 0) return bad("a tempo of 0 microseconds per quarter note");
-          events.push_back({tick, int(t), order++, true, micros, {}});
-        } else {
-          tr.at += n;
-        }
-        if (type == 0x2f) break;  // end of track
-        continue;
+    Track scan = track;
+    MidiMessage m{};
+    uint32_t micros = 0;
+    for (Step s; (s = next(scan, &m, &micros, error)) != Step::End;) {
+      if (s == Step::Bad) return false;
+      if (messages + tempos.size() >= kMidiFileMaxEvents) {
+        *error = "the MIDI file holds more than " + std::to_string(kMidiFileMaxEvents) +
+                 " notes, controllers, pitch bends and tempo changes, the most plexa plays from one file";
+        return false;
       }
-      if (first == 0xf0 || first == 0xf7) {
-        ++tr.at;
-        uint32_t n = 0;
-        if (!tr.vlq(&n) || !tr.has(n)) return bad("a system exclusive message is cut short");
-        tr.at += n;
-        status = 0;
-        continue;
-      }
-      if (first & 0x80) {
-        status = first;
-        ++tr.at;
-      } else if (status == 0) {
-        return bad("a data byte without a status (running status before any)");
-      }
-      const uint8_t kind = status & 0xf0;
-      const int channel = (status & 0x0f) + 1;
-      const int size = kind == 0xc0 || kind == 0xd0 ? 1 : 2;
-      if (!tr.has(size_t(size))) return bad("a channel message is cut short");
-      const int a = tr.bytes[tr.at++] & 0x7f;
-      const int b = size == 2 ? tr.bytes[tr.at++] & 0x7f : 0;
-      MidiMessage m{0, MidiMessage::Kind::NoteOn, channel, a, b};
-      if (kind == 0x90 && b > 0) m.kind = MidiMessage::Kind::NoteOn;
-      else if (kind == 0x80 || kind == 0x90) m.kind = MidiMessage::Kind::NoteOff;
-      else if (kind == 0xb0) m.kind = MidiMessage::Kind::Control;
-      else if (kind == 0xe0) m = {0, MidiMessage::Kind::PitchBend, channel, (b << 7 | a) - 8192, 0};
-      else continue;  // program change, aftertouch: not bound
-      events.push_back({tick, int(t), order++, false, 0, m});
+      if (s == Step::Tempo) tempos.push_back({scan.tick, micros});
+      else ++messages;
     }
+    tracks.push_back(track);
   }
-  std::stable_sort(events.begin(), events.end(), [](const Timed& x, const Timed& y) {
-    if (x.tick != y.tick) return x.tick < y.tick;
-    if (x.tempo != y.tempo) return x.tempo;  // a tempo change applies from its own tick on
-    return x.track != y.track ? x.track < y.track : x.order < y.order;
-  });
+  // A tempo change applies from its own tick on, also to messages of earlier tracks at that
+  // tick; among changes at one tick the last in track and file order wins.
+  std::stable_sort(tempos.begin(), tempos.end(), [](const Tempo& x, const Tempo& y) { return x.tick < y.tick; });
+
+  // Second pass: the tracks merged, earliest tick first, ties by track and then file order.
+  auto later = [](const Head& x, const Head& y) { return x.tick != y.tick ? x.tick > y.tick : x.track > y.track; };
+  std::vector<Head> heads;
+  for (uint32_t k = 0; k < tracks.size(); ++k) {
+    Head h;
+    if (headOf(tracks[k], k, &h)) heads.push_back(h);
+  }
+  std::make_heap(heads.begin(), heads.end(), later);
+  out->reserve(messages);
   // Seconds through the tempo map: each segment's ticks at its tempo (120 bpm until the first).
   double seconds = 0;
   uint64_t lastTick = 0;
   double secondsPerTick = 500000.0 / (double(division) * 1e6);
-  out->clear();
-  for (const Timed& e : events) {
-    seconds += double(e.tick - lastTick) * secondsPerTick;
-    lastTick = e.tick;
-    if (e.tempo) {
-      secondsPerTick = double(e.microsPerQuarter) / (double(division) * 1e6);
-      continue;
+  size_t tempo = 0;
+  while (!heads.empty()) {
+    std::pop_heap(heads.begin(), heads.end(), later);
+    Head& h = heads.back();
+    for (; tempo < tempos.size() && tempos[tempo].tick <= h.tick; ++tempo) {
+      seconds += double(tempos[tempo].tick - lastTick) * secondsPerTick;
+      lastTick = tempos[tempo].tick;
+      secondsPerTick = double(tempos[tempo].microsPerQuarter) / (double(division) * 1e6);
     }
-    MidiMessage m = e.message;
-    m.seconds = seconds;
-    out->push_back(m);
+    seconds += double(h.tick - lastTick) * secondsPerTick;
+    lastTick = h.tick;
+    h.message.seconds = seconds;
+    out->push_back(h.message);
+    if (headOf(tracks[h.track], h.track, &h)) std::push_heap(heads.begin(), heads.end(), later);
+    else heads.pop_back();
   }
   return true;
 }
@@ -178,7 +238,23 @@ bool readMidiFile(const std::string& path, std::vector<MidiMessage>* out, std::s
     *error = "cannot open the MIDI file " + path;
     return false;
   }
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Read in pieces up to the bound, and no further than the first piece when it is no MIDI file:
+  // a device or a huge file named by mistake is refused, not read into memory whole.
+  std::vector<uint8_t> bytes;
+  char piece[1 << 16];
+  while (in.read(piece, sizeof piece) || in.gcount() > 0) {
+    bytes.insert(bytes.end(), piece, piece + in.gcount());
+    if (bytes.size() >= 4 && (bytes[0] != 'M' || bytes[1] != 'T' || bytes[2] != 'h' || bytes[3] != 'd')) break;
+    if (bytes.size() > kMidiFileMaxBytes) {
+      *error = path + ": the MIDI file is larger than " + std::to_string(kMidiFileMaxBytes >> 20) +
+               " MB, the most plexa reads";
+      return false;
+    }
+  }
+  if (in.bad()) {
+    *error = "cannot read the MIDI file " + path;
+    return false;
+  }
   if (!parseMidi(bytes, out, error)) {
     *error = path + ": " + *error;
     return false;

@@ -3,6 +3,7 @@
 // all tracks, as format 1 has it). System exclusive and other meta events are skipped.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,6 +18,12 @@ struct MidiMessage {
   int a;           // note or controller; pitch bend: -8192 ... 8191
   int b;           // velocity or value (0 for pitch bend)
 };
+
+// The most a file may hold: its size, and its channel messages and tempo changes together. The
+// messages take sizeof(MidiMessage) each while a render plays them, so the bound keeps a file a
+// few hundred megabytes at most; real files stay far below either.
+constexpr size_t kMidiFileMaxBytes = size_t(256) << 20;
+constexpr size_t kMidiFileMaxEvents = 10000000;
 
 // Reads the file; on failure answers false with a clear message in *error. A note-on with
 // velocity 0 is a note-off. The messages come in time order (ties: track, then file order).

@@ -127,7 +127,7 @@ void pushPair(lua_State* L, double left, double right) {
   lua_rawseti(L, -2, 2);
 }
 
-// sink:close() -> {frames = n, peak = {l, r}, rms = {l, r}, clipped = n, silent = bool}
+// sink:close() -> {frames = n, peak = {l, r}, rms = {l, r}, clipped = n, silent = bool, floatfile = bool}
 int sinkClose(lua_State* L) {
   audio::RenderSink* sink = checkSink(L);
   bool ok = true;
@@ -148,6 +148,8 @@ int sinkClose(lua_State* L) {
   lua_setfield(L, -2, "clipped");
   lua_pushboolean(L, sink->silent() ? 1 : 0);
   lua_setfield(L, -2, "silent");
+  lua_pushboolean(L, sink->floatFile() ? 1 : 0);
+  lua_setfield(L, -2, "floatfile");
   if (sink->picture() != nullptr) {
     pictureModule(L)->pushRenderLayout(L, sink->picture()->layout());
     lua_setfield(L, -2, "plot");

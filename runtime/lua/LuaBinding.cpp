@@ -1,5 +1,10 @@
 #include "lua/LuaBinding.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -90,12 +95,27 @@ LuaBinding::LuaBinding(runtime::ReferenceHost& host, Options options)
 
 LuaBinding::~LuaBinding() {
   finish();
+  interrupt_.disarm();  // what closing the state runs (to-be-closed variables) runs to its end
   if (L_ != nullptr) lua_close(L_);
   // Closing the state finalised every sink it could; these were kept from their finaliser.
   for (audio::RenderSink* sink : sinks_) delete sink;
 }
 
-void LuaBinding::finish() { objects_.deleteAll(); }
+void LuaBinding::finish() {
+  objects_.deleteAll();
+  scratch_.clear();  // deleted with the script's other objects
+}
+
+KRO_String* LuaBinding::scratchString(size_t slot) {
+  if (slot >= scratch_.size()) scratch_.resize(slot + 1, nullptr);
+  if (scratch_[slot] == nullptr) {
+    auto* s = static_cast<KRO_String*>(host_.hostNewObject(KRO_CLASS_STRING));
+    if (s == nullptr) return nullptr;
+    objects_.adopt(s);
+    scratch_[slot] = s;
+  }
+  return scratch_[slot];
+}
 
 int LuaBinding::hook(uint32_t classId, const std::string& method) const {
   const auto it = hooks_.find({classId, method});
@@ -282,12 +302,57 @@ void LuaBinding::setArgs(const std::vector<std::pair<std::string, std::string>>&
   lua_pop(L, 1);
 }
 
+int LuaBinding::loadRegularFile(const std::string& path) {
+  lua_State* L = L_;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fd >= 0) ::close(fd);
+    if (fd < 0) lua_pushfstring(L, "cannot open %s: %s", path.c_str(), std::strerror(errno));
+    else lua_pushfstring(L, "cannot open %s: not a regular file (a script is read from a file saved there)", path.c_str());
+    return LUA_ERRFILE;
+  }
+  std::string text;
+  char block[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, block, sizeof block);
+    if (n == 0) break;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int e = errno;
+      ::close(fd);
+      lua_pushfstring(L, "cannot read %s: %s", path.c_str(), std::strerror(e));
+      return LUA_ERRFILE;
+    }
+    text.append(block, size_t(n));
+  }
+  ::close(fd);
+  // As luaL_loadfile reads a file: past a byte-order mark, and a first line starting with '#' (a
+  // Unix executable's) left out but for its newline, which keeps the line numbers.
+  std::string_view code(text);
+  if (code.substr(0, 3) == "\xEF\xBB\xBF") code.remove_prefix(3);
+  std::string numbered;
+  if (!code.empty() && code[0] == '#') {
+    const size_t end = code.find('\n');
+    code.remove_prefix(end == std::string_view::npos ? code.size() : end + 1);
+    if (code.empty() || code[0] != LUA_SIGNATURE[0]) {
+      // Appended rather than "\n" + std::string(code), which GCC 12 at -O3 warns of falsely
+      // (-Wrestrict), as in ScriptMessages.cpp's quoted().
+      numbered.assign(1, '\n');
+      numbered.append(code);
+      code = numbered;
+    }
+  }
+  const std::string chunkname = "@" + path;
+  return luaL_loadbufferx(L, code.data(), code.size(), chunkname.c_str(), nullptr);
+}
+
 LuaBinding::Status LuaBinding::loadAndRun(const std::string& path, const std::vector<std::string>& args,
-                                          int nresults, std::string* error) {
+                                          int nresults, std::string* error, bool regularFileOnly) {
   lua_State* L = L_;
   lua_settop(L, 0);
   lua_pushcfunction(L, messageHandler);
-  const int status = luaL_loadfile(L, path.c_str());
+  const int status = regularFileOnly ? loadRegularFile(path) : luaL_loadfile(L, path.c_str());
   if (status != LUA_OK) {
     *error = lua_tostring(L, -1);
     lua_settop(L, 0);
@@ -415,20 +480,37 @@ static void pushPlayOptions(lua_State* L, const PlayRequest& request) {
 
 LuaBinding::Status LuaBinding::playPatch(const std::string& path, const std::vector<std::string>& args,
                                          const PlayRequest& request, std::string* error) {
-  const Status s = loadAndRun(path, args, 1, error);
-  if (s != Status::Ok) return s;
-  lua_State* L = L_;
-  lua_pushstring(L, path.c_str());
-  lua_insert(L, -2);  // (patch, its output module, options)
-  pushPlayOptions(L, request);
-  const Status r = callPlexa("_playcommand", 3, error);
-  lua_settop(L, 0);
-  return r;
+  interrupt_.attach(L_);
+  Status r = loadAndRun(path, args, 1, error);
+  if (r == Status::Ok) {
+    lua_State* L = L_;
+    lua_pushstring(L, path.c_str());
+    lua_insert(L, -2);  // (patch, its output module, options)
+    pushPlayOptions(L, request);
+    r = callPlexa("_playcommand", 3, error);
+  }
+  lua_settop(L_, 0);
+  const ScriptInterrupt::Cause cause = interrupt_.fired();
+  if (cause == ScriptInterrupt::Cause::None) return r;
+  // Stopped in the middle of its Lua: the device is closed and the play summed up from here. A
+  // stop asked for is no error (the command ends with the signal's status); --seconds running out
+  // is the end of the play, said with where its Lua was.
+  interrupt_.disarm();
+  if (cause == ScriptInterrupt::Cause::Deadline) {
+    if (options_.beforeMessage) options_.beforeMessage();
+    std::fprintf(stderr, "plexa: warning: %s\n", interrupt_.firstError());
+  }
+  std::string closing;
+  callPlexa("_playinterrupted", 0, &closing);
+  lua_settop(L_, 0);
+  error->clear();
+  return Status::Ok;
 }
 
 LuaBinding::Status LuaBinding::startLive(const std::string& path, const std::vector<std::string>& args,
                                          const PlayRequest& request, double* mixRate, std::string* error) {
-  const Status s = loadAndRun(path, args, 1, error);
+  interrupt_.attach(L_);
+  const Status s = loadAndRun(path, args, 1, error, true);
   if (s != Status::Ok) return s;
   lua_State* L = L_;
   lua_pushstring(L, path.c_str());

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "lua/ClassCatalog.h"
+#include "lua/ScriptInterrupt.h"
 #include "lua/ScriptObjects.h"
 
 struct lua_State;
@@ -109,11 +110,14 @@ class LuaBinding {
   Status playPatch(const std::string& path, const std::vector<std::string>& args, const PlayRequest& request,
                    std::string* error);
   // For `plexa play --watch`, which plays a patch in a binding of its own: runs the patch script
-  // and prepares its render without a device; *mixRate is the patch's rate.
+  // and prepares its render without a device; *mixRate is the patch's rate. The script must be a
+  // regular file (a FIFO saved in its place would block the play): anything else CannotOpen.
   Status startLive(const std::string& path, const std::vector<std::string>& args, const PlayRequest& request,
                    double* mixRate, std::string* error);
   // Renders the next chunk of that patch: up to one device buffer of frames.
   Status stepLive(LiveChunk* chunk, std::string* error);
+  // What ends a play's Lua that runs on (attached by playPatch and startLive; see ScriptInterrupt).
+  ScriptInterrupt& interrupt() { return interrupt_; }
   // The reference page of a class, and the list of classes with their bases, on scriptOut.
   Status describe(const std::string& className, std::string* error);
   Status listClasses(std::string* error);
@@ -143,6 +147,10 @@ class LuaBinding {
     return noKeep_.count(std::pair<uint32_t, std::string_view>(classId, method)) == 0;
   }
   void setNoKeep(uint32_t classId, const std::string& method) { noKeep_.insert({classId, method}); }
+  // The host string that stands for a Lua string in parameter `slot` of a method that does not
+  // keep its arguments (a name lookup, say): one per slot, made on first use and reused by every
+  // later call, owned by the script like its other objects. Null when the host has no string.
+  KRO_String* scratchString(size_t slot);
   // The render sinks scripts opened and Lua has not finalised yet. A script can keep a sink's
   // finaliser from ever running (through the debug library); whatever is left is deleted with
   // the binding, so no sink outlives it.
@@ -154,7 +162,9 @@ class LuaBinding {
   // Calls plexa[function] with the nargs values on the stack; its nresults results stay there.
   Status callPlexa(const char* function, int nargs, std::string* error, int nresults = 0);
   Status loadAndRun(const std::string& path, const std::vector<std::string>& args, int nresults,
-                    std::string* error);
+                    std::string* error, bool regularFileOnly = false);
+  // Loads a regular file as luaL_loadfile does, opened without ever waiting; LUA_ERRFILE otherwise.
+  int loadRegularFile(const std::string& path);
 
   runtime::ReferenceHost& host_;
   Options options_;
@@ -172,6 +182,8 @@ class LuaBinding {
   };
   std::set<std::pair<uint32_t, std::string>, MethodKeyLess> noKeep_;
   std::set<audio::RenderSink*> sinks_;
+  std::vector<KRO_String*> scratch_;
+  ScriptInterrupt interrupt_;
   lua_State* L_ = nullptr;
 };
 

@@ -29,7 +29,9 @@ bool toInt32(lua_State* L, int idx, int32_t* out) {
   return wholeInt32(double(lua_tonumber(L, idx)), out);
 }
 
-KRO_Cell convertArgument(lua_State* L, LuaBinding* b, const char* cls, const MethodMeta* m, size_t p, int idx) {
+// `kept`: whether the method may keep its object arguments beyond the call.
+KRO_Cell convertArgument(lua_State* L, LuaBinding* b, const char* cls, const MethodMeta* m, size_t p, int idx,
+                         bool kept) {
   KRO_Cell cell;
   cell.any = nullptr;
   const int argNo = int(p) + 1;
@@ -53,7 +55,14 @@ KRO_Cell convertArgument(lua_State* L, LuaBinding* b, const char* cls, const Met
     case KRO_TYPE_OBJECT: {
       KRO_Object* o = nullptr;
       if (lua_isnil(L, idx)) return cell;
-      if (lua_type(L, idx) == LUA_TSTRING) {
+      if (lua_type(L, idx) == LUA_TSTRING && !kept) {
+        // Used during the call only (a name lookup): the slot's one string, so that a lookup in
+        // every event makes no new object.
+        auto* s = b->scratchString(p);
+        if (s == nullptr) raise(L, "the host could not create a string");
+        s->copy(lua_tostring(L, idx));
+        o = s;
+      } else if (lua_type(L, idx) == LUA_TSTRING) {
         // Kept until the script ends: the plugin may hold on to it.
         o = newHostString(L, b, lua_tostring(L, idx));
       } else if (Handle* h = testHandle(L, idx)) {
@@ -133,8 +142,9 @@ int callMethod(lua_State* L) {
     raise(L, "%s", lua_tostring(L, -1));
   }
   KRO_Cell cells[kMaxParameters + 1];
-  for (size_t p = 0; p < n; ++p) cells[p] = convertArgument(L, b, cls, m, p, int(p) + 2);
-  if (b->keepsArguments(m->ownerId, m->name)) keepArguments(L, b, self, cls, m, cells);
+  const bool kept = b->keepsArguments(m->ownerId, m->name);
+  for (size_t p = 0; p < n; ++p) cells[p] = convertArgument(L, b, cls, m, p, int(p) + 2, kept);
+  if (kept) keepArguments(L, b, self, cls, m, cells);
   _kromemptr args;
   args.cells = cells;
 

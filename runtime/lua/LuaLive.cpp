@@ -1,9 +1,11 @@
 // The live sink that `plexa play` renders into: the same write/close shape as a file sink, but
 // the frames go to the sound card through LiveOutput. plexa.render's loop on the script side is
 // the render thread; the device's callback never reaches Lua.
+#include <chrono>
 #include <new>
-#include <vector>
 #include <string>
+#include <string_view>
+#include <vector>
 
 extern "C" {
 #include <lauxlib.h>
@@ -17,6 +19,7 @@ extern "C" {
 #include "live/MidiInput.h"
 #include "lua/LuaBinding.h"
 #include "lua/LuaSupport.h"
+#include "lua/ScriptInterrupt.h"
 
 namespace plexa::lua {
 
@@ -25,6 +28,9 @@ namespace {
 constexpr char kLiveMeta[] = "plexa.livesink";
 // What write raises when Ctrl-C asked for a stop: `plexa play` takes it for a clean end.
 constexpr char kStopped[] = "plexa: stopped";
+static_assert(std::string_view(kStopped) == ScriptInterrupt::kStopped, "a stop reads the same from both");
+// Seconds a play with --seconds may take beyond them before its Lua is stopped.
+constexpr double kDeadlineGrace = 2;
 
 struct LiveBox {
   static constexpr uint64_t kKind = 0x6576696c2e617870;  // "pxa.live"
@@ -82,6 +88,19 @@ int liveOpen(lua_State* L) {
     if (!ok) lua_pushstring(L, error.c_str());
   }
   if (!ok) raise(L, "%s", lua_tostring(L, -1));
+  lua_getfield(L, 1, "seconds");
+  if (lua_isnumber(L, -1)) {
+    // The play ends after its --seconds and what the ring holds then, give or take a start that
+    // came late: past that, its Lua is stopped wherever it is (an event that never returns).
+    const live::LiveOutput& out = *box->output;
+    const double seconds = double(lua_tonumber(L, -1)) + kDeadlineGrace +
+                           double(out.buffer()) * double(settings.latency + 1) / double(settings.rate);
+    binding(L)->interrupt().setDeadline(
+        ScriptInterrupt::Clock::now() + std::chrono::duration_cast<ScriptInterrupt::Clock::duration>(
+                                            std::chrono::duration<double>(seconds)),
+        "the play's --seconds are over, but its Lua still runs: stopped it");
+  }
+  lua_pop(L, 1);
   return 1;
 }
 
@@ -138,35 +157,73 @@ int liveClose(lua_State* L) {
   return 1;
 }
 
-// plexa._midifile(path) -> {{seconds, kind, channel, a, b}, ...} in time order
+// plexa._midifile(path) -> the file's messages, held here at sizeof(MidiMessage) each rather than
+// as a Lua table each: #file is their number, file:get(k) the k-th (from 1) as seconds, kind,
+// channel, a, b. They are in time order.
+constexpr char kMidiFileMeta[] = "plexa.midifile";
+
+struct MidiFileBox {
+  static constexpr uint64_t kKind = 0x656c69666d617870;  // "pxamfile"
+  uint64_t kind;
+  std::vector<live::MidiMessage>* messages;
+};
+
+MidiFileBox* checkMidiFileBox(lua_State* L) {
+  auto* box = static_cast<MidiFileBox*>(lua_touserdata(L, 1));
+  if (box == nullptr || lua_type(L, 1) != LUA_TUSERDATA || lua_rawlen(L, 1) != sizeof(MidiFileBox) ||
+      box->kind != MidiFileBox::kKind || box->messages == nullptr)
+    raiseGot(L, 1, "plexa._midifile: expected a MIDI file read by plexa._midifile");
+  return box;
+}
+
 int midiFile(lua_State* L) {
   const char* path = luaL_checkstring(L, 1);
-  std::vector<live::MidiMessage> messages;
+  auto* box = static_cast<MidiFileBox*>(lua_newuserdatauv(L, sizeof(MidiFileBox), 0));
+  box->kind = MidiFileBox::kKind;
+  box->messages = nullptr;
+  luaL_setmetatable(L, kMidiFileMeta);
+  box->messages = new (std::nothrow) std::vector<live::MidiMessage>();
+  if (box->messages == nullptr) raise(L, "--midi: no memory for the MIDI file");
   bool ok = true;
   {
     std::string error;
-    ok = live::readMidiFile(path, &messages, &error);
+    try {
+      ok = live::readMidiFile(path, box->messages, &error);
+    } catch (const std::bad_alloc&) {
+      ok = false;
+      error = std::string(path) + ": no memory for the MIDI file's messages";
+    }
     if (!ok) lua_pushstring(L, error.c_str());
   }
   if (!ok) raise(L, "--midi: %s", lua_tostring(L, -1));
-  static const char* const kKinds[] = {"note", "noteoff", "cc", "pitchbend"};
-  lua_createtable(L, int(messages.size()), 0);
-  lua_Integer k = 1;
-  for (const live::MidiMessage& m : messages) {
-    lua_createtable(L, 5, 0);
-    lua_pushnumber(L, m.seconds);
-    lua_rawseti(L, -2, 1);
-    lua_pushstring(L, kKinds[int(m.kind)]);
-    lua_rawseti(L, -2, 2);
-    lua_pushinteger(L, m.channel);
-    lua_rawseti(L, -2, 3);
-    lua_pushinteger(L, m.a);
-    lua_rawseti(L, -2, 4);
-    lua_pushinteger(L, m.b);
-    lua_rawseti(L, -2, 5);
-    lua_rawseti(L, -2, k++);
-  }
   return 1;
+}
+
+int midiFileLength(lua_State* L) {
+  lua_pushinteger(L, lua_Integer(checkMidiFileBox(L)->messages->size()));
+  return 1;
+}
+
+int midiFileGet(lua_State* L) {
+  const std::vector<live::MidiMessage>& messages = *checkMidiFileBox(L)->messages;
+  const lua_Integer k = luaL_checkinteger(L, 2);
+  if (k < 1 || lua_Unsigned(k) > messages.size()) raise(L, "plexa._midifile: no message %I", k);
+  static const char* const kKinds[] = {"note", "noteoff", "cc", "pitchbend"};
+  const live::MidiMessage& m = messages[size_t(k - 1)];
+  lua_pushnumber(L, m.seconds);
+  lua_pushstring(L, kKinds[int(m.kind)]);
+  lua_pushinteger(L, m.channel);
+  lua_pushinteger(L, m.a);
+  lua_pushinteger(L, m.b);
+  return 5;
+}
+
+int midiFileGc(lua_State* L) {
+  auto* box = static_cast<MidiFileBox*>(lua_touserdata(L, 1));
+  if (box == nullptr || box->kind != MidiFileBox::kKind) return 0;
+  delete box->messages;
+  box->messages = nullptr;
+  return 0;
 }
 
 constexpr char kMidiInMeta[] = "plexa.midiin";
@@ -281,6 +338,19 @@ void installLive(lua_State* L, LuaBinding* binding) {
   lua_pushcfunction(L, midiInGc);
   lua_setfield(L, -2, "__gc");
   lua_pushliteral(L, "plexa MIDI input");
+  lua_setfield(L, -2, "__metatable");
+  lua_pop(L, 1);
+
+  luaL_newmetatable(L, kMidiFileMeta);
+  static const luaL_Reg kMidiFileMethods[] = {{"get", midiFileGet}, {nullptr, nullptr}};
+  lua_newtable(L);
+  luaL_setfuncs(L, kMidiFileMethods, 0);
+  lua_setfield(L, -2, "__index");
+  lua_pushcfunction(L, midiFileLength);
+  lua_setfield(L, -2, "__len");
+  lua_pushcfunction(L, midiFileGc);
+  lua_setfield(L, -2, "__gc");
+  lua_pushliteral(L, "plexa MIDI file");
   lua_setfield(L, -2, "__metatable");
   lua_pop(L, 1);
 

@@ -4,6 +4,7 @@
 // old one is then deleted with its binding, and with it every object its script made.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -22,16 +23,24 @@ class LuaLivePatch {
     std::vector<std::pair<std::string, std::string>> pairs;   // plexa.args
   };
 
+  using Clock = ScriptInterrupt::Clock;
+  // How long a version may take to build (a rebuild: the first one has none), and one buffer of
+  // its render, before it is stopped: meanwhile the render thread renders nothing else.
+  static constexpr int kStallSeconds = 2;
+
   // Runs the script and prepares its render; null with *error (naming the script's line) when
-  // the script fails or returns no output module.
+  // the script fails, returns no output module, is no regular file or, with `bounded`, does not
+  // finish within kStallSeconds.
   static std::unique_ptr<LuaLivePatch> start(runtime::ReferenceHost& host, const LuaBinding::Options& options,
-                                             const Script& script, const PlayRequest& request, std::string* error);
+                                             const Script& script, const PlayRequest& request, bool bounded,
+                                             std::string* error);
 
   double mixRate() const { return mixRate_; }
   // Whether the render has reached its end (its events and their tail) or failed.
   bool ended() const { return ended_; }
   // The next `frames` frames, interleaved stereo, into `into`; silence once the render has
-  // ended. False with *error when the render failed just now: the patch is silent from then on.
+  // ended. False with *error when the render failed just now, took longer than kStallSeconds for one
+  // buffer or was stopped: the patch is silent from then on.
   bool pull(float* into, size_t frames, std::string* error);
 
  private:

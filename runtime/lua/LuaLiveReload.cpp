@@ -10,6 +10,7 @@
 
 #include "live/LiveOutput.h"
 #include "live/SaveWatch.h"
+#include "lua/ScriptInterrupt.h"
 
 namespace plexa::lua {
 
@@ -50,7 +51,9 @@ void LuaLiveReload::message(const char* format, ...) {
 std::unique_ptr<LuaLivePatch> LuaLiveReload::rebuild(const LuaLivePatch::Script& script,
                                                      const PlayRequest& request) {
   std::string error;
-  std::unique_ptr<LuaLivePatch> patch = LuaLivePatch::start(host_, options_, script, request, &error);
+  // Built on the render thread while the play goes silent: one that takes too long is stopped.
+  std::unique_ptr<LuaLivePatch> patch = LuaLivePatch::start(host_, options_, script, request, true, &error);
+  if (patch == nullptr && ScriptInterrupt::stopRequested()) return nullptr;  // Ctrl-C: no failure
   if (patch != nullptr && patch->mixRate() != mix_) {
     // The device stays open at the first version's rate for the whole play.
     char text[256];
@@ -68,7 +71,12 @@ LuaBinding::Status LuaLiveReload::play(const LuaLivePatch::Script& script, const
                                        std::string* error) {
   // Watching starts before the first build, so a save while it runs is not missed.
   live::SaveWatch watch(script.path);
-  current_ = LuaLivePatch::start(host_, options_, script, request, error);
+  // The first version may take its time: nothing plays yet (and Ctrl-C stops it).
+  current_ = LuaLivePatch::start(host_, options_, script, request, false, error);
+  if (current_ == nullptr && ScriptInterrupt::stopRequested()) {
+    error->clear();
+    return LuaBinding::Status::Ok;
+  }
   if (current_ == nullptr) return LuaBinding::Status::ScriptError;
   mix_ = current_->mixRate();
 
@@ -132,7 +140,9 @@ void LuaLiveReload::takeChange(live::SaveWatch::Change change, const LuaLivePatc
 // The next n frames into mixed_: the patch playing, crossfaded into the new one while a fade runs.
 void LuaLiveReload::renderBuffer(size_t n, const LuaLivePatch::Script& script) {
   std::string failure;
-  if (!current_->pull(mixed_.data(), n, &failure))
+  const bool pulled = current_->pull(mixed_.data(), n, &failure);
+  // Ctrl-C stops the patch's Lua wherever it is: that is the end of the play, no failure of the patch.
+  if (!pulled && !ScriptInterrupt::stopRequested())
     message("%s\nplexa: the patch stopped with that error: silence until the next save", failure.c_str());
   else if (current_->ended() && !saidEnded_)
     message("%s has played to its end: silence until the next save", script.path.c_str());
@@ -141,8 +151,9 @@ void LuaLiveReload::renderBuffer(size_t n, const LuaLivePatch::Script& script) {
 
   failure.clear();
   if (!next_->pull(incoming_.data(), n, &failure)) {
-    message("%s\nplexa: %s is not replaced: the patch that was playing plays on", failure.c_str(),
-            script.path.c_str());
+    if (!ScriptInterrupt::stopRequested())
+      message("%s\nplexa: %s is not replaced: the patch that was playing plays on", failure.c_str(),
+              script.path.c_str());
     next_.reset();
     return;
   }

@@ -79,8 +79,8 @@ void pushPort(lua_State* L, const char* name, int32_t mode, uint32_t channels, c
   }
 }
 
-// plexa._classnotes(className): nil, or {summary, complete, jitters, picture, settings = {name =
-// value}, inputs = {port...}, outputs = {port...}}.
+// plexa._classnotes(className): nil, or {summary, complete, jitters, random, picture, settings =
+// {name = value}, inputs = {port...}, outputs = {port...}}.
 int plexaClassNotes(lua_State* L) {
   LuaBinding* b = binding(L);
   const KRO_ClassNotes* n = checkClass(L, b, 1, "plexa._classnotes")->notes;
@@ -95,6 +95,8 @@ int plexaClassNotes(lua_State* L) {
   lua_setfield(L, -2, "complete");
   lua_pushboolean(L, (n->flags & KRO_NOTES_JITTERS) != 0);
   lua_setfield(L, -2, "jitters");
+  lua_pushboolean(L, (n->flags & KRO_NOTES_DRAWS_RANDOM) != 0);
+  lua_setfield(L, -2, "random");
   lua_newtable(L);
   for (uint32_t k = 0; n->settings != nullptr && k < n->numSettings; ++k) {
     if (n->settings[k].name == nullptr) continue;
@@ -143,11 +145,39 @@ int plexaPortUnit(lua_State* L) {
   return 2;
 }
 
+// plexa._channelgroups(className): {inputs = {g, ...}, outputs = {g, ...}}, each port's channel
+// group (0: none) in index order, or nil for a class without notes. Only integers in tables made
+// to size: the patch helpers ask it while a patch is built, whose allocations do not vary with
+// the run (no string-keyed rows, whose rehashing would follow the run's hash seed).
+int plexaChannelGroups(lua_State* L) {
+  LuaBinding* b = binding(L);
+  const KRO_ClassNotes* n = checkClass(L, b, 1, "plexa._channelgroups")->notes;
+  if (n == nullptr) {
+    lua_pushnil(L);
+    return 1;
+  }
+  lua_createtable(L, 0, 2);
+  lua_createtable(L, int(n->numInputs), 0);
+  for (uint32_t k = 0; n->inputs != nullptr && k < n->numInputs; ++k) {
+    lua_pushinteger(L, lua_Integer(n->inputs[k].note.channelGroup));
+    lua_rawseti(L, -2, lua_Integer(k + 1));
+  }
+  lua_setfield(L, -2, "inputs");
+  lua_createtable(L, int(n->numOutputs), 0);
+  for (uint32_t k = 0; n->outputs != nullptr && k < n->numOutputs; ++k) {
+    lua_pushinteger(L, lua_Integer(n->outputs[k].note.channelGroup));
+    lua_rawseti(L, -2, lua_Integer(k + 1));
+  }
+  lua_setfield(L, -2, "outputs");
+  return 1;
+}
+
 }  // namespace
 
 void installNotes(lua_State* L, LuaBinding* b) {
   static const luaL_Reg kFunctions[] = {
-      {"_classnotes", plexaClassNotes}, {"_portunit", plexaPortUnit}, {nullptr, nullptr}};
+      {"_classnotes", plexaClassNotes}, {"_portunit", plexaPortUnit}, {"_channelgroups", plexaChannelGroups},
+      {nullptr, nullptr}};
   setFunctions(L, b, kFunctions);
 }
 

@@ -9,6 +9,14 @@ namespace {
 
 char fold(char c) { return char(std::tolower(static_cast<unsigned char>(c))); }
 
+// The same letters, perhaps in another case: of equally close candidates the one meant most surely.
+bool sameLetters(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t k = 0; k < a.size(); ++k)
+    if (fold(a[k]) != fold(b[k])) return false;
+  return true;
+}
+
 }  // namespace
 
 size_t editDistance(std::string_view a, std::string_view b) {
@@ -39,6 +47,7 @@ std::string closest(std::string_view name, const std::vector<std::string_view>& 
   std::string_view best;
   size_t bestDistance = limit + 1;
   for (std::string_view c : candidates) {
+    if (sameLetters(name, c)) return std::string(c);
     if (!lengthsWithin(name, c, limit)) continue;
     const size_t d = editDistance(name, c);
     if (d < bestDistance) {
@@ -50,6 +59,8 @@ std::string closest(std::string_view name, const std::vector<std::string_view>& 
 }
 
 std::vector<std::string> suggestions(std::string_view name, const std::vector<std::string_view>& candidates) {
+  for (std::string_view c : candidates)
+    if (sameLetters(name, c)) return {std::string(c)};
   for (std::string_view c : candidates)
     if (lengthsWithin(name, c, 1) && editDistance(name, c) <= 1) return {std::string(c)};
   std::vector<std::string_view> starting;

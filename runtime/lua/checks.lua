@@ -43,10 +43,21 @@ local function where(file)
   return file
 end
 
+-- A float file keeps samples beyond full scale, but a player or a conversion to integers clips
+-- them there: the render sounds other than it looked.
+local function overFullScale(file, peak)
+  return string.format("%s peaks at %+.1f dBFS (%.4g), beyond full scale: players clip its float samples at "
+    .. "0 dBFS; lower the level (out:setLevel)", file, 20 * math.log(peak, 10), peak)
+end
+
 function plexa._afterrender(out, stats, file, format)
   if stats.clipped > 0 then
     plexa._warn(string.format("%d samples beyond -1 .. 1 were clipped in %s, whose %s samples hold no more: "
       .. "lower the level (out:setLevel) or write float samples (--format float)", stats.clipped, file, format or "integer"))
+  end
+  if stats.floatfile then  -- a file sink's (a live output has no peaks)
+    local peak = math.max(stats.peak[1], stats.peak[2])
+    if peak > 1 then plexa._warn(overFullScale(file, peak)) end
   end
   if stats.silent then
     local smp = out:getInputById(0)

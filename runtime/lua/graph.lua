@@ -28,33 +28,60 @@ local function portName(port, index)
 end
 
 -- The modules upstream of `out` in the order a depth-first walk finishes them (sources first),
--- and the wires between them, each marked when it closes a loop.
+-- and the wires between them, each marked when it closes a loop. The walk keeps its own stack,
+-- so a chain of any length is walked (Lua's own stack ends near 100,000 nested calls).
 local function walk(out)
   local order, index, wires = {}, {}, {}
   local state = {}  -- nil: not seen; "open": on the current path; "done"
-  local function visit(module)
+  local stack = {}  -- the path: {module, input, connection, wire waiting for its source to finish}
+  local function open(module)
     state[module] = "open"
-    for i = 0, module:getNumInputs() - 1 do
-      local input = module:getInputById(i)
-      -- Oldest wire first, so the diagram lists them in the order they were made.
-      for c = input:getNumConnections() - 1, 0, -1 do
-        local wire = input:getConnectionById(c)
+    stack[#stack + 1] = {module = module, input = 0}
+  end
+  open(out)
+  while #stack > 0 do
+    local at = stack[#stack]
+    if at.waiting ~= nil then
+      wires[#wires + 1] = at.waiting
+      at.waiting = nil
+    end
+    local descended = false
+    while not descended do
+      if at.connection == nil then
+        if at.input >= at.module:getNumInputs() then break end
+        at.port = at.module:getInputById(at.input)
+        -- Oldest wire first, so the diagram lists them in the order they were made.
+        at.connection = at.port:getNumConnections() - 1
+      end
+      if at.connection < 0 then
+        at.input, at.connection = at.input + 1, nil
+      else
+        local wire = at.port:getConnectionById(at.connection)
+        at.connection = at.connection - 1
         local source = wire:getModule()
         if source ~= nil then
-          local feedback = state[source] == "open"
-          if state[source] == nil then visit(source) end
-          wires[#wires + 1] = {from = source, output = wire:getOutputId(), to = module, input = i,
-                               level = wire:getLevel(), feedback = feedback}
+          local w = {from = source, output = wire:getOutputId(), to = at.module, input = at.input,
+                     level = wire:getLevel(), feedback = state[source] == "open"}
+          if state[source] == nil then
+            at.waiting = w  -- listed once its source is done, as a recursive walk lists it
+            open(source)
+            descended = true
+          else
+            wires[#wires + 1] = w
+          end
         end
       end
     end
-    state[module] = "done"
-    order[#order + 1] = module
-    index[module] = #order
+    if not descended then
+      state[at.module] = "done"
+      order[#order + 1] = at.module
+      index[at.module] = #order
+      stack[#stack] = nil
+    end
   end
-  visit(out)
   return order, index, wires
 end
+plexa._graphwalk = walk  -- for the tests, on graphs of stand-in modules
 
 local function boxLabel(module)
   local inputs, outputs = {}, {}

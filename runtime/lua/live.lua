@@ -45,16 +45,34 @@ local function listenToMidi(opts, mix)
   return input
 end
 
+local playing = nil  -- the play's live sink while it is open
+
+-- Closes the play's sink, once: answers what it says, or nil when it was closed already.
+local function closePlay()
+  local sink = playing
+  playing = nil
+  return sink and sink:close()
+end
+
 function plexa._playcommand(patch, out, opts)
   local mix, request = playRequest(patch, out, opts)
-  request.sink = plexa._livesink{device = opts.device, buffer = request.chunk, rate = math.tointeger(mix),
-    latency = opts.latency}
+  -- With --seconds the sink also sets the play's deadline: an event still running then is stopped.
+  playing = plexa._livesink{device = opts.device, buffer = request.chunk, rate = math.tointeger(mix),
+    latency = opts.latency, seconds = opts.seconds}
+  request.sink = playing
   local input = listenToMidi(opts, mix)
   local ok, err = pcall(plexa.render, out, request)
-  local s = request.sink:close()
+  local s = closePlay()
   input = nil
   if not ok and err ~= plexa._stopped then error(err, 0) end
   plexa._message(s.summary)
+end
+
+-- The host's end of a play whose Lua was stopped in the middle (Ctrl-C, --seconds over): the
+-- device is closed and the play summed up.
+function plexa._playinterrupted()
+  local s = closePlay()
+  if s ~= nil then plexa._message(s.summary) end
 end
 
 -- `plexa play --watch`: the host plays several patches, each in a Lua state of its own, and
@@ -113,10 +131,12 @@ end
 
 
 -- `plexa render --midi FILE`: every message of the file an event at its time, offline; the
--- render's default length then runs to the last message and the tail.
+-- render's default length then runs to the last message and the tail. The messages stay in the
+-- file's own compact list and wait in the schedule one at a time.
 function plexa._schedulemidi(path)
-  for _, m in ipairs(plexa._midifile(path)) do
-    local kind, channel, a, b = m[2], m[3], m[4], m[5]
-    plexa.at(m[1], function() plexa._midievent(kind, channel, a, b) end)
-  end
+  local file = plexa._midifile(path)
+  plexa._schedulesequence(#file, function(k) return (file:get(k)) end, function(k)
+    local _, kind, channel, a, b = file:get(k)
+    plexa._midievent(kind, channel, a, b)
+  end)
 end

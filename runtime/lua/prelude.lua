@@ -176,6 +176,7 @@ function plexa.connect(source, output, target, input, level)
   local index = type(output) == "string" and source:getOutputIdByName(output) or output
   local wire = into:connect(source, index)
   if wire == nil then raise("plexa.connect refused: " .. whyRefused(source, index)) end
+  plexa._followchannels(source, index, into)
   if level ~= nil then wire:setLevel(level) end
   return wire, out
 end
@@ -189,6 +190,23 @@ local kChunkFrames = 4 * 4096
 
 local function isOutput(v)
   return known.SyModuleOutFloatArray and plexa.classname(v) ~= nil and plexa.isa(v, "SyModuleOutFloatArray")
+end
+
+-- The largest sample rate a file's header holds.
+local kMaxRate = 2147483647
+
+-- More than this many seconds of audio only with --force (opts.force): a mistyped length, or an
+-- event or a MIDI note far later than meant, would otherwise run for days and fill the disk.
+local kLongestUnforced = 24 * 3600
+
+local function checkLength(frames, mix, length, force)
+  local seconds = frames / mix
+  if seconds <= kLongestUnforced or force then return end
+  local days, hours = seconds // 86400, (seconds % 86400) / 3600
+  local span = days >= 1 and string.format("%d day%s %.1f hours", days, days == 1 and "" or "s", hours)
+    or string.format("%.1f hours", hours)
+  raise(string.format("plexa.render: %s: %.0f frames at %g Hz are %s of audio (%.1f GB as float stereo), more "
+    .. "than 24 hours; add --force (opts.force = true) to render that much", length, frames, mix, span, frames * 8 / 1e9))
 end
 
 -- plexa.render(out, opts) renders a SyModuleOutFloatArray into opts.file (a path, "-" for raw
@@ -220,28 +238,38 @@ function plexa.render(out, opts)
   end
 
   local mix = out:getMixRate()
-  local frames
+  local frames, length  -- length: what asked for that many frames, as the messages name it
   local scheduled = plexa._scheduledframes(mix)  -- with events: up to the last one plus the tail
   if opts.frames ~= nil and opts.seconds ~= nil then raise("plexa.render: give opts.seconds or opts.frames, not both") end
   if opts.frames == nil and opts.seconds == nil and scheduled ~= nil then
     frames = scheduled
+    length = string.format("%.6g s (to the last event and the %.6g s tail)", scheduled / mix, plexa.tail())
   elseif opts.frames ~= nil then
     if math.type(opts.frames) ~= "integer" and not (type(opts.frames) == "number" and opts.frames == math.floor(opts.frames)) or opts.frames < 0 then
       raise("plexa.render: opts.frames must be a whole number of frames (0 or more), got " .. describe(opts.frames))
     end
-    frames = math.tointeger(opts.frames)
+    frames = opts.frames
+    length = string.format(math.type(frames) == "integer" and "%d frames" or "%.6g frames", frames)
   else
     local seconds = opts.seconds == nil and 10 or opts.seconds
     if type(seconds) ~= "number" or seconds ~= seconds or seconds < 0 or seconds == math.huge then
       raise("plexa.render: opts.seconds must be a number of seconds (0 or more), got " .. describe(seconds))
     end
     frames = math.floor(seconds * mix + 0.5)
+    length = string.format("%.6g s", seconds)
   end
-  if frames == nil or frames > 2^40 then raise("plexa.render: " .. tostring(opts.frames or opts.seconds) .. " is far too long to render") end
+  if frames > 2^40 then raise("plexa.render: " .. length .. " is far too long to render") end
+  frames = math.tointeger(frames)
+  -- A play's own sink goes to the device for as long as it lasts; every other length, however it
+  -- was decided, is held to a day unless forced.
+  if opts.sink == nil then checkLength(frames, mix, length, opts.force) end
 
   local rate = opts.rate == nil and math.floor(mix + 0.5) or opts.rate
-  if math.type(rate) ~= "integer" and not (type(rate) == "number" and rate == math.floor(rate)) or rate < 1 then
-    raise("plexa.render: opts.rate must be a whole sample rate in Hz, got " .. describe(rate))
+  -- The file's header holds the rate in 32 bits.
+  if math.type(rate) ~= "integer" and not (type(rate) == "number" and rate == math.floor(rate)) or rate < 1
+      or rate > kMaxRate then
+    raise(string.format("plexa.render: opts.rate must be a whole sample rate in Hz from 1 to %d, got %s", kMaxRate,
+      describe(rate)))
   end
   rate = math.tointeger(rate)
 
@@ -322,28 +350,11 @@ local function decibels(x)
 end
 
 -- `plexa render PATCH.lua`: the patch returns its output module.
--- More than this many seconds of audio only with --force: a mistyped length would otherwise
--- run for days and fill the disk.
-local kLongestUnforced = 24 * 3600
-
-local function checkLength(out, opts)
-  local mix = out:getMixRate()
-  local frames = opts.frames or math.floor((opts.seconds or 10) * mix + 0.5)
-  local seconds = frames / mix
-  if seconds <= kLongestUnforced or opts.force then return end
-  local days, hours = seconds // 86400, (seconds % 86400) / 3600
-  local span = days >= 1 and string.format("%d day%s %.1f hours", days, days == 1 and "" or "s", hours)
-    or string.format("%.1f hours", hours)
-  raise(string.format("%.0f frames at %g Hz are %s of audio (%.1f GB as float stereo), more than 24 hours; "
-    .. "add --force to render that much", frames, mix, span, frames * 8 / 1e9))
-end
-
 function plexa._rendercommand(patch, out, opts)
   opts.title = patch
   if not isOutput(out) then
     raise(string.format("%s must return its SyModuleOutFloatArray (it returned %s)", patch, describe(out)))
   end
-  checkLength(out, opts)
   if opts.midi ~= nil then plexa._schedulemidi(opts.midi) end
   if opts.save ~= nil then plexa.save(out, opts.save) end
   local s = plexa.render(out, opts)

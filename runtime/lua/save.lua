@@ -30,28 +30,60 @@ local function nextSequence()
 end
 
 local initOrder = notes()     -- module -> when its first init ran
-local resetOrder = notes()    -- module -> when its latest reset was called
+-- A reset resets every module it reaches through their inputs, not only the one it is called
+-- on: module -> the latest reset that reached it, and its place in that reset's walk.
+local resetOrder = notes()
+local resetRank = notes()
 local attached = notes()      -- external-sample module -> the float array it plays
 local freqTables = notes()    -- oscillator -> its frequency table
 local tickDurations = notes() -- module -> the latest setTickDuration
 local resetValueSet = notes() -- inputs whose setResetValue the script called (it fills their block buffer)
+-- An input's value and block buffer hold level x reset value + offset as they were at its latest
+-- refresh (its module's reset, or setResetValue while nothing is wired into it; init refreshes
+-- with level 1 and offset 0), and a block render reads an unwired input's buffer: input -> the
+-- level and offset of that refresh.
+local refreshKind = notes()    -- input -> "reset" or "value" (setResetValue)
+local refreshLevel = notes()
+local refreshOffset = notes()
+local refreshValue = notes()
+local function noteRefresh(input, kind)
+  refreshKind[input] = kind
+  refreshLevel[input], refreshOffset[input], refreshValue[input] = input:getLevel(), input:getOffset(), input:getResetValue()
+end
 
--- The modules feeding `module`, itself first, each once (cycles included).
+-- The modules feeding `module`, itself first, each once (cycles included), in the order of a
+-- depth-first walk: inputs in order, each input's wires oldest first. The walk keeps its own
+-- stack, so a chain of any length is walked (Lua's C stack ends near 200,000 calls).
 local function upstream(module)
-  local seen, order = {}, {}
-  local function visit(m)
-    if m == nil or seen[m] then return end
+  local seen, order, stack = {}, {}, {}
+  local function enter(m)
     seen[m] = true
     order[#order + 1] = m
-    for i = 0, math.maxinteger do
-      local input = m:getInputById(i)
-      if input == nil then break end
-      for k = input:getNumConnections() - 1, 0, -1 do visit(input:getConnectionById(k):getModule()) end
-    end
+    stack[#stack + 1] = {module = m, input = 0}
   end
-  visit(module)
+  if module ~= nil then enter(module) end
+  while #stack > 0 do
+    local at, source = stack[#stack], nil
+    while source == nil do
+      if at.wire == nil then
+        at.port = at.module:getInputById(at.input)
+        if at.port == nil then break end
+        at.wire = at.port:getNumConnections() - 1
+      end
+      if at.wire < 0 then
+        at.input, at.wire = at.input + 1, nil
+      else
+        local m = at.port:getConnectionById(at.wire):getModule()
+        at.wire = at.wire - 1
+        if m ~= nil and not seen[m] then source = m end
+      end
+    end
+    if source ~= nil then enter(source) else stack[#stack] = nil end
+  end
   return order
 end
+
+plexa._upstream = upstream  -- for the tests, on graphs of stand-in modules
 
 local function replace(className, method, wrap)
   if known[className] then plexa._hook(className, method, wrap) end
@@ -64,11 +96,23 @@ replace("SyModule", "init", function(init)
   end
 end)
 
+-- The players whose reset detaches their samples (the triggered sampler keeps its own).
+local kResetDetaches = {"SyModuleExtSample"}
+local function resetDetaches(m)
+  for _, cls in ipairs(kResetDetaches) do
+    if known[cls] and plexa.isa(m, cls) then return true end
+  end
+  return false
+end
+
 replace("SyModule", "reset", function(reset)
   return function(module, ...)
-    resetOrder[module] = nextSequence()
-    -- A reset detaches the samples of every external-sample module it reaches.
-    for _, m in ipairs(upstream(module)) do attached[m] = nil end
+    local call = nextSequence()
+    for k, m in ipairs(upstream(module)) do
+      resetOrder[m], resetRank[m] = call, k
+      if attached[m] ~= nil and resetDetaches(m) then attached[m] = nil end
+      for i = 0, m:getNumInputs() - 1 do noteRefresh(m:getInputById(i), "reset") end
+    end
     return reset(module, ...)
   end
 end)
@@ -76,7 +120,10 @@ end)
 replace("SyInput", "setResetValue", function(setResetValue)
   return function(input, ...)
     resetValueSet[input] = true
-    return setResetValue(input, ...)
+    local unwired = input:getNumConnections() == 0
+    local result = setResetValue(input, ...)
+    if unwired then noteRefresh(input, "value") end
+    return result
   end
 end)
 
@@ -104,10 +151,27 @@ end
 
 local function f32(x) return string.unpack("f", string.pack("f", x)) end
 
--- The shortest text that reads back as the same 32-bit float (every setting is one).
+-- Whether two settings differ in any bit: -0.0 is not 0, and a NaN differs from everything.
+local function differs(a, b)
+  if math.type(a) == "integer" and math.type(b) == "integer" then return a ~= b end
+  return string.pack("<d", a) ~= string.pack("<d", b)
+end
+
+local kQuietNaN = string.pack("<f", math.abs(0 / 0))
+
+-- The shortest text that reads back as the same 32-bit float (every setting is one), its sign
+-- included: -0.0 and a NaN of either sign (0 / 0 alone has the sign the processor gives it).
 local function number(v)
   if math.type(v) == "integer" then return tostring(v) end
-  if v ~= v then return "0 / 0" end
+  if v ~= v then
+    local bits = string.pack("<f", v)
+    local negative = bits:byte(4) >= 0x80
+    if bits:sub(1, 3) .. string.char(bits:byte(4) & 0x7f) == kQuietNaN then
+      return negative and "-math.abs(0 / 0)" or "math.abs(0 / 0)"
+    end
+    return string.format("(string.unpack(\"<f\", %q))", bits)
+  end
+  if v == 0 and 1 / v < 0 then return "-0.0" end
   if v == math.huge then return "math.huge" end
   if v == -math.huge then return "-math.huge" end
   if v == math.floor(v) and math.abs(v) < 2^53 then return string.format("%d", v) end
@@ -183,18 +247,21 @@ local function settingsOf(className)
   return list, info
 end
 
-local function variableFor(module, used)
+local function variableFor(module, used, suffixes)
   local base = module:getName()
   if not isName(base) then
     local short = plexa.classname(module):gsub("^SyModule", ""):gsub("^Sy", "")
     base = short:sub(1, 1):lower() .. short:sub(2)
     if not isName(base) then base = "module" end
   end
-  local name, k = base, 1
+  -- The next suffix to try is kept per base: a patch of many modules of one class names them
+  -- in a time linear in their number.
+  local name, k = base, suffixes[base] or 1
   while used[name] do
     k = k + 1
     name = base .. "_" .. k
   end
+  suffixes[base] = k
   used[name] = true
   return name
 end
@@ -243,8 +310,39 @@ end
 
 local function isModule(v) return plexa.classname(v) ~= nil and plexa.isa(v, "SyModule") end
 
+-- Whether the module's class draws from the shared random source (its notes say so).
+local function drawsRandom(m)
+  for _, cls in ipairs(plexa._classinfo(plexa.classname(m)).ancestry) do
+    if (referenceOf(cls) or {}).random then return true end
+  end
+  return false
+end
+
+-- More modules than this are fields of one table in the saved script: a Lua function holds at
+-- most 200 local variables.
+local kMostLocals = 150
+-- Names the saved script itself uses after its modules are made: a module is never called so.
+local kReserved = {"module", "wire", "refresh", "plexa", "math", "string", "_ENV"}
+
 local function patchText(top, path)
+  local classSettings = {}  -- class -> {settings, info}: the same for every module of a class
+  local function settingsOfClass(cls)
+    if classSettings[cls] == nil then classSettings[cls] = table.pack(settingsOf(cls)) end
+    return table.unpack(classSettings[cls], 1, 2)
+  end
   local modules = upstream(top)
+  -- Modules the output does not reach but that draw from the shared random source: the draws
+  -- the patch's own modules get (the noise module's seeds at init) come after theirs, so the
+  -- saved script makes them too, in their place in the order of init.
+  local reached = {}
+  for _, m in ipairs(modules) do reached[m] = true end
+  local unreached = {}
+  for m in pairs(initOrder) do
+    if not reached[m] and pcall(plexa.isa, m, "SyModule") and drawsRandom(m) then
+      modules[#modules + 1] = m
+      unreached[m] = true
+    end
+  end
   local discovered = {}
   for k, m in ipairs(modules) do discovered[m] = k end
   -- In the order of their init: the noise module draws its seeds from the shared random source
@@ -298,8 +396,74 @@ local function patchText(top, path)
   emit("  return w")
   emit("end")
 
-  local used, names = {}, {}
-  for _, m in ipairs(modules) do names[m] = variableFor(m, used) end
+  local used, suffixes, names = {}, {}, {}
+  for _, word in ipairs(kReserved) do used[word] = true end
+  local many = #modules > kMostLocals
+  for _, m in ipairs(modules) do names[m] = (many and "patch." or "") .. variableFor(m, used, suffixes) end
+  if many then
+    emit("")
+    emit("local patch = {}  -- the modules, too many for a local variable each")
+  end
+
+  -- What the script did last: its resets in their order, then the samples attached after them.
+  -- A reset the script called on a module that is not saved still reset the saved ones it
+  -- reached: those are reset here, each reset saved once for all that it reaches.
+  local resets = {}
+  for _, m in ipairs(modules) do
+    if resetOrder[m] ~= nil then resets[#resets + 1] = m end
+  end
+  table.sort(resets, function(a, b)
+    if resetOrder[a] ~= resetOrder[b] then return resetOrder[a] < resetOrder[b] end
+    return resetRank[a] < resetRank[b]
+  end)
+  local last, resetCovered = {}, {}
+  for _, m in ipairs(resets) do
+    if not resetCovered[m] then
+      last[#last + 1] = string.format("%s:reset()", names[m])
+      for _, u in ipairs(upstream(m)) do resetCovered[u] = true end
+    end
+  end
+
+  -- What an input's value and block buffer were last refreshed with, where the saved script's own
+  -- refreshes (at init, and at the resets it ends with) would give other bits: "reset" (the
+  -- settings below carry the level, offset and reset value of the original's latest reset, and
+  -- the final ones follow the resets), "early" (refreshed before the wires, as the original did
+  -- while the input was unwired) or "late" (refreshed after the resets: an unwired input).
+  local refreshPlan, needsRefresh = {}, false
+  for _, m in ipairs(modules) do
+    for _, p in ipairs(portsOf(m, false)) do
+      local kind = refreshKind[p]
+      local level, offset, value = refreshLevel[p], refreshOffset[p], refreshValue[p]
+      local finalLevel, finalOffset, finalValue = p:getLevel(), p:getOffset(), p:getResetValue()
+      if kind == "reset" then
+        if differs(level, finalLevel) or differs(offset, finalOffset) or differs(value, finalValue) then
+          refreshPlan[p] = "reset"
+        end
+      elseif kind == "value" then
+        local savedLevel, savedOffset = 1, 0
+        if resetCovered[m] then savedLevel, savedOffset = finalLevel, finalOffset end
+        if differs(level, savedLevel) or differs(offset, savedOffset) or differs(value, finalValue) then
+          if p:getNumConnections() == 0 then refreshPlan[p] = "late"
+          elseif not resetCovered[m] then refreshPlan[p] = "early" end
+          needsRefresh = needsRefresh or refreshPlan[p] ~= nil
+        end
+      end
+    end
+  end
+  if needsRefresh then
+    emit("")
+    emit("-- Refreshes an input's value with this level, offset and reset value, as the original last did, and")
+    emit("-- keeps its level and offset (a block render reads an unwired input's value as it was refreshed).")
+    emit("local function refresh(port, level, offset, value)")
+    emit("  local nowLevel, nowOffset = port:getLevel(), port:getOffset()")
+    emit("  port:setLevel(level)")
+    emit("  port:setOffset(offset)")
+    emit("  port:setResetValue(value)")
+    emit("  port:setLevel(nowLevel)")
+    emit("  port:setOffset(nowOffset)")
+    emit("end")
+  end
+  local afterResets, afterWires = {}, {}
 
   for _, m in ipairs(modules) do
     local v, cls = names[m], plexa.classname(m)
@@ -309,22 +473,25 @@ local function patchText(top, path)
     local resets = {}
     for i, p in ipairs(inputs) do
       local reset = p:getResetValue()
+      if refreshPlan[p] == "reset" then reset = refreshValue[p] end
       local declared = declaredInputs and declaredInputs[i]
-      if declared == nil or declared.reset ~= reset or resetValueSet[p] then
+      if declared == nil or differs(declared.reset, reset) or resetValueSet[p] then
         local k = inputKeys[i]
         resets[#resets + 1] = (k:sub(1, 1) == '"' and key(k:sub(2, -2)) or "[" .. k .. "]") .. " = " .. number(reset)
       end
     end
-    if #resets > 0 then emit("local %s = module(%q, {%s})", v, cls, table.concat(resets, ", "))
-    else emit("local %s = module(%q)", v, cls) end
+    if unreached[m] then emit("-- The output does not reach this one: it is here for its draws from the shared random source.") end
+    local declare = many and "" or "local "
+    if #resets > 0 then emit("%s%s = module(%q, {%s})", declare, v, cls, table.concat(resets, ", "))
+    else emit("%s%s = module(%q)", declare, v, cls) end
     if m:getMixRate() ~= common then emit("%s:setMixRate(%s)", v, number(m:getMixRate())) end
     local name = m:getName()
     if name ~= nil and name ~= "" then emit("%s:setName(%q)", v, name) end
 
-    local settings, info = settingsOf(cls)
+    local settings, info = settingsOfClass(cls)
     for _, s in ipairs(settings) do
       local value = m[s.getter](m)
-      if s.default == nil or value ~= s.default then emit("%s:%s(%s)", v, s.setter, number(value)) end
+      if s.default == nil or differs(value, s.default) then emit("%s:%s(%s)", v, s.setter, number(value)) end
     end
     if tickDurations[m] ~= nil then emit("%s:setTickDuration(%s)", v, number(tickDurations[m])) end
     -- A record no getter covers: classes whose notes do not call their settings complete.
@@ -347,12 +514,27 @@ local function patchText(top, path)
         if d == nil or channels ~= d.channels then calls[#calls + 1] = "setNumChannels(" .. channels .. ")" end
         if d == nil or p:getMode() ~= d.mode then calls[#calls + 1] = "setMode(" .. p:getMode() .. ")" end
         if not outputs then
-          if d == nil or p:getMinResetValue() ~= d.min then calls[#calls + 1] = "setMinResetValue(" .. number(p:getMinResetValue()) .. ")" end
-          if d == nil or p:getMaxResetValue() ~= d.max then calls[#calls + 1] = "setMaxResetValue(" .. number(p:getMaxResetValue()) .. ")" end
+          if d == nil or differs(p:getMinResetValue(), d.min) then calls[#calls + 1] = "setMinResetValue(" .. number(p:getMinResetValue()) .. ")" end
+          if d == nil or differs(p:getMaxResetValue(), d.max) then calls[#calls + 1] = "setMaxResetValue(" .. number(p:getMaxResetValue()) .. ")" end
         end
+        local plan = not outputs and refreshPlan[p] or nil
         for _, field in ipairs(outputs and kOutputDefaults or kInputDefaults) do
           local value = p["get" .. field[1]](p)
-          if value ~= field[2] then calls[#calls + 1] = "set" .. field[1] .. "(" .. number(value) .. ")" end
+          if plan == "reset" and (field[1] == "Level" or field[1] == "Offset") then
+            local before = field[1] == "Level" and refreshLevel[p] or refreshOffset[p]
+            if differs(before, value) then afterResets[#afterResets + 1] = string.format("%s:set%s(%s)", access, field[1], number(value)) end
+            value = before
+          end
+          if differs(value, field[2]) then calls[#calls + 1] = "set" .. field[1] .. "(" .. number(value) .. ")" end
+        end
+        if plan == "reset" and differs(refreshValue[p], p:getResetValue()) then
+          afterResets[#afterResets + 1] = string.format("%s:setResetValue(%s)", access, number(p:getResetValue()))
+        end
+        local refreshLine = (plan == "early" or plan == "late") and string.format("refresh(%s, %s, %s, %s)", access,
+          number(refreshLevel[p]), number(refreshOffset[p]), number(refreshValue[p])) or nil
+        if plan == "late" then afterResets[#afterResets + 1] = refreshLine end
+        if plan == "early" and differs(refreshValue[p], p:getResetValue()) then
+          afterWires[#afterWires + 1] = string.format("%s:setResetValue(%s)", access, number(p:getResetValue()))
         end
         if #calls == 1 then emit("%s:%s", access, calls[1])
         elseif #calls > 1 then
@@ -361,6 +543,7 @@ local function patchText(top, path)
           for _, c in ipairs(calls) do emit("  port:%s", c) end
           emit("end")
         end
+        if plan == "early" then emit("%s", refreshLine) end
       end
     end
     portSettings(inputs, inputKeys, declaredInputs, false)
@@ -381,12 +564,12 @@ local function patchText(top, path)
           local index = w:getOutputId()
           local output = outputKeys[index + 1] or tostring(index)
           local args = {names[source], output, names[m], inputKeys[i]}
-          if w:getLevel() ~= 1 or w:getOffset() ~= 0 then args[#args + 1] = number(w:getLevel()) end
-          if w:getOffset() ~= 0 then args[#args + 1] = number(w:getOffset()) end
+          if differs(w:getLevel(), 1) or differs(w:getOffset(), 0) then args[#args + 1] = number(w:getLevel()) end
+          if differs(w:getOffset(), 0) then args[#args + 1] = number(w:getOffset()) end
           local extra = {}
           for _, field in ipairs(kWireDefaults) do
             local value = w["get" .. field[1]](w)
-            if value ~= field[2] then extra[#extra + 1] = "set" .. field[1] .. "(" .. number(value) .. ")" end
+            if differs(value, field[2]) then extra[#extra + 1] = "set" .. field[1] .. "(" .. number(value) .. ")" end
           end
           if #extra == 0 then
             wires[#wires + 1] = string.format("wire(%s)", table.concat(args, ", "))
@@ -405,15 +588,12 @@ local function patchText(top, path)
     emit("-- Wires: wire(source, output, target, input [, level [, offset]])")
     for _, line in ipairs(wires) do emit("%s", line) end
   end
-
-  -- What the script did last: its resets in their order, then the samples attached after them.
-  local resets = {}
-  for _, m in ipairs(modules) do
-    if resetOrder[m] ~= nil then resets[#resets + 1] = m end
+  -- Reset values the original set once these inputs were wired (which refreshes nothing).
+  if #afterWires > 0 then
+    emit("")
+    for _, line in ipairs(afterWires) do emit("%s", line) end
   end
-  table.sort(resets, function(a, b) return resetOrder[a] < resetOrder[b] end)
-  local last = {}
-  for _, m in ipairs(resets) do last[#last + 1] = string.format("%s:reset()", names[m]) end
+
   for _, m in ipairs(modules) do
     local array = attached[m]
     if array ~= nil then
@@ -426,6 +606,7 @@ local function patchText(top, path)
       end
     end
   end
+  for _, line in ipairs(afterResets) do last[#last + 1] = line end
   if #last > 0 then
     emit("")
     for _, line in ipairs(last) do emit("%s", line) end

@@ -142,6 +142,33 @@ function plexa.at(time, fn)
   schedule(time, fn, here(), "plexa.at")
 end
 
+-- A sequence of n events in time order (timeOf(1) <= ... <= timeOf(n)): fn(k) at timeOf(k), for
+-- every k. They run exactly as n events scheduled here one after another would, but only the
+-- next of them waits in the schedule, so a sequence of a million costs one event's memory.
+-- Their places in the order of events at one frame are taken now, all at once.
+function plexa._schedulesequence(n, timeOf, fn)
+  if n == 0 then return end
+  local first = serial + 1
+  serial = serial + n
+  reach(timeOf(n))
+  local k = 1
+  local e = {time = timeOf(1), serial = first, count = n}
+  e.fn = function()
+    fn(k)
+    if k == n then return end
+    k = k + 1
+    e.time, e.serial = timeOf(k), first + k - 1
+    e.frame = frameOf(e.time, active.rate)
+    push(active.heap, e)
+  end
+  if active ~= nil then
+    e.frame = frameOf(e.time, active.rate)
+    push(active.heap, e)
+  else
+    pending[#pending + 1] = e
+  end
+end
+
 -- plexa.every(period, fn [, from [, to]]): fn(time) at from, from + period, ... while before
 -- `to` (for ever without it). Each repetition is scheduled when the one before it runs.
 function plexa.every(period, fn, from, to)
@@ -183,7 +210,11 @@ end
 -- --- rendering with events -------------------------------------------------------------------
 
 -- How many events wait for the next render (plexa.save says they are not saved).
-function plexa._pendingevents() return #pending end
+function plexa._pendingevents()
+  local n = 0
+  for _, e in ipairs(pending) do n = n + (e.count or 1) end
+  return n
+end
 
 -- The default length of a render in frames when events are scheduled, or nil when none are.
 function plexa._scheduledframes(rate)
@@ -206,15 +237,19 @@ local function run(e)
   end
 end
 
--- More events than this at one frame can only be an event that keeps scheduling itself there.
+-- More events than this scheduled at a frame while the render is at that frame can only be an
+-- event that keeps scheduling itself there. Events that were waiting when the frame came, however
+-- many (a MIDI file's chord of a million notes, a script's loop of plexa.at), are not counted:
+-- they are finite, and a MIDI file has a bound of its own.
 local kMaxEventsPerFrame = 100000
 
 local function renderFrames(out, sink, buffer, chunk, frames, heap)
   local done, size = 0, chunk
   while done < frames do
     local count, made = 0, false
+    local waiting = serial  -- events with a later serial were scheduled at this frame
     while heap.n > 0 and heap[1].frame <= done do
-      count = count + 1
+      if heap[1].serial > waiting then count = count + 1 end
       if count > kMaxEventsPerFrame then
         error(string.format("plexa.render: more than %d events at frame %d (%s s): does an event schedule "
           .. "itself at its own time?", kMaxEventsPerFrame, done, fmt(done / active.rate)), 0)
@@ -281,7 +316,8 @@ end
 -- plexa.beats(n): n beats at the tempo, in seconds.
 function plexa.beats(n)
   checkNumber(n, "plexa.beats", "the number of beats")
-  return n * 60 / bpm
+  -- As a float first: an integer times 60 would wrap around past 2^63 / 60 beats.
+  return (n + 0.0) * 60 / bpm
 end
 
 local kPitchClass = {C = 0, D = 2, E = 4, F = 5, G = 7, A = 9, B = 11}
@@ -415,10 +451,28 @@ local function checkShape(shape, from, to, context)
   end
 end
 
+-- e^u - 1 to full precision also near u = 0, where e^u - 1 itself keeps only the rounding of e^u:
+-- dividing by log(e^u) takes that rounding out again (Kahan's form of expm1).
+local function expm1(u)
+  local e = math.exp(u)
+  if e == 1 then return u end
+  local m = e - 1
+  if m == -1 then return -1 end
+  return m * u / math.log(e)
+end
+
+-- A bend c moves along (1 - e^(cx)) / (1 - e^c), which is e^(cx) - 1 over e^c - 1. Written plainly
+-- that cancels as c nears 0 (13 % off the line at 1e-15, 0/0 below about 1e-16), so a gentle bend
+-- takes expm1; one below 2^-60 is off the line by less than a double resolves, and is the line.
+-- Bends of 1 and more keep the plain form, which is exact there, and with it their renders' bits.
 local function along(from, to, x, shape)
   if shape == "lin" then return from + (to - from) * x end
   if shape == "exp" then return from * (to / from) ^ x end
-  return from + (to - from) * (1 - math.exp(shape * x)) / (1 - math.exp(shape))
+  if shape <= -1 or shape >= 1 then
+    return from + (to - from) * (1 - math.exp(shape * x)) / (1 - math.exp(shape))
+  end
+  if math.abs(shape) < 2 ^ -60 then return from + (to - from) * x end
+  return from + (to - from) * (expm1(shape * x) / expm1(shape))
 end
 
 -- The ramp moving a target now, if any; claiming a target stops the ramp that moved it.
@@ -617,6 +671,39 @@ local function gatesOf(v, hold, context)
   return gates
 end
 
+-- A fresh band-limited saw thumps: its integrator starts from 0 at the start of a cycle, where the
+-- settled wave is at the low end of its ramp, so the whole wave sits about half its span low and
+-- settles only with the integrator's leak (about 1600 samples). Half a cycle in, the settled wave
+-- passes 0: a voice's saw started there (its phase input's offset moved on by half a cycle) is
+-- settled from its first sample. A saw restarted by a sync input keeps its cycle start.
+local kFreshSaw = "SyModuleOscSawDSFBLIT"
+
+local function inputNamed(module, name)
+  for i = 0, module:getNumInputs() - 1 do
+    local input = module:getInputById(i)
+    if input:getName() == name then return input end
+  end
+end
+
+local function startSawsSettled(module, seen)
+  if seen[module] then return end
+  seen[module] = true
+  if plexa.classname(module) == kFreshSaw then
+    local sync, phase = inputNamed(module, "sync"), inputNamed(module, "phase")
+    if sync ~= nil and phase ~= nil and sync:getNumConnections() == 0 then
+      phase:setOffset(phase:getOffset() + 0.5)
+      phase:setResetValue(phase:getResetValue())  -- an unwired input's block holds the value it was last given
+    end
+  end
+  for i = 0, module:getNumInputs() - 1 do
+    local input = module:getInputById(i)
+    for k = 0, input:getNumConnections() - 1 do
+      local source = input:getConnectionById(k):getModule()
+      if source ~= nil then startSawsSettled(source, seen) end
+    end
+  end
+end
+
 -- plexa.instrument{voices = N, build = function(voice) ... end}: build(i) makes voice i's modules
 -- and answers {output = module or output, pitch = target or function(hz), gate = envelope or
 -- trigger input (or a list), hold = input held during the note, velocity = target}.
@@ -629,6 +716,7 @@ function plexa.instrument(settings)
   end
   if not isCallable(settings.build) then raise(context .. ": build must be a function that makes one voice, got " .. describe(settings.build)) end
   local inst = setmetatable({voices = {}, order = 0, notes = 0}, Instrument)
+  local settled = {}  -- the saws started settled, each once
   for i = 1, math.tointeger(count) do
     local v = settings.build(i)
     if type(v) ~= "table" or plexa.classname(v) ~= nil then
@@ -641,6 +729,7 @@ function plexa.instrument(settings)
     end
     if v.velocity ~= nil then voice.velocity = targetOf(v.velocity, context).set end
     voice.gates = gatesOf(v.gate, v.hold, context)
+    startSawsSettled(voice.module, settled)
     inst.voices[i] = voice
   end
   instruments[inst] = true
@@ -654,6 +743,7 @@ function Instrument:into(target)
   for _, voice in ipairs(self.voices) do
     local wire = input:connect(voice.module, voice.outputId)
     if wire == nil then raise("inst:into: the input refused the voice's output") end
+    plexa._followchannels(voice.module, voice.outputId, input)
     if voice.velocity == nil then wire:setLevel(0) end
     voice.wires[#voice.wires + 1] = wire
   end
@@ -837,6 +927,7 @@ function plexa.module(className, settings)
     elseif isModule(value) or isA(value, "SyOutput") then
       local source, id = outputOf(value, "plexa.module")
       input:connect(source, id)
+      plexa._followchannels(source, id, input)
     else
       raise(string.format("plexa.module: the value for '%s' is a number (its reset value) or a module or "
         .. "output to wire in, got %s", name, describe(value)))

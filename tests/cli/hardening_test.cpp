@@ -114,6 +114,21 @@ print(said(out.setLevel, out, name), said(plexa.input, out, name))
 )",
      "true\ttrue\ttrue\ntrue\ttrue\n"},
 
+    // A name lookup uses its text during the call only: it makes no object that stays, however
+    // often it runs (in an event at every frame, say); a name a module keeps is its own copy.
+    {"NameLookupsLeaveNoObjectsBehind", R"(
+local m = plexa.new("SyModuleFltBiquadRBJ"); m:init()
+m:getInputByName("freq")
+local before = plexa._liveobjects()
+for i = 1, 1000 do
+  assert(m:getInputByName("freq") ~= nil and m:getInputIdByName("q") == 4 and m:getOutputIdByName("smp") == 0)
+end
+print(plexa._liveobjects() - before, m:getInputByName("nosuch"), m:getInputByName("type"):getName())
+m:setName("first"); m:getInputByName("dbgain")
+print(m:getName(), plexa.input(m, "q"):getName())
+)",
+     "0\tnil\ttype\nfirst\tq\n"},
+
     {"RendersFreeTheirBuffersAndCheckTheRate", R"(
 local out = plexa.new("SyModuleOutFloatArray"); out:init()
 local before = plexa._liveobjects()
@@ -123,8 +138,8 @@ print(pcall(plexa.render, out, {file = "null", frames = 10, rate = 2^32 + 44100}
 print(pcall(plexa._sink, "null", nil, 8000, -1, 8000))
 )",
      "0\n"
-     "false\tscript.lua:6: plexa.render: opts.rate must be a sample rate in Hz from 1 to 2147483647, got "
-     "4295011396\n"
+     "false\tscript.lua:6: plexa.render: opts.rate must be a whole sample rate in Hz from 1 to 2147483647, got "
+     "4295011396.0\n"
      "false\tscript.lua:7: plexa.render: cannot render -1 frames\n"},
 };
 
@@ -249,7 +264,7 @@ TEST_F(CliTest, RenderingMoreThanADayNeedsForce) {
   const CliResult r = runPlexa({"render", path("patch.lua"), "-o", "null", "--seconds", "1e7"}, {{"PLEXA_PLUGIN", ""}});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("80000000000 frames at 8000 Hz are 115 days 17.8 hours of audio (640.0 GB as float stereo), "
-                       "more than 24 hours; add --force to render that much"),
+                       "more than 24 hours; add --force (opts.force = true) to render that much"),
             std::string::npos)
       << r.err;
   const CliResult forced =

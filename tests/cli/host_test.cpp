@@ -61,7 +61,11 @@ TEST_F(CliTest, EachWarningAppearsWhenItShouldAndOnlyOnce) {
       {{}, {"value=0", "rate=48000"}, {kSilent + " (every sample is 0): nothing is wired"}},
       {{"--format", "pcm16"}, {"value=1.5", "rate=48000"}, {"20 samples beyond -1 .. 1 were clipped in"}},
       {{"--format", "pcm24"}, {"value=1", "rate=48000"}, {}},  // full scale still fits
-      {{"--format", "float"}, {"value=1.5", "rate=48000"}, {}},
+      // A float file keeps what lies beyond full scale, which players clip: its peak is named.
+      // 20 log10(1.5) = 3.52, 20 log10(5) = 13.98.
+      {{"--format", "float"}, {"value=1.5", "rate=48000"}, {"w.wav peaks at +3.5 dBFS (1.5), beyond full scale"}},
+      {{}, {"value=5", "rate=48000"}, {"w.wav peaks at +14.0 dBFS (5), beyond full scale"}},
+      {{}, {"value=1", "rate=48000"}, {}},  // full scale itself is no more than a player holds
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {"render", patch, "-o", path("w.wav"), "--frames", "10"};

@@ -72,6 +72,6 @@ grep -q "on default (ALSA, 256-frame buffers); 0 underruns" "$work/play.err" \
   | tee "$work/compare.out"
 grep -q "from render frame 0 on" "$work/compare.out" || { echo "FAIL: the file misses the play's first frames"; exit 1; }
 
-# Ctrl-C ends a patch that would play for ever: a clean stop, status 0, the stream released.
+# Ctrl-C ends a patch that would play for ever: a clean stop, status 130, the stream released.
 check_ctrl_c "$plexa" "$src/bench/b4_poly.lua" default "ALSA" "on default (ALSA, .*, stopped; "
 echo "ok: ALSA plays what plexa render writes; Ctrl-C stops cleanly"

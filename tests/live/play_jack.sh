@@ -52,13 +52,14 @@ cat "$work/capture.err" >&2
 xruns=$(sed -n 's/^jack_capture: \([0-9]*\) server xruns.*/\1/p' "$work/capture.err")
 "$python" "$src/tests/live/compare_capture.py" "$work/captured.raw" "$work/rendered.raw" $((seconds * 48000)) "${xruns:-0}"
 
-# Ctrl-C ends a patch that would play for ever: a clean stop, status 0, the device released.
+# Ctrl-C ends a patch that would play for ever: a clean stop, the device released, and the status of
+# a program Ctrl-C interrupted (130).
 "$plexa" play "$src/bench/b4_poly.lua" --device system 2>"$work/stop.err" &
 playpid=$!
 sleep 1
 kill -INT "$playpid"
 status=0; wait "$playpid" || status=$?
-[ "$status" -eq 0 ] || { cat "$work/stop.err"; echo "FAIL: plexa play stopped by Ctrl-C exited with $status"; exit 1; }
+[ "$status" -eq 130 ] || { cat "$work/stop.err"; echo "FAIL: plexa play stopped by Ctrl-C exited with $status"; exit 1; }
 grep -q ", stopped; " "$work/stop.err" || { cat "$work/stop.err"; echo "FAIL: the stop was not reported"; exit 1; }
 if jack_lsp 2>/dev/null | grep -q '^plexa:'; then echo "FAIL: plexa's ports outlived the play"; exit 1; fi
 

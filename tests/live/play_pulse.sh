@@ -78,6 +78,6 @@ underruns=$(sed -n 's/.*; \([0-9]*\) underruns\{0,1\};.*/\1/p' "$work/short.err"
   || { cat "$work/short.err"; echo "FAIL: at --latency 8 the play had ${underruns:-?} underruns"; exit 1; }
 echo "ok: $underruns underruns at --latency 8"
 
-# Ctrl-C ends a patch that would play for ever: a clean stop, status 0, the stream released.
+# Ctrl-C ends a patch that would play for ever: a clean stop, status 130, the stream released.
 check_ctrl_c "$plexa" "$src/bench/b4_poly.lua" "$sink" "the server" ", stopped; "
 echo "ok: PulseAudio plays what plexa render writes; Ctrl-C stops cleanly"

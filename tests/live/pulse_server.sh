@@ -26,7 +26,7 @@ start_pulse() {
 
 # check_ctrl_c PLEXA PATCH DEVICE WHAT STOP_PATTERN: plays PATCH (a patch that would play for ever)
 # on DEVICE, waits until the server holds its stream, sends Ctrl-C and requires a clean stop:
-# status 0, a stop line on stderr matching STOP_PATTERN, and the stream released. WHAT names where
+# status 130 (interrupted, as the shell expects), a stop line on stderr matching STOP_PATTERN, and the stream released. WHAT names where
 # the play goes in the failure messages. Uses $work and sets playpid while the play runs, which the
 # caller's clean-up kills.
 check_ctrl_c() {
@@ -41,7 +41,7 @@ check_ctrl_c() {
   kill -INT "$playpid"
   wait "$playpid" || status=$?
   playpid=""
-  [ "$status" -eq 0 ] || { cat "$work/stop.err"; echo "FAIL: plexa play stopped by Ctrl-C exited with $status"; exit 1; }
+  [ "$status" -eq 130 ] || { cat "$work/stop.err"; echo "FAIL: plexa play stopped by Ctrl-C exited with $status"; exit 1; }
   grep -q "$pattern" "$work/stop.err" || { cat "$work/stop.err"; echo "FAIL: the stop was not reported"; exit 1; }
   sleep 0.2
   if pactl list short sink-inputs | grep -q .; then echo "FAIL: the play's stream outlived it ($what)"; exit 1; fi

@@ -9,7 +9,7 @@
 # Then, without a capture: a save while a long crossfade runs is taken once it is over; a patch
 # whose events end falls silent and waits; a version at another mix rate is refused; a version
 # whose event fails after an immediate switch (--fade 0) stops with the error and waits; Ctrl-C
-# ends it all with status 0.
+# ends it all with status 130.
 # Usage: watch_jack.sh PLEXA JACK_CAPTURE SOURCE_DIR PYTHON (Debian's, which has numpy)
 set -euo pipefail
 plexa=$1 capture=$2 src=$3 python=$4
@@ -142,11 +142,11 @@ kill -INT "$playpid"
 status=0; wait "$playpid" || status=$?
 playpid=""
 cat "$work/play.err" >&2
-[ "$status" -eq 0 ] || { echo "FAIL: plexa play --watch stopped by Ctrl-C exited with $status"; exit 1; }
+[ "$status" -eq 130 ] || { echo "FAIL: plexa play --watch stopped by Ctrl-C exited with $status"; exit 1; }
 grep -q "^plexa: $ends:5: no such note (in the event at 0.1 s, frame 4800, scheduled at $ends:5)$" "$work/play.err" \
   || { echo "FAIL: the event's error was not told with its file and line"; exit 1; }
 grep -q ", stopped; " "$work/play.err" || { echo "FAIL: the stop was not reported"; exit 1; }
-echo "ok: an ended patch and a failed one wait for the next save; Ctrl-C stops with status 0"
+echo "ok: an ended patch and a failed one wait for the next save; Ctrl-C stops with status 130"
 
 # A save during a crossfade of one second: the second switch comes after the first has finished.
 : >"$work/play.err"
@@ -162,7 +162,7 @@ kill -INT "$playpid"
 status=0; wait "$playpid" || status=$?
 playpid=""
 cat "$work/play.err" >&2
-[ "$status" -eq 0 ] || { echo "FAIL: plexa play --watch --fade 1000 exited with $status"; exit 1; }
+[ "$status" -eq 130 ] || { echo "FAIL: plexa play --watch --fade 1000 exited with $status"; exit 1; }
 "$python" - "$work/play.err" <<'PY'
 import re, sys
 switches = [(int(a), int(b)) for a, b in re.findall(r"crossfading to it from frame (\d+) over (\d+) frames", open(sys.argv[1]).read())]

@@ -17,24 +17,12 @@
 #include "sources/SyModuleOsc.h"
 #include "support/InChild.h"
 #include "support/ModuleFixture.h"
+#include "support/RandomPatch.h"
 
 namespace {
 
-// How a patch is built: its modules, and the odds of each kind of wiring and setting.
-struct Recipe {
-  const char* what;
-  int minModules, maxModules;
-  double wired;        // an input gets a wire from an earlier module
-  double secondWire;   // ... and a second one
-  double oddWire;      // a wire's level or offset is not unity
-  double oddInput;     // an input's level, offset, smoothing or clamp is set
-  double stereo;       // a port gets two channels
-  double feedback;     // a wire reads a later module (or the module itself)
-  double forced;       // an input or a module is forced to sample-exact blocks
-  double zeroX;        // an oscillator syncs on zero crossings
-  bool bank;           // oscillators and drawing filters only
-  int patches;
-};
+using randompatch::Patch;
+using randompatch::Recipe;
 
 const Recipe kRecipes[] = {
     // Chains as scripts write them: most settings left alone, so most of these can run.
@@ -47,105 +35,13 @@ const Recipe kRecipes[] = {
 
 class SampleRunTest : public ModuleFixture {
  protected:
-  struct Patch {
-    SyModuleOutFloatArray* out = nullptr;
-    std::vector<SyModule*> modules;
-  };
-
-  // A random patch of the recipe; every module is reset through the output.
   Patch build(const Recipe& r, std::mt19937& rng, const std::vector<std::string>& classes) {
-    auto chance = [&](double p) { return std::uniform_real_distribution<double>(0, 1)(rng) < p; };
-    auto pick = [&](size_t n) { return size_t(std::uniform_int_distribution<size_t>(0, n - 1)(rng)); };
-    auto within = [&](float lo, float hi) {
-      return float(std::uniform_real_distribution<double>(std::min(lo, hi), std::max(lo, hi))(rng));
-    };
-    Patch p;
-    const int n = std::uniform_int_distribution<int>(r.minModules, r.maxModules)(rng);
-    for (int k = 0; k < n; ++k) {
-      std::string name = classes[pick(classes.size())];
-      // A bank: oscillators and the three drawing filters in turn.
-      if (r.bank) {
-        static const char* const kBank[] = {"SyModuleOscSawDSFBLIT", "SyModuleFltMoog1", "SyModuleFltBiquadRBJ",
-                                            "SyModuleOscPulsePure", "SyModuleFlt303", "SyModuleFltMoog1"};
-        name = kBank[pick(std::size(kBank))];
-      }
-      SyModule* m = make(name.c_str(), 48000.0f);
-      if (m == nullptr) continue;
-      if (chance(r.zeroX) && kroIsA(m, SyModuleOsc::sClassId)) static_cast<SyModuleOsc*>(m)->setEnableSyncZeroX(1);
-      if (chance(r.forced)) m->setEnableForceSampleExactMode(1);
-      for (uint32_t o = 0; o < m->numOutputs; ++o)
-        if (chance(r.stereo)) m->outputs[o]->setNumChannels(2);
-      p.modules.push_back(m);
-    }
-    auto wireFrom = [&](SyInput* in, SyModule* source) {
-      SyConnection* c = in->connect(source, int32_t(pick(source->numOutputs)));
-      if (c != nullptr && chance(r.oddWire)) {
-        c->setLevel(within(-1.5f, 1.5f));
-        if (chance(0.5)) c->setOffset(within(-0.2f, 0.2f));
-      }
-    };
-    for (size_t k = 0; k < p.modules.size(); ++k) {
-      SyModule* m = p.modules[k];
-      for (uint32_t i = 0; i < m->numInputs; ++i) {
-        SyInput* in = m->inputs[i];
-        if (chance(r.stereo)) in->setNumChannels(2);
-        in->setResetValue(within(in->minResetValue, in->maxResetValue));
-        if (chance(r.forced)) in->setEnableForceSampleExactMode(1);
-        if (chance(r.oddInput)) {
-          switch (pick(4)) {
-            case 0: in->setLevel(within(0.5f, 1.5f)); break;
-            case 1: in->setOffset(within(-0.1f, 0.1f)); break;
-            case 2: in->setInterpol(within(0.05f, 0.9f)); break;
-            default: in->setClampMode(int32_t(1 + pick(4))); break;
-          }
-        }
-        if (k > 0 && chance(r.wired)) {
-          wireFrom(in, p.modules[pick(k)]);
-          if (chance(r.secondWire)) wireFrom(in, p.modules[pick(k)]);
-        }
-        if (chance(r.feedback)) wireFrom(in, p.modules[k + pick(p.modules.size() - k)]);
-      }
-    }
-    p.out = make<SyModuleOutFloatArray>("SyModuleOutFloatArray", 48000.0f);
-    SyInput* smp = p.out->inputs[0];
-    if (chance(0.5)) smp->setNumChannels(2);
-    // The last module, and now and then another one, into the output.
-    smp->connect(p.modules.back(), 0);
-    if (p.modules.size() > 1 && chance(0.3)) smp->connect(p.modules[pick(p.modules.size() - 1)], 0);
-    if (chance(0.2)) p.out->setLevel(within(0.2f, 0.9f));
-    p.out->reset();
-    return p;
+    return randompatch::build(r, rng, classes, [this](const char* name, float rate) { return make(name, rate); });
   }
 
-  // Every registered module class but the output and the tests' own feed.
-  std::vector<std::string> moduleClasses() const {
-    std::vector<std::string> classes;
-    for (const StandInHost::Registration& r : host.registered)
-      if (r.flag == plexa::kFlagModule && kroIsA(r.templ, SyModule::sClassId) &&
-          std::string(r.templ->kroClassName()) != "SyModuleOutFloatArray" &&
-          std::string(r.templ->kroClassName()) != "TestFeed")
-        classes.emplace_back(r.templ->kroClassName());
-    return classes;
-  }
+  std::vector<std::string> moduleClasses() const { return randompatch::moduleClasses(host); }
 
-  // Something a script does between two renders, the same in both.
-  static void change(Patch& p, uint32_t what) {
-    SyModule* m = p.modules[what % p.modules.size()];
-    if (m->numInputs == 0) return;
-    SyInput* in = m->inputs[(what / 7) % m->numInputs];
-    switch (what % 6) {
-      case 0: in->setResetValue(0.5f * (in->minResetValue + in->maxResetValue)); break;
-      case 1: in->setLevel(0.75f); break;  // leaves the block buffer of an unconnected input as it was
-      case 5:  // the block buffer as it is before any reset
-        for (uint32_t k = 0; k < SyPort::kBufferSize; ++k) in->buffer[k] = 0.0f;
-        break;
-      case 2:
-        if (in->connections != nullptr) in->disconnect(in->connections);
-        break;
-      case 3: m->reset(); break;
-      default: in->setInterpol(0.5f); break;
-    }
-  }
+  static void change(Patch& p, uint32_t what) { randompatch::change(p, what); }
 
   // frames frames in calls of the sizes given (cycled), with change(what) after the first half;
   // then the shared random state and the next render tick.
@@ -167,15 +63,7 @@ class SampleRunTest : public ModuleFixture {
       all.insert(all.end(), a.storage.begin(), a.storage.end());
       done += n;
     }
-    // What block evaluation would read next where a wire has gone, or a feedback wire has come,
-    // since: the ports' buffers, which the per-sample pull never writes, and neither does a run.
-    auto keep = [&](const SyPort* port) { all.insert(all.end(), port->buffer, port->buffer + 8); };
-    for (const SyModule* m : p.modules) {
-      for (uint32_t i = 0; i < m->numInputs; ++i) keep(m->inputs[i]);
-      for (uint32_t o = 0; o < m->numOutputs; ++o) keep(m->outputs[o]);
-    }
-    all.push_back(std::bit_cast<float>(rand15State()));
-    all.push_back(std::bit_cast<float>(SyModuleOutFloatArray::renderTick()));
+    randompatch::appendState(p, all);
     return all;
   }
 };
@@ -219,53 +107,64 @@ TEST_F(SampleRunTest, LongCallsGiveTheBitsOfOneFrameAtATime) {
 }
 
 // A class's block compute may read an input once per block whatever its mode (the equaliser's
-// gains, the sine's controls), which a run must not take for the input's frames: every input of
-// every class, switched to sample-exact and fed a value that changes every frame, renders the
-// same bits in one long call as in a call per frame.
-TEST_F(SampleRunTest, EveryInputSampleExactOnWiresGivesTheBitsOfOneFrameAtATime) {
+// gains, the sine's controls), or every frame whatever its mode (the equaliser's signal), which
+// a run must know for the input's frames. Every input of every class, switched to sample-exact
+// and fed a value that changes every frame (with another input fed a changing signal), or
+// switched to block-rate and left unconnected at a reset value, renders the same bits in one long
+// call as in a call per frame.
+TEST_F(SampleRunTest, EveryInputInEitherModeGivesTheBitsOfOneFrameAtATime) {
   testing::internal::CaptureStdout();  // some classes speak on a reset
   uint32_t cases = 0;
   for (const std::string& name : moduleClasses()) {
     const uint32_t numInputs = make(name.c_str(), 44100.0f)->numInputs;
     for (uint32_t i = 0; i < numInputs; ++i) {
-      auto render = [&](uint32_t chunk) {
-        return inChild([&] {
-          SyModule* m = make(name.c_str(), 44100.0f);
-          SyInput* in = m->inputs[i];
-          const float lo = in->minResetValue, hi = in->maxResetValue;
-          std::vector<float> values;
-          for (uint32_t k = 0; k < 16; ++k)  // 16 values spread over the input's range, unordered
-            values.push_back(lo + (hi - lo) * float((k * 7) % 16) / 15.0f);
-          in->setMode(SYPORT_MODE_SE);
-          drive(m, in->name->buffer, values);
-          if (i != 0 && m->inputs[0]->connections == nullptr)
-            drive(m, m->inputs[0]->name->buffer, {1.0f, 0.5f, -0.25f, 0.0f, 0.75f, -1.0f, 0.3f, 0.1f});
-          auto* out = make<SyModuleOutFloatArray>("SyModuleOutFloatArray", 44100.0f);
-          if (m->numOutputs > 0) out->inputs[0]->connect(m, 0);
-          out->reset();
-          std::vector<float> all;
-          for (uint32_t done = 0; done < 64; done += chunk) {
-            StandInFloatArray a(2 * chunk);
-            out->calcStereoFloatArray(&a);
-            all.insert(all.end(), a.storage.begin(), a.storage.end());
-          }
-          all.push_back(std::bit_cast<float>(rand15State()));
-          return all;
-        });
-      };
-      const std::vector<float> one = render(1);
-      const std::vector<float> whole = render(64);
-      ++cases;
-      const long d = firstDifference(one, whole);
-      if (d >= 0) {
-        testing::internal::GetCapturedStdout();
-        FAIL() << name << ", input " << i << ": value " << d << " differs: "
-               << one[size_t(d)] << " a frame per call, " << whole[size_t(d)] << " in one call";
+      for (const bool wired : {true, false}) {
+        auto render = [&](uint32_t chunk) {
+          return inChild([&] {
+            SyModule* m = make(name.c_str(), 44100.0f);
+            SyInput* in = m->inputs[i];
+            const float lo = in->minResetValue, hi = in->maxResetValue;
+            if (wired) {
+              std::vector<float> values;
+              for (uint32_t k = 0; k < 16; ++k)  // 16 values spread over the input's range, unordered
+                values.push_back(lo + (hi - lo) * float((k * 7) % 16) / 15.0f);
+              in->setMode(SYPORT_MODE_SE);
+              drive(m, in->name->buffer, values);
+            } else {
+              in->setMode(SYPORT_MODE_BE);
+              in->setResetValue(lo + 0.7f * (hi - lo));
+            }
+            const uint32_t other = i == 0 ? 1 : 0;
+            if (wired && other < numInputs && m->inputs[other]->connections == nullptr)
+              drive(m, m->inputs[other]->name->buffer, {1.0f, 0.5f, -0.25f, 0.0f, 0.75f, -1.0f, 0.3f, 0.1f});
+            auto* out = make<SyModuleOutFloatArray>("SyModuleOutFloatArray", 44100.0f);
+            if (m->numOutputs > 0) out->inputs[0]->connect(m, 0);
+            out->reset();
+            std::vector<float> all;
+            for (uint32_t done = 0; done < 64; done += chunk) {
+              StandInFloatArray a(2 * chunk);
+              out->calcStereoFloatArray(&a);
+              all.insert(all.end(), a.storage.begin(), a.storage.end());
+            }
+            all.push_back(std::bit_cast<float>(rand15State()));
+            return all;
+          });
+        };
+        const std::vector<float> one = render(1);
+        const std::vector<float> whole = render(64);
+        ++cases;
+        const long d = firstDifference(one, whole);
+        if (d >= 0) {
+          testing::internal::GetCapturedStdout();
+          FAIL() << name << ", input " << i << (wired ? " sample-exact on a wire" : " block-rate, unconnected")
+                 << ": value " << d << " differs: " << one[size_t(d)] << " a frame per call, " << whole[size_t(d)]
+                 << " in one call";
+        }
       }
     }
   }
   testing::internal::GetCapturedStdout();
-  EXPECT_GT(cases, 100u);
+  EXPECT_GT(cases, 200u);
 }
 
 }  // namespace

@@ -232,3 +232,13 @@ def test_what_the_plugin_keeps_stays_alive_until_it_lets_go():
         plexa.delete(other)
     wire.setUiObject(None)
     plexa.delete(other)  # let go: now it can be
+
+
+def test_a_lower_case_getter_suggests_itself_not_the_setter(tmp_path):
+    from conftest import lua_run
+
+    osc = plexa.module("SyModuleOscSinePure")
+    with pytest.raises(plexa.UnknownNameError, match="has no method 'getname'; did you mean 'getName'\\?"):
+        osc.getname()
+    status, _, err = lua_run("local osc = plexa.new('SyModuleOscSinePure')\nosc:getname()\n", tmp_path)
+    assert status == 1 and "has no method 'getname'; did you mean 'getName'?" in err, err

@@ -21,6 +21,8 @@ def test_the_installed_package_is_found_by_debians_python_and_renders(tmp_path):
     package = str(tmp_path) + os.path.join(site, "plexa")
     assert os.path.exists(os.path.join(package, "__init__.py"))
     assert os.path.exists(os.path.join(package, "libplexa.so"))
+    for typing in ("py.typed", "types.pyi", "__init__.pyi"):  # for type checkers and editors
+        assert os.path.exists(os.path.join(package, typing)), typing
     if PREFIX == "/usr/local":
         path = subprocess.run(["/usr/bin/python3", "-c", "import sys; print('\\n'.join(sys.path))"],
                               capture_output=True, text=True, check=True).stdout.split()

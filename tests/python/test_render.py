@@ -122,7 +122,7 @@ def test_samples_from_numpy_play_in_the_sample_player():
      "plexa.render: seconds must be a number of seconds (0 or more), got nan"),
     ({"file": "x.wav", "format": "pcm8"}, plexa.ArgumentError,
      "plexa.render: format is \"float\", \"pcm16\" or \"pcm24\", got the string \"pcm8\""),
-    ({"file": "x.wav", "rate": 0}, plexa.BadValueError, "plexa.render: rate must be a whole sample rate in Hz, got 0"),
+    ({"file": "x.wav", "rate": 0}, plexa.BadValueError, "plexa.render: rate must be a whole sample rate in Hz from 1 to 2147483647, got 0"),
     ({"file": "x.mp3"}, plexa.Error, "plexa.render: "),
     ({"rate": 44100}, plexa.ArgumentError, "plexa.render: format and rate are for files; give file= too"),
     ({"threads": 0}, plexa.BadValueError, "plexa.render: threads must be a whole number of threads from 1 to 64, got 0"),
@@ -206,3 +206,33 @@ def test_sample_rate_sets_the_rate_of_the_whole_patch():
         plexa.render(out, frames=10, sample_rate=48000)
     with pytest.raises(plexa.BadValueError, match="sample_rate must be a whole rate in Hz"):
         plexa.render(out, frames=10, sample_rate=0.5)
+
+
+def test_other_python_threads_run_while_the_plugin_renders():
+    import sys
+    import threading
+    import time
+
+    out = stereo_patch()
+    go, done = threading.Event(), threading.Event()
+    count = [0]
+
+    def other():
+        go.wait()
+        while not done.is_set():
+            count[0] += 1
+            time.sleep(0.0001)
+
+    interval = sys.getswitchinterval()
+    sys.setswitchinterval(100)  # no forced switches: the other thread runs only where the GIL is given up
+    worker = threading.Thread(target=other)
+    worker.start()
+    try:
+        go.set()
+        plexa.render(out, seconds=10)
+        during = count[0]
+    finally:
+        done.set()
+        sys.setswitchinterval(interval)
+        worker.join()
+    assert during > 0

@@ -80,3 +80,14 @@ TEST(SuggestTest, ShortStartsAndFarNamesOfferNothingOrTheClosest) {
 }
 
 }  // namespace
+
+// A lower-case getter is one step from its setter and one (its case) from itself: the name with the
+// same letters wins the tie, wherever it stands in the list.
+TEST(SuggestTest, TheSameLettersInAnotherCaseWinATie) {
+  const Names methods = {"setName", "getName", "setLevel", "getLevel"};
+  EXPECT_EQ(suggestions("getname", methods), Offered{"getName"});
+  EXPECT_EQ(closest("getname", methods), "getName");
+  EXPECT_EQ(suggestions("GETLEVEL", methods), Offered{"getLevel"});
+  // Without such a name, still the first of equally close ones.
+  EXPECT_EQ(suggestions("xetName", methods), Offered{"setName"});
+}
