@@ -81,13 +81,14 @@ if [ "$aarch64" = yes ]; then
 fi
 
 # libm's functions: one hash of each over fixed arguments, here, with the baseline libm, on ARM.
-probe_flags=(-std=c++20 -O2 -ffp-contract=off)
+probe_flags=(-std=c++20 -O2 -ffp-contract=off -Iplugin)
+probe_sources=(tests/golden/libm_probe.cpp plugin/dsp/ExactMath.cpp)
 libm_columns=()
-if g++ "${probe_flags[@]}" -o "$out/libm_probe" tests/golden/libm_probe.cpp; then
+if g++ "${probe_flags[@]}" -o "$out/libm_probe" "${probe_sources[@]}"; then
   "$out/libm_probe" >"$out/libm-x86-64.txt" && libm_columns+=(x86-64)
   GLIBC_TUNABLES=$libm_baseline "$out/libm_probe" >"$out/libm-x86-64-baseline.txt" && libm_columns+=(x86-64-baseline)
   if [ "$aarch64" = yes ] && scripts/aarch64.sh --available &&
-     aarch64-linux-gnu-g++ "${probe_flags[@]}" -o "$out/libm_probe_arm64" tests/golden/libm_probe.cpp; then
+     aarch64-linux-gnu-g++ "${probe_flags[@]}" -o "$out/libm_probe_arm64" "${probe_sources[@]}"; then
     qemu-aarch64 "$out/libm_probe_arm64" >"$out/libm-aarch64.txt" && libm_columns+=(aarch64)
   fi
 fi
@@ -102,9 +103,16 @@ if [ ${#libm_columns[@]} -gt 1 ]; then
     done <"$out/libm-x86-64.txt"
   } >"$out/libm.md"
   differ=$(for c in "${libm_columns[@]}"; do cat "$out/libm-$c.txt"; done | sort -u | awk '{ n[$1]++ } END { for (f in n) if (n[f] > 1) print f }' | sort | tr '\n' ' ')
-  if [ -n "$differ" ]; then
-    echo "plexa machines: note: libm's ${differ% }: other bits between ${libm_columns[*]} for some arguments" \
-         "(build-machines/libm.md); the plugin uses its own, the host's Lua arithmetic libm's" >&2
+  libm_differ=$(tr ' ' '\n' <<<"$differ" | sed -n 's/^libm-//p' | tr '\n' ' ')
+  plexa_differ=$(tr ' ' '\n' <<<"$differ" | sed -n 's/^plexa-//p' | tr '\n' ' ')
+  if [ -n "$libm_differ" ]; then
+    echo "plexa machines: note: libm's ${libm_differ% }: other bits between ${libm_columns[*]} for some" \
+         "arguments (build-machines/libm.md); the plugin uses its own, the host's Lua arithmetic libm's" >&2
+  fi
+  if [ -n "$plexa_differ" ]; then
+    echo "plexa machines: the plugin's own ${plexa_differ% } give other bits between ${libm_columns[*]}" \
+         "(build-machines/libm.md)" >&2
+    failed+=("ExactMath")
   fi
 fi
 

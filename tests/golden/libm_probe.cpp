@@ -1,12 +1,14 @@
-// Which of libm's functions that plexa's sound depended on give other bits on another machine or
-// libm variant: each function over a fixed set of arguments in the ranges the plugin and the
-// host's unit conversions use, one hash of the results a function. scripts/machines.sh builds it
-// for each machine it checks and compares the lines. Only the standard library: it must build with
-// any compiler for any machine.
+// Which of libm's functions give other bits on another machine or libm variant, and that the
+// plugin's own (ExactMath) do not: each function over a fixed set of arguments in the ranges the
+// plugin and the host's unit conversions use, one hash of the results a function and a form.
+// scripts/machines.sh builds it for each machine it checks (with plugin/dsp/ExactMath.cpp, which
+// needs only the standard library) and compares the lines: the "plexa" ones must all agree.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+
+#include "dsp/ExactMath.h"
 
 namespace {
 
@@ -42,30 +44,47 @@ int main() {
   constexpr int kCount = 200000;
   struct Probe {
     const char* name;
-    double (*f)(Arguments&);
+    double (*libm)(Arguments&);
+    double (*plexa)(Arguments&);
   };
   // Each argument drawn into a variable of its own first: the order in which a call's arguments
   // are evaluated is the compiler's.
+#define PLEXA_PROBE1(name, lo, hi)                                                            \
+  {#name, [](Arguments& a) { return std::name(a.next(lo, hi)); },                            \
+   [](Arguments& a) { return ExactMath::name(a.next(lo, hi)); }}
   const Probe probes[] = {
-      {"sin", [](Arguments& a) { return std::sin(a.next(-40.0, 40.0)); }},
-      {"cos", [](Arguments& a) { return std::cos(a.next(-40.0, 40.0)); }},
-      {"exp", [](Arguments& a) { return std::exp(a.next(-50.0, 50.0)); }},
-      {"pow", [](Arguments& a) {
+      PLEXA_PROBE1(sin, -40.0, 40.0),
+      PLEXA_PROBE1(cos, -40.0, 40.0),
+      PLEXA_PROBE1(exp, -50.0, 50.0),
+      {"pow",
+       [](Arguments& a) {
          const double x = a.next(0.0, 20.0);
          const double y = a.next(-10.0, 10.0);
          return std::pow(x, y);
+       },
+       [](Arguments& a) {
+         const double x = a.next(0.0, 20.0);
+         const double y = a.next(-10.0, 10.0);
+         return ExactMath::pow(x, y);
        }},
-      {"pow10", [](Arguments& a) { return std::pow(10.0, a.next(-6.0, 6.0)); }},
-      {"tanh", [](Arguments& a) { return std::tanh(a.next(-20.0, 20.0)); }},
-      {"sinh", [](Arguments& a) { return std::sinh(a.next(-10.0, 10.0)); }},
-      {"atan", [](Arguments& a) { return std::atan(a.next(-100.0, 100.0)); }},
-      {"log", [](Arguments& a) { return std::log(a.next(0.0, 1000.0)); }},
+      {"pow10", [](Arguments& a) { return std::pow(10.0, a.next(-6.0, 6.0)); },
+       [](Arguments& a) { return ExactMath::pow(10.0, a.next(-6.0, 6.0)); }},
+      PLEXA_PROBE1(tanh, -20.0, 20.0),
+      PLEXA_PROBE1(sinh, -10.0, 10.0),
+      {"atan", [](Arguments& a) { return std::atan(a.next(-100.0, 100.0)); }, nullptr},
+      {"log", [](Arguments& a) { return std::log(a.next(0.0, 1000.0)); }, nullptr},
   };
+#undef PLEXA_PROBE1
   for (const Probe& p : probes) {
-    Arguments args;
-    Hash hash;
-    for (int i = 0; i < kCount; ++i) hash.add(p.f(args));
-    std::printf("%s %016llx\n", p.name, static_cast<unsigned long long>(hash.value()));
+    for (int form = 0; form < 2; ++form) {
+      double (*f)(Arguments&) = form == 0 ? p.libm : p.plexa;
+      if (f == nullptr) continue;
+      Arguments args;
+      Hash hash;
+      for (int i = 0; i < kCount; ++i) hash.add(f(args));
+      std::printf("%s-%s %016llx\n", form == 0 ? "libm" : "plexa", p.name,
+                  static_cast<unsigned long long>(hash.value()));
+    }
   }
   return 0;
 }
