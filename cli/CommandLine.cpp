@@ -26,6 +26,7 @@ struct Check {
   bool whole = false;          // Number: whole values only
   const char* needs = nullptr;  // the error after the option's name, before ", not 'VALUE'"
   const char* const* choices = nullptr;  // Choice: the values, ending with nullptr
+  const char* word = nullptr;  // Number: a word taken instead of a number
 };
 
 constexpr double kNoEnd = std::numeric_limits<double>::infinity();
@@ -142,6 +143,16 @@ const Option kOptions[] = {
       "needs a whole sample rate in Hz ({range})"},
      [](CommandLine& c, const Value& v) { c.play.rate = v.number; },
      "--rate HZ", "the device's rate; must be the patch's mix rate"},
+    {"--mixrate", nullptr, kPlay,
+     {Check::Kind::Number, double(runtime::kDeviceRate.lo), double(runtime::kDeviceRate.hi), true,
+      "needs 'device' or a whole sample rate in Hz ({range})", nullptr, "device"},
+     [](CommandLine& c, const Value& v) {
+       c.play.mixrate = v.text == "device" ? v.text : std::to_string(int64_t(v.number));
+     },
+     "--mixrate HZ|device",
+     "the modules' rate, whatever plexa.mixrate the patch\n"
+     "sets; device: the device's own rate (a patch that\n"
+     "sets no rate plays at the device's rate anyway)"},
     {"--latency", nullptr, kPlay, count({"latency", 1, 64}, "needs a whole number from {range}"),
      [](CommandLine& c, const Value& v) { c.play.latency = int(v.number); },
      "--latency N", "buffers the render may work ahead ({range}, default 4)"},
@@ -348,6 +359,7 @@ bool takeOption(const Option& o, int argc, char** argv, int* i, CommandLine* out
       v.number = double(v.count);
       break;
     case Check::Kind::Number:
+      if (c.word != nullptr && v.text == c.word) break;
       ok = parseNumber(v.text, &v.number) && v.number >= c.lo && v.number <= c.hi &&
            (!c.whole || v.number == std::floor(v.number));
       break;

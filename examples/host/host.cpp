@@ -88,7 +88,8 @@ class SmallHost : public KRO_Host {
   void hostPrint(const char* text) override { std::fputs(text, stderr); }
   uint32_t hostRegisterExceptionType(const char*) override { return ++exceptionTypes; }
   uint32_t hostInitEnd() override { return 1; }
-  void hostExitEnd(uint32_t) override {}
+  // The templates are gone with the plugin's exit: its classes are forgotten.
+  void hostExitEnd(uint32_t) override { templates.clear(); }
 
   KRO_Object* create(const char* className) {
     for (KRO_Object* templ : templates)
