@@ -79,8 +79,9 @@ void pushPort(lua_State* L, const char* name, int32_t mode, uint32_t channels, c
   }
 }
 
-// plexa._classnotes(className): nil, or {summary, complete, jitters, random, picture, settings =
-// {name = value}, inputs = {port...}, outputs = {port...}}.
+// plexa._classnotes(className): nil, or {summary, complete, jitters, random, memoryless, picture,
+// settings = {name = value}, inputs = {port...}, outputs = {port...}}; an input's port also says
+// whether the block compute reads it once per block whatever its mode (readonce).
 int plexaClassNotes(lua_State* L) {
   LuaBinding* b = binding(L);
   const KRO_ClassNotes* n = checkClass(L, b, 1, "plexa._classnotes")->notes;
@@ -97,6 +98,8 @@ int plexaClassNotes(lua_State* L) {
   lua_setfield(L, -2, "jitters");
   lua_pushboolean(L, (n->flags & KRO_NOTES_DRAWS_RANDOM) != 0);
   lua_setfield(L, -2, "random");
+  lua_pushboolean(L, (n->flags & KRO_NOTES_MEMORYLESS) != 0);
+  lua_setfield(L, -2, "memoryless");
   lua_newtable(L);
   for (uint32_t k = 0; n->settings != nullptr && k < n->numSettings; ++k) {
     if (n->settings[k].name == nullptr) continue;
@@ -115,6 +118,8 @@ int plexaClassNotes(lua_State* L) {
     lua_setfield(L, -2, "max");
     lua_pushnumber(L, double(in.resetValue));
     lua_setfield(L, -2, "reset");
+    lua_pushboolean(L, k >= 64 || ((n->readOncePerBlock >> k) & 1) != 0);
+    lua_setfield(L, -2, "readonce");
     lua_rawseti(L, -2, lua_Integer(k + 1));
   }
   lua_setfield(L, -2, "inputs");
