@@ -79,9 +79,8 @@ void pushPort(lua_State* L, const char* name, int32_t mode, uint32_t channels, c
   }
 }
 
-// plexa._classnotes(className): nil, or {summary, complete, jitters, random, memoryless, picture,
-// settings = {name = value}, inputs = {port...}, outputs = {port...}}; an input's port also says
-// whether the block compute reads it once per block whatever its mode (readonce).
+// plexa._classnotes(className): nil, or {summary, complete, jitters, random, picture, settings =
+// {name = value}, inputs = {port...}, outputs = {port...}}.
 int plexaClassNotes(lua_State* L) {
   LuaBinding* b = binding(L);
   const KRO_ClassNotes* n = checkClass(L, b, 1, "plexa._classnotes")->notes;
@@ -98,8 +97,6 @@ int plexaClassNotes(lua_State* L) {
   lua_setfield(L, -2, "jitters");
   lua_pushboolean(L, (n->flags & KRO_NOTES_DRAWS_RANDOM) != 0);
   lua_setfield(L, -2, "random");
-  lua_pushboolean(L, (n->flags & KRO_NOTES_MEMORYLESS) != 0);
-  lua_setfield(L, -2, "memoryless");
   lua_newtable(L);
   for (uint32_t k = 0; n->settings != nullptr && k < n->numSettings; ++k) {
     if (n->settings[k].name == nullptr) continue;
@@ -118,8 +115,6 @@ int plexaClassNotes(lua_State* L) {
     lua_setfield(L, -2, "max");
     lua_pushnumber(L, double(in.resetValue));
     lua_setfield(L, -2, "reset");
-    lua_pushboolean(L, k >= 64 || ((n->readOncePerBlock >> k) & 1) != 0);
-    lua_setfield(L, -2, "readonce");
     lua_rawseti(L, -2, lua_Integer(k + 1));
   }
   lua_setfield(L, -2, "inputs");
@@ -177,12 +172,28 @@ int plexaChannelGroups(lua_State* L) {
   return 1;
 }
 
+// plexa._blockreads(className) -> the inputs its block compute reads once per block whatever their
+// mode (an integer, bit i for input i; inputs past 63 count as read so), and whether the class
+// keeps nothing from frame to frame; nil for a class without notes. No table: asked before every
+// block-mode render, whose allocations must not vary with its length.
+int plexaBlockReads(lua_State* L) {
+  LuaBinding* b = binding(L);
+  const KRO_ClassNotes* n = checkClass(L, b, 1, "plexa._blockreads")->notes;
+  if (n == nullptr) {
+    lua_pushnil(L);
+    return 1;
+  }
+  lua_pushinteger(L, static_cast<lua_Integer>(n->readOncePerBlock));
+  lua_pushboolean(L, (n->flags & KRO_NOTES_MEMORYLESS) != 0);
+  return 2;
+}
+
 }  // namespace
 
 void installNotes(lua_State* L, LuaBinding* b) {
   static const luaL_Reg kFunctions[] = {
       {"_classnotes", plexaClassNotes}, {"_portunit", plexaPortUnit}, {"_channelgroups", plexaChannelGroups},
-      {nullptr, nullptr}};
+      {"_blockreads", plexaBlockReads}, {nullptr, nullptr}};
   setFunctions(L, b, kFunctions);
 }
 

@@ -4,7 +4,7 @@
 --
 -- An input is read once per block where its mode is BE (and nothing forces it sample-exact), or
 -- where its class's block compute reads it once per block whatever its mode: the plugin says which
--- inputs in its class notes (readonce), beside the port tables init declares. Its wire's source
+-- inputs in its class notes (plexa._blockreads), from what init declares. Its wire's source
 -- changes within a block unless that can be shown not to:
 -- - the source's output is block-rate itself (mode BE): one value per block already; or
 -- - the source's class keeps nothing from frame to frame (memoryless in its notes: a mixer, a VCA,
@@ -17,15 +17,16 @@ local plexa = plexa
 
 local kModeBE = 1
 
-local notesOf = {}  -- class name -> its notes (false: none)
-local function notes(module)
+-- The class's block reads, asked of the plugin once per class: the inputs read once per block
+-- (bits), and whether it is memoryless; nil for a class without notes.
+local readsOf, memorylessOf = {}, {}
+local function blockReads(module)
   local class = plexa.classname(module)
-  local n = notesOf[class]
-  if n == nil then
-    n = plexa._classnotes(class) or false
-    notesOf[class] = n
+  if readsOf[class] == nil then
+    local reads, memoryless = plexa._blockreads(class)
+    readsOf[class], memorylessOf[class] = reads or false, memoryless or false
   end
-  return n or nil
+  return readsOf[class] or nil, memorylessOf[class]
 end
 
 -- Whether output `id` of `module` holds still over a block. `holding` carries the verdicts known so
@@ -35,8 +36,8 @@ local function holdsStill(module, id, holding)
   if out ~= nil and out:getMode() == kModeBE then return true end
   local verdict = holding[module]
   if verdict ~= nil then return verdict == true end
-  local n = notes(module)
-  if n == nil or not n.memoryless then
+  local _, memoryless = blockReads(module)
+  if not memoryless then
     holding[module] = false
     return false
   end
@@ -63,14 +64,13 @@ local function readOnceFromChanging(out)
   local lines, seen, holding = {}, {}, {}
   local function visit(module)
     seen[module] = true
-    local n = notes(module)
+    local reads = blockReads(module)
     local forced = module:getEnableForceSampleExactMode() ~= 0
     for i = 0, module:getNumInputs() - 1 do
       local input = module:getInputById(i)
       local byMode = input:getMode() == kModeBE and input:getEnableForceSampleExactMode() == 0
       -- A module forced sample-exact is computed frame by frame: its class's block compute is not.
-      local row = n and n.inputs[i + 1]
-      local byClass = not forced and row ~= nil and row.readonce
+      local byClass = not forced and reads ~= nil and (i >= 64 or (reads >> i) & 1 ~= 0)
       for k = 0, input:getNumConnections() - 1 do
         local wire = input:getConnectionById(k)
         local source = wire:getModule()
