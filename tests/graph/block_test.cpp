@@ -305,12 +305,11 @@ TEST_F(BlockTest, AnOversizedDirectCalcBlockIsRefusedAndChangesNothing) {
   TestModule::order.clear();
   const float before = b->inputs[0]->buffer[0];
 
-  testing::internal::CaptureStdout();
+  host.console.clear();
   c->calcBlock(5, 4097);  // 4097 stereo frames: more than the 8192 samples of a's output
   c->calcBlock(5, -1);
   c->calcBlock(5, 8193);
-  const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(out,
+  EXPECT_EQ(host.console,
             "[---] SyModule::calcBlock: 4097 frames do not fit the 8192-sample port buffers of the "
             "graph (class=\"TestModule\"); block refused.\n"
             "[---] SyModule::calcBlock: 4294967295 frames do not fit the 8192-sample port buffers "
