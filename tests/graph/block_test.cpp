@@ -323,11 +323,11 @@ TEST_F(BlockTest, AnOversizedDirectCalcBlockIsRefusedAndChangesNothing) {
   EXPECT_EQ(b->inputs[0]->buffer[0], before);
 
   // 4096 stereo frames fit, and so do 8192 mono frames once the stereo source is gone.
-  testing::internal::CaptureStdout();
+  host.console.clear();
   c->calcBlock(6, 4096);
   b->inputs[0]->disconnect(b->inputs[0]->connections);
   c->calcBlock(7, 8192);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(host.console, "");
   EXPECT_EQ(a->blockCalls, 1);
   EXPECT_EQ(c->calcs, 4096 + 8192);
 }
