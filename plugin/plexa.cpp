@@ -64,6 +64,7 @@
   X(SyPlainEvaluation,              kFlagModule)    \
   X(SyRenderState,                  kFlagModule)    \
   X(SyModuleLFO,                    kFlagModule)    \
+  X(SyModuleSlew,                   kFlagModule)    \
 
 // Each class and its registration entry, declared; both are defined with the class.
 #define PLEXA_DECLARE_CLASS(Class, flag) \
