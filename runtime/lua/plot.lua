@@ -53,8 +53,8 @@ local function settingList(settings)
     table.sort(list, function(a, b) return tostring(a[1]) < tostring(b[1]) end)
   end
   for _, s in ipairs(list) do
-    if type(s[1]) ~= "string" or type(s[2]) ~= "number" then
-      raise("plexa.plot: a setting is a port name and a number, got " .. plexa._describe(s[1]) .. " = " .. plexa._describe(s[2]))
+    if type(s[1]) ~= "string" or (type(s[2]) ~= "number" and type(s[2]) ~= "string") then
+      raise("plexa.plot: a setting is a port name and a number or a setting in units, got " .. plexa._describe(s[1]) .. " = " .. plexa._describe(s[2]))
     end
   end
   return list
@@ -70,6 +70,10 @@ local function rig(className, settings)
     if input == nil then
       raise(string.format("plexa plot: the %s has no input '%s' (its inputs: %s)", className, s[1], inputNames(module)))
     end
+    -- A setting in units ("1000Hz", "highpass") at the measurement's rate; the settings the
+    -- picture names are the numbers the module was given.
+    s[2] = plexa._portsetting(module, s[1], s[2], "plexa plot")
+    plexa._checkoutside(module, s[1], s[2])
     input:setResetValue(s[2])
   end
   local out = plexa.new("SyModuleOutFloatArray")
