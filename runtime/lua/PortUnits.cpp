@@ -1,5 +1,6 @@
 #include "lua/PortUnits.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -175,11 +176,16 @@ bool invert(const KRO_Formula& f, double y, double mixRate, double* v, double* l
       auto x = [&](uint32_t k) { return f.points[2 * k]; };
       auto yk = [&](uint32_t k) { return f.points[2 * k + 1] * scale; };
       const uint32_t last = f.numPoints - 1;
-      *lowest = yk(0);
-      *highest = yk(last);
+      // A table may turn over at its end (a quantity that tops out): the first rise through y.
+      *lowest = yk(0), *highest = yk(0);
+      for (uint32_t k = 1; k <= last; ++k) *lowest = std::min(*lowest, yk(k)), *highest = std::max(*highest, yk(k));
       if (!(y >= *lowest && y <= *highest)) return false;
+      if (y == yk(0)) {
+        *v = x(0);
+        return true;
+      }
       for (uint32_t k = 1; k <= last; ++k) {
-        if (y <= yk(k) && yk(k) > yk(k - 1)) {
+        if (y > yk(k - 1) && y <= yk(k)) {
           *v = x(k - 1) + (x(k) - x(k - 1)) * (y - yk(k - 1)) / (yk(k) - yk(k - 1));
           return true;
         }

@@ -19,10 +19,9 @@ local order = {"SyModuleFltBiquadRBJ", "SyModuleFltMoog1", "SyModuleFlt303"}
 -- The mean response of kImpulses impulses, each from a reset, as plexa plot measures it.
 local function meanImpulse(className, value, frames)
   plexa.seed(1)
-  local module = plexa.new(className)
-  module:init()
-  module:setMixRate(kRate)
-  module:getInputByName("freq"):setResetValue(value)
+  plexa.mixrate(kRate)
+  -- A setting in units through the host's helper, a number as it is.
+  local module = plexa.module(className, {freq = value})
   local out = plexa.new("SyModuleOutFloatArray")
   out:init()
   out:setMixRate(kRate)
@@ -87,6 +86,20 @@ for _, className in ipairs(order) do
       local there = page and page < kRate / 2 and 20 * math.log(gainAt(h, page) / band, 10) or 0 / 0
       print(string.format("%-22s %6g %10.1f %10s %9.2f", className, v, page or 0 / 0,
         measured and string.format("%.1f", measured) or "open", there))
+    end
+  end
+end
+
+-- Settings in Hz: the gain there against the pass band.
+print(string.format("%-22s %10s %9s", "class", "freq", "dB there"))
+for _, className in ipairs(order) do
+  if only == nil or only == className then
+    for _, setting in ipairs({"100Hz", "1000Hz"}) do
+      local h = meanImpulse(className, setting, cases[className].frames)
+      local band = 0
+      for k = 1, #h do band = band + h[k] end
+      local hz = tonumber(setting:match("^(%d+)"))
+      print(string.format("%-22s %10s %9.2f", className, setting, 20 * math.log(gainAt(h, hz) / math.abs(band), 10)))
     end
   end
 end
