@@ -1,6 +1,6 @@
 """The wheel's build (pyproject.toml names setuptools): CMake builds the plugin and the _plexa
-extension, and the wheel gets the package's Python files, the extension and a copy of libplexa.so
-beside them, where the package looks for its plugin first.
+extension, and the wheel gets the package's Python files, the extension, its type stubs and a copy
+of libplexa.so beside them, where the package looks for its plugin first.
 
 The CMake build folder is build-wheel/cmake (kept, so that a second wheel builds only what
 changed), or the folder PLEXA_WHEEL_BUILD_DIR names: one that is already configured is only built,
@@ -30,7 +30,8 @@ class CMakeBuild(build_ext):
         if not os.path.exists(os.path.join(build_dir, "CMakeCache.txt")):
             subprocess.run(["cmake", "-S", HERE, "-B", build_dir, "-DCMAKE_BUILD_TYPE=Release", "-DPLEXA_TESTS=OFF",
                             "-DPLEXA_PYTHON_EXECUTABLE=" + sys.executable], check=True)
-        subprocess.run(["cmake", "--build", build_dir, "--target", "plexa_python", "-j", jobs], check=True)
+        subprocess.run(["cmake", "--build", build_dir, "--target", "plexa_python", "plexa_python_stubs", "-j", jobs],
+                       check=True)
 
         built = os.path.join(build_dir, "python", "plexa")
         extension = os.path.basename(self.get_ext_fullpath(ext.name))
@@ -41,6 +42,11 @@ class CMakeBuild(build_ext):
         os.makedirs(target, exist_ok=True)
         shutil.copy2(os.path.join(built, extension), target)
         shutil.copy2(os.path.join(build_dir, "libplexa.so"), target)
+        # What is not a module: the type stubs the build writes, and the marker that the package
+        # has them.
+        for name in sorted(os.listdir(built)):
+            if name.endswith(".pyi") or name == "py.typed":
+                shutil.copy2(os.path.join(built, name), target)
 
 
 # setuptools' own build folder and metadata stay out of the source tree's way, in build-wheel/.

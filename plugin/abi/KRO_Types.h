@@ -27,6 +27,14 @@ union _kromemptr {
 };
 static_assert(sizeof(_kromemptr) == 8);
 
+// Wrapper signatures, one per return kind; the host casts a published address by its return type.
+class KRO_Value;
+using KRO_WrapperVoid = void (*)(KRO_Object*, _kromemptr);
+using KRO_WrapperInt = int32_t (*)(KRO_Object*, _kromemptr);
+using KRO_WrapperFloat = float (*)(KRO_Object*, _kromemptr);
+using KRO_WrapperObject = KRO_Object* (*)(KRO_Object*, _kromemptr);
+using KRO_WrapperValue = void (*)(KRO_Object*, _kromemptr, KRO_Value*);
+
 // Type codes of the method and constant tables.
 enum : uint32_t {
   KRO_TYPE_VOID = 0,

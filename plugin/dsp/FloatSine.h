@@ -39,7 +39,8 @@ class FloatSine {
     return !syPlainEvaluation() && check(approxOne(x, 1), x, v, y) == 0 ? y : float(std::cos(x) * v);
   }
 
-  // y[i] = float(std::sin(x[i]) * v) for i < n, with the widest vectors the processor has.
+  // y[i] = float(std::sin(x[i]) * v) for i < n, with the widest vectors the processor has (libm's,
+  // one by one, in the plain evaluation).
   static void sinBlock(const double* x, double v, float* y, uint32_t n);
   // The same for the baseline instruction set and for AVX2 (only where hasAvx2()).
   static void sinBlockBaseline(const double* x, double v, float* y, uint32_t n);

@@ -21,13 +21,6 @@
 #include "abi/KRO_String.h"
 #include "abi/KRO_Value.h"
 
-// Wrapper signatures, one per return kind; the host casts a published address by its return type.
-using KRO_WrapperVoid = void (*)(KRO_Object*, _kromemptr);
-using KRO_WrapperInt = int32_t (*)(KRO_Object*, _kromemptr);
-using KRO_WrapperFloat = float (*)(KRO_Object*, _kromemptr);
-using KRO_WrapperObject = KRO_Object* (*)(KRO_Object*, _kromemptr);
-using KRO_WrapperValue = void (*)(KRO_Object*, _kromemptr, KRO_Value*);
-
 // The generic operator entry of every class: kroOperator with the code in cell 0 and the operand
 // in cell 1.
 extern "C" KRO_API void Object__operator(KRO_Object* object, _kromemptr args, KRO_Value* result);

@@ -23,7 +23,24 @@ KRO_String* newHostString(PythonHost& h, const std::string& text) {
   return s;
 }
 
-KRO_Cell convertArgument(PythonHost& h, const char* cls, const MethodMeta& m, size_t p, py::handle value) {
+// The host strings made for one call of a method that does not keep its arguments (a name lookup):
+// deleted when the call is over, so that lookups in a loop or an event leave nothing behind.
+struct CallStrings {
+  PythonHost& h;
+  KRO_Object* strings[kMaxParameters] = {};
+  size_t count = 0;
+  explicit CallStrings(PythonHost& host) : h(host) {}
+  CallStrings(const CallStrings&) = delete;
+  CallStrings& operator=(const CallStrings&) = delete;
+  ~CallStrings() {
+    for (size_t k = 0; k < count; ++k) h.host().hostDeleteObject(strings[k]);
+  }
+};
+
+// `temporaries`: where the strings of a method that does not keep its arguments go; null for one
+// that may keep them.
+KRO_Cell convertArgument(PythonHost& h, const char* cls, const MethodMeta& m, size_t p, py::handle value,
+                         CallStrings* temporaries) {
   KRO_Cell cell;
   cell.any = nullptr;
   const int argNo = int(p) + 1;
@@ -40,7 +57,13 @@ KRO_Cell convertArgument(PythonHost& h, const char* cls, const MethodMeta& m, si
     case KRO_TYPE_OBJECT: {
       KRO_Object* o = nullptr;
       if (value.is_none()) return cell;
-      if (PyUnicode_Check(value.ptr())) {
+      if (PyUnicode_Check(value.ptr()) && temporaries != nullptr && temporaries->count < kMaxParameters) {
+        auto* text = static_cast<KRO_String*>(h.host().hostNewObject(KRO_CLASS_STRING));
+        if (text == nullptr) fail(ScriptError::Kind::General, "the host could not create a string");
+        temporaries->strings[temporaries->count++] = text;
+        text->copy(value.cast<std::string>().c_str());
+        o = text;
+      } else if (PyUnicode_Check(value.ptr())) {
         o = newHostString(h, value.cast<std::string>());
       } else if (Handle* handle = handleOf(value)) {
         o = h.liveObject(*handle);
@@ -206,8 +229,10 @@ py::object callMethod(size_t methodId, py::handle self, py::tuple args, bool rel
   if (n > kMaxParameters) fail(ScriptError::Kind::Argument, lua::tooManyParameters(cls, m));
   if (args.size() != n) fail(ScriptError::Kind::Argument, lua::wrongArgumentCount(cls, m, int(args.size())));
   KRO_Cell cells[kMaxParameters + 1];
-  for (size_t p = 0; p < n; ++p) cells[p] = convertArgument(h, cls, m, p, args[p]);
-  if (h.keepsArguments(methodId)) keepArguments(h, object, cls, m, cells);
+  const bool kept = h.keepsArguments(methodId);
+  CallStrings temporaries(h);
+  for (size_t p = 0; p < n; ++p) cells[p] = convertArgument(h, cls, m, p, args[p], kept ? nullptr : &temporaries);
+  if (kept) keepArguments(h, object, cls, m, cells);
   _kromemptr cellPtr;
   cellPtr.cells = cells;
 

@@ -68,6 +68,7 @@ const = _objects.Constants(_plexa.constants())
 from ._patch import (classes, classname, isa, mixrate, new, delete, floatarray, string, buffer, record,  # noqa: E402
                      loadsamples, input, output, connect, samples)
 from ._render import render  # noqa: E402
+from ._audio import Audio  # noqa: E402
 from ._time import (EventError, Envelope, Instrument, at, every, now, tail, tempo, beats, hz, midi,  # noqa: E402
                     controlperiod, target, ramp, envelope, instrument, score, module, chain)
 from . import _time  # noqa: E402

@@ -79,6 +79,38 @@ def _warn_once(text):
         sys.stderr.write("plexa: warning: " + text + "\n")
 
 
+# Modules whose rate the code set itself (setMixRate), so that a render at the plugin's 8000 Hz
+# default is warned of only where nobody chose that rate, as in the Lua host.
+_rate_set = set()
+_DEFAULT_RATE = 8000
+
+
+def _track_rates():
+    import functools
+
+    module_class = sys.modules["plexa.types"].SyModule
+    set_mix_rate = module_class.setMixRate
+
+    @functools.wraps(set_mix_rate)
+    def setMixRate(self, *args):
+        _rate_set.add(self)
+        return set_mix_rate(self, *args)
+
+    module_class.setMixRate = setMixRate
+
+
+if "SyModule" in getattr(sys.modules.get("plexa.types"), "__dict__", {}):
+    _track_rates()
+
+
+def _warn_of_the_default_rate(out):
+    from ._patch import session
+
+    if session.mix_rate is None and out not in _rate_set and out.getMixRate() == _DEFAULT_RATE:
+        _warn_once("the output module runs at 8000 Hz, the plugin's default, because no mix rate was set: "
+                   "call plexa.mixrate(48000) before creating modules (or setMixRate on each)")
+
+
 def _over_full_scale(file, peak):
     # A float file keeps samples beyond full scale, but a player or a conversion to integers
     # clips them there: the render sounds other than it looked.
@@ -191,6 +223,7 @@ def render(out, seconds=None, frames=None, block=None, file=None, format=None, r
     if plain is not None and not isinstance(plain, bool):
         raise ArgumentError("plexa.render: plain is True (the plain evaluation) or False, got " + describe_value(plain))
 
+    _warn_of_the_default_rate(out)
     _channels.warn_before_render(out)
     sink = None
     result = None

@@ -336,7 +336,10 @@ int LuaBinding::loadRegularFile(const std::string& path) {
     const size_t end = code.find('\n');
     code.remove_prefix(end == std::string_view::npos ? code.size() : end + 1);
     if (code.empty() || code[0] != LUA_SIGNATURE[0]) {
-      numbered = "\n" + std::string(code);
+      // Appended rather than "\n" + std::string(code), which GCC 12 at -O3 warns of falsely
+      // (-Wrestrict), as in ScriptMessages.cpp's quoted().
+      numbered.assign(1, '\n');
+      numbered.append(code);
       code = numbered;
     }
   }

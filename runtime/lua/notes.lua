@@ -35,7 +35,8 @@ for name, entry in pairs(plexa._portreference) do
 end
 plexa.choices = strict(choices, "plexa.choices")
 
--- plexa.describe's page adds the reference to each port it lists: meaning, unit, choices and rows.
+-- plexa.describe's page adds the notes to each port it lists: meaning, unit, choices, rows and
+-- formula ({form, unit, a, b, c, points}; plexa._portunit evaluates it).
 local function referenceOf(list, name)
   for _, p in ipairs(list) do
     if p.name == name then return p end
@@ -61,6 +62,7 @@ function plexa._portpage(info)
         p.unit = r.unit
         p.choices = r.choices
         p.rows = r.rows
+        p.formula = r.formula
       end
     end
   end

@@ -30,11 +30,26 @@ local function nextSequence()
 end
 
 local initOrder = notes()     -- module -> when its first init ran
-local resetOrder = notes()    -- module -> when its latest reset was called
+-- A reset resets every module it reaches through their inputs, not only the one it is called
+-- on: module -> the latest reset that reached it, and its place in that reset's walk.
+local resetOrder = notes()
+local resetRank = notes()
 local attached = notes()      -- external-sample module -> the float array it plays
 local freqTables = notes()    -- oscillator -> its frequency table
 local tickDurations = notes() -- module -> the latest setTickDuration
 local resetValueSet = notes() -- inputs whose setResetValue the script called (it fills their block buffer)
+-- An input's value and block buffer hold level x reset value + offset as they were at its latest
+-- refresh (its module's reset, or setResetValue while nothing is wired into it; init refreshes
+-- with level 1 and offset 0), and a block render reads an unwired input's buffer: input -> the
+-- level and offset of that refresh.
+local refreshKind = notes()    -- input -> "reset" or "value" (setResetValue)
+local refreshLevel = notes()
+local refreshOffset = notes()
+local refreshValue = notes()
+local function noteRefresh(input, kind)
+  refreshKind[input] = kind
+  refreshLevel[input], refreshOffset[input], refreshValue[input] = input:getLevel(), input:getOffset(), input:getResetValue()
+end
 
 -- The modules feeding `module`, itself first, each once (cycles included), in the order of a
 -- depth-first walk: inputs in order, each input's wires oldest first. The walk keeps its own
@@ -92,9 +107,11 @@ end
 
 replace("SyModule", "reset", function(reset)
   return function(module, ...)
-    resetOrder[module] = nextSequence()
-    for _, m in ipairs(upstream(module)) do
+    local call = nextSequence()
+    for k, m in ipairs(upstream(module)) do
+      resetOrder[m], resetRank[m] = call, k
       if attached[m] ~= nil and resetDetaches(m) then attached[m] = nil end
+      for i = 0, m:getNumInputs() - 1 do noteRefresh(m:getInputById(i), "reset") end
     end
     return reset(module, ...)
   end
@@ -103,7 +120,10 @@ end)
 replace("SyInput", "setResetValue", function(setResetValue)
   return function(input, ...)
     resetValueSet[input] = true
-    return setResetValue(input, ...)
+    local unwired = input:getNumConnections() == 0
+    local result = setResetValue(input, ...)
+    if unwired then noteRefresh(input, "value") end
+    return result
   end
 end)
 
@@ -302,7 +322,7 @@ end
 -- most 200 local variables.
 local kMostLocals = 150
 -- Names the saved script itself uses after its modules are made: a module is never called so.
-local kReserved = {"module", "wire", "plexa", "math", "string", "_ENV"}
+local kReserved = {"module", "wire", "refresh", "plexa", "math", "string", "_ENV"}
 
 local function patchText(top, path)
   local classSettings = {}  -- class -> {settings, info}: the same for every module of a class
@@ -385,6 +405,66 @@ local function patchText(top, path)
     emit("local patch = {}  -- the modules, too many for a local variable each")
   end
 
+  -- What the script did last: its resets in their order, then the samples attached after them.
+  -- A reset the script called on a module that is not saved still reset the saved ones it
+  -- reached: those are reset here, each reset saved once for all that it reaches.
+  local resets = {}
+  for _, m in ipairs(modules) do
+    if resetOrder[m] ~= nil then resets[#resets + 1] = m end
+  end
+  table.sort(resets, function(a, b)
+    if resetOrder[a] ~= resetOrder[b] then return resetOrder[a] < resetOrder[b] end
+    return resetRank[a] < resetRank[b]
+  end)
+  local last, resetCovered = {}, {}
+  for _, m in ipairs(resets) do
+    if not resetCovered[m] then
+      last[#last + 1] = string.format("%s:reset()", names[m])
+      for _, u in ipairs(upstream(m)) do resetCovered[u] = true end
+    end
+  end
+
+  -- What an input's value and block buffer were last refreshed with, where the saved script's own
+  -- refreshes (at init, and at the resets it ends with) would give other bits: "reset" (the
+  -- settings below carry the level, offset and reset value of the original's latest reset, and
+  -- the final ones follow the resets), "early" (refreshed before the wires, as the original did
+  -- while the input was unwired) or "late" (refreshed after the resets: an unwired input).
+  local refreshPlan, needsRefresh = {}, false
+  for _, m in ipairs(modules) do
+    for _, p in ipairs(portsOf(m, false)) do
+      local kind = refreshKind[p]
+      local level, offset, value = refreshLevel[p], refreshOffset[p], refreshValue[p]
+      local finalLevel, finalOffset, finalValue = p:getLevel(), p:getOffset(), p:getResetValue()
+      if kind == "reset" then
+        if differs(level, finalLevel) or differs(offset, finalOffset) or differs(value, finalValue) then
+          refreshPlan[p] = "reset"
+        end
+      elseif kind == "value" then
+        local savedLevel, savedOffset = 1, 0
+        if resetCovered[m] then savedLevel, savedOffset = finalLevel, finalOffset end
+        if differs(level, savedLevel) or differs(offset, savedOffset) or differs(value, finalValue) then
+          if p:getNumConnections() == 0 then refreshPlan[p] = "late"
+          elseif not resetCovered[m] then refreshPlan[p] = "early" end
+          needsRefresh = needsRefresh or refreshPlan[p] ~= nil
+        end
+      end
+    end
+  end
+  if needsRefresh then
+    emit("")
+    emit("-- Refreshes an input's value with this level, offset and reset value, as the original last did, and")
+    emit("-- keeps its level and offset (a block render reads an unwired input's value as it was refreshed).")
+    emit("local function refresh(port, level, offset, value)")
+    emit("  local nowLevel, nowOffset = port:getLevel(), port:getOffset()")
+    emit("  port:setLevel(level)")
+    emit("  port:setOffset(offset)")
+    emit("  port:setResetValue(value)")
+    emit("  port:setLevel(nowLevel)")
+    emit("  port:setOffset(nowOffset)")
+    emit("end")
+  end
+  local afterResets, afterWires = {}, {}
+
   for _, m in ipairs(modules) do
     local v, cls = names[m], plexa.classname(m)
     local inputs, inputKeys, declaredInputs = portKeys(m, false)
@@ -393,6 +473,7 @@ local function patchText(top, path)
     local resets = {}
     for i, p in ipairs(inputs) do
       local reset = p:getResetValue()
+      if refreshPlan[p] == "reset" then reset = refreshValue[p] end
       local declared = declaredInputs and declaredInputs[i]
       if declared == nil or differs(declared.reset, reset) or resetValueSet[p] then
         local k = inputKeys[i]
@@ -436,9 +517,24 @@ local function patchText(top, path)
           if d == nil or differs(p:getMinResetValue(), d.min) then calls[#calls + 1] = "setMinResetValue(" .. number(p:getMinResetValue()) .. ")" end
           if d == nil or differs(p:getMaxResetValue(), d.max) then calls[#calls + 1] = "setMaxResetValue(" .. number(p:getMaxResetValue()) .. ")" end
         end
+        local plan = not outputs and refreshPlan[p] or nil
         for _, field in ipairs(outputs and kOutputDefaults or kInputDefaults) do
           local value = p["get" .. field[1]](p)
+          if plan == "reset" and (field[1] == "Level" or field[1] == "Offset") then
+            local before = field[1] == "Level" and refreshLevel[p] or refreshOffset[p]
+            if differs(before, value) then afterResets[#afterResets + 1] = string.format("%s:set%s(%s)", access, field[1], number(value)) end
+            value = before
+          end
           if differs(value, field[2]) then calls[#calls + 1] = "set" .. field[1] .. "(" .. number(value) .. ")" end
+        end
+        if plan == "reset" and differs(refreshValue[p], p:getResetValue()) then
+          afterResets[#afterResets + 1] = string.format("%s:setResetValue(%s)", access, number(p:getResetValue()))
+        end
+        local refreshLine = (plan == "early" or plan == "late") and string.format("refresh(%s, %s, %s, %s)", access,
+          number(refreshLevel[p]), number(refreshOffset[p]), number(refreshValue[p])) or nil
+        if plan == "late" then afterResets[#afterResets + 1] = refreshLine end
+        if plan == "early" and differs(refreshValue[p], p:getResetValue()) then
+          afterWires[#afterWires + 1] = string.format("%s:setResetValue(%s)", access, number(p:getResetValue()))
         end
         if #calls == 1 then emit("%s:%s", access, calls[1])
         elseif #calls > 1 then
@@ -447,6 +543,7 @@ local function patchText(top, path)
           for _, c in ipairs(calls) do emit("  port:%s", c) end
           emit("end")
         end
+        if plan == "early" then emit("%s", refreshLine) end
       end
     end
     portSettings(inputs, inputKeys, declaredInputs, false)
@@ -491,15 +588,12 @@ local function patchText(top, path)
     emit("-- Wires: wire(source, output, target, input [, level [, offset]])")
     for _, line in ipairs(wires) do emit("%s", line) end
   end
-
-  -- What the script did last: its resets in their order, then the samples attached after them.
-  local resets = {}
-  for _, m in ipairs(modules) do
-    if resetOrder[m] ~= nil then resets[#resets + 1] = m end
+  -- Reset values the original set once these inputs were wired (which refreshes nothing).
+  if #afterWires > 0 then
+    emit("")
+    for _, line in ipairs(afterWires) do emit("%s", line) end
   end
-  table.sort(resets, function(a, b) return resetOrder[a] < resetOrder[b] end)
-  local last = {}
-  for _, m in ipairs(resets) do last[#last + 1] = string.format("%s:reset()", names[m]) end
+
   for _, m in ipairs(modules) do
     local array = attached[m]
     if array ~= nil then
@@ -512,6 +606,7 @@ local function patchText(top, path)
       end
     end
   end
+  for _, line in ipairs(afterResets) do last[#last + 1] = line end
   if #last > 0 then
     emit("")
     for _, line in ipairs(last) do emit("%s", line) end

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <set>
 #include <sstream>
 
 #include "CliRunner.h"
@@ -181,9 +183,12 @@ TEST_F(SaveTest, EverythingAModulePortAndWireHoldsComesBack) {
 }
 
 // Patches that saved scripts used to get wrong, each rendered again from its save to the same
-// bits: modules named as the script's own helpers and the globals it uses; a triggered sampler's
-// samples, which survive a reset; an unwired noise module, whose seeds at init come before the
-// patch's own noise's; more modules than a Lua function holds local variables.
+// bits, per sample and in blocks: modules named as the script's own helpers and the globals it
+// uses; a triggered sampler's samples, which survive a reset; an unwired noise module, whose
+// seeds at init come before the patch's own noise's; more modules than a Lua function holds
+// local variables; a reset called on a module that is not saved, which still reset those it
+// reached; and inputs whose value was last refreshed (by setResetValue on an unwired input, or by
+// a reset) with another level or offset than their final ones, which a block render reads.
 TEST_F(SaveTest, PatchesThatSavedWrongComeBackWithTheirBits) {
   struct Case {
     const char* label;
@@ -266,10 +271,49 @@ for k = 1, 300 do
 end
 local out = make("SyModuleOutFloatArray")
 plexa.connect(last, "smp", out, "smp")
+out:reset()
+return out
+)"},
+      {"refreshes", R"(
+plexa.mixrate(44100)
+local function make(class)
+  local m = plexa.new(class)
+  m:init()
+  return m
+end
+local function ring()
+  local m = make("SyModuleWSRingModulator")
+  plexa.input(m, "amount"):setResetValue(0.03)
+  return m
+end
+-- Reset after its offset changed, by the reset of a panner the output does not reach.
+local a = ring()
+plexa.input(a, "smp"):setResetValue(-0.45)
+plexa.input(a, "smp"):setOffset(0.57)
+local pan = make("SyModulePan")
+plexa.connect(a, "smp", pan, "smp")
+pan:reset()
+-- The offset set before the reset value, and nothing reset since.
+local b = ring()
+plexa.input(b, "smp"):setOffset(0.25)
+plexa.input(b, "smp"):setResetValue(-0.3)
+-- A level changed after the reset.
+local c = ring()
+plexa.input(c, "smp"):setResetValue(0.6)
+c:reset()
+plexa.input(c, "smp"):setLevel(0.4)
+local out = make("SyModuleOutFloatArray")
+plexa.connect(a, "smp", out, "smp", 0.5)
+plexa.connect(b, "smp", out, "smp", 0.5)
+plexa.connect(c, "smp", out, "smp", 0.5)
 return out
 )"},
   };
-  for (const Case& c : cases) roundTrip(write("patch.lua", c.patch), {}, c.label);
+  for (const Case& c : cases) {
+    const std::string file = write("patch.lua", c.patch);
+    roundTrip(file, {}, c.label);
+    roundTrip(file, {"--block"}, std::string(c.label) + " --block");
+  }
 }
 
 // -0.0 and NaNs of both signs in every kind of place a number is saved come back bit for bit.
@@ -341,6 +385,64 @@ print(#order, #wires, order[1] == first, order[#order] == last, wires[1].from ==
 )");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "200000\ttrue\ttrue\n200000\t199999\ttrue\ttrue\ttrue\n");
+}
+
+// The property: a random patch (tests/cli/random_patch.lua) saved and rendered from its save gives
+// the same bits, and every saved script runs. The classes come from the plugin's class list, each
+// the `first` of three patches (so a class added later is covered without an edit); every other
+// patch renders in blocks.
+TEST_F(SaveTest, RandomPatchesOfEveryClassComeBackBitForBit) {
+  const CliResult list = run(R"(
+for _, name in ipairs(plexa.classes()) do
+  local probe = plexa.new(name)
+  if name ~= "SyModule" and plexa.isa(probe, "SyModule") then print(name) end
+  plexa.delete(probe)
+end
+)", {}, kRealPlugin);
+  ASSERT_EQ(list.status, 0) << list.err;
+  const std::vector<std::string> classes = lines(list.out);
+  ASSERT_GE(classes.size(), 30u) << list.out;
+  const std::string generator = std::string(PLEXA_SOURCE_DIR) + "/tests/cli/random_patch.lua";
+  const std::string saved = path("saved.lua");
+  size_t patches = 0, running = 0, equal = 0, silent = 0;
+  std::set<std::string> made, inSaves;
+  for (size_t k = 0; k < 3 * classes.size(); ++k) {
+    const std::string& first = classes[k % classes.size()];
+    std::vector<std::string> args = {"render", generator, "-o", "-", "--seconds", "0.05", "--save", saved};
+    if (k % 2 == 1) args.push_back("--block");
+    const std::vector<std::string> patchArgs = {"--", "seed=" + std::to_string(k + 1), "first=" + first};
+    std::vector<std::string> original = args;
+    original.insert(original.end(), patchArgs.begin(), patchArgs.end());
+    const CliResult a = runPlexa(original, kRealPlugin);
+    ASSERT_EQ(a.status, 0) << "seed " << k + 1 << "\n" << a.err;
+    ++patches;
+    made.insert(first);
+    const std::string text = textOf(saved);
+    for (const std::string& c : classes)
+      if (text.find("module(\"" + c + "\"") != std::string::npos) inSaves.insert(c);
+    std::vector<std::string> again = {"render", saved, "-o", "-", "--seconds", "0.05"};
+    if (k % 2 == 1) again.push_back("--block");
+    const CliResult b = runPlexa(again, kRealPlugin);
+    EXPECT_EQ(b.status, 0) << "seed " << k + 1 << "\n" << b.err << "\n" << text;
+    if (b.status != 0) continue;
+    ++running;
+    EXPECT_EQ(a.out.size(), b.out.size()) << "seed " << k + 1;
+    const bool same = a.out == b.out;
+    EXPECT_TRUE(same) << "seed " << k + 1 << ": the saved patch renders other bits\n" << text;
+    equal += same;
+    silent += a.out.find_first_not_of('\0') == std::string::npos;
+  }
+  EXPECT_EQ(made.size(), classes.size());
+  std::cout << "random patches: " << patches << ", classes made " << made.size() << " of " << classes.size()
+            << " (in the saved scripts: " << inSaves.size() << "), equal bits: " << equal << ", saves running: " << running
+            << ", silent renders: " << silent << "; never reached:";
+  for (const std::string& c : classes)
+    if (inSaves.count(c) == 0) std::cout << " " << c;
+  std::cout << "\n";
+  RecordProperty("patches", int(patches));
+  RecordProperty("classes", int(made.size()));
+  RecordProperty("equal", int(equal));
+  RecordProperty("running", int(running));
 }
 
 TEST_F(CliTest, SavingRefusesWhatIsNoPatchAndWhereItCannotWrite) {

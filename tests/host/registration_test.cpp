@@ -7,6 +7,9 @@
 #include <string>
 
 #include "support/TestClasses.h"
+#include "abi/KRO_Notes.h"
+#include "abi/KRO_String.h"
+#include "graph/SyModule.h"
 #include "script/Registry.h"
 #include "support/StandInHost.h"
 
@@ -176,6 +179,34 @@ TEST(Registration, ThePluginRegistersItsThirtyFiveClassesWithFortyTwoAncestries)
       if (column.templ->classId != id(root)) {
         EXPECT_EQ(host.isa[id(root)][column.templ->classId], 0) << root;
       }
+  KRO_Exit(&host);
+}
+
+}  // namespace
+
+namespace {
+
+// The notes a host reads by class name: a module's are its port tables, in the order init declares
+// them; a class with nothing to say, an unknown name and a null name answer null.
+TEST(Registration, TheClassNotesAreTheModulesPortTables) {
+  StandInHost host;
+  KRO_Init(&host);
+  const KRO_ClassNotes* n = KRO_GetClassNotes("SyModuleFltMoog1");
+  ASSERT_NE(n, nullptr);
+  KRO_Object* made = host.hostNewObject(plexa::findTemplate("SyModuleFltMoog1")->classId);
+  auto* m = static_cast<SyModule*>(made);
+  m->initOnce();
+  ASSERT_EQ(n->numInputs, m->numInputs);
+  ASSERT_EQ(n->numOutputs, m->numOutputs);
+  for (uint32_t k = 0; k < n->numInputs; ++k) {
+    EXPECT_STREQ(n->inputs[k].name, m->inputs[k]->name->chars()) << k;
+    EXPECT_EQ(n->inputs[k].resetValue, m->inputs[k]->resetValue) << k;
+    EXPECT_NE(n->inputs[k].note.meaning, nullptr) << k;
+  }
+  EXPECT_EQ(KRO_GetClassNotes("SyPort"), nullptr);
+  EXPECT_EQ(KRO_GetClassNotes("SyModuleNoSuch"), nullptr);
+  EXPECT_EQ(KRO_GetClassNotes(nullptr), nullptr);
+  host.hostDeleteObject(made);
   KRO_Exit(&host);
 }
 

@@ -55,7 +55,11 @@ TEST(MidiFile, AFileBeyondItsBoundOfMessagesAndTempoChangesIsRefused) {
   const size_t tempos = 3;
   const size_t notes = kMidiFileMaxEvents - tempos + 1;
   Bytes tempoTrack;
-  for (size_t k = 0; k < tempos; ++k) tempoTrack.insert(tempoTrack.end(), {0x00, 0xff, 0x51, 0x03, 0x07, 0xa1, 0x20});
+  // Byte by byte: inserting a braced list into the empty track makes GCC 12 at -O3 warn falsely
+  // (-Wstringop-overflow) of a write into a region of size 0.
+  const uint8_t tempo[] = {0x00, 0xff, 0x51, 0x03, 0x07, 0xa1, 0x20};
+  for (size_t k = 0; k < tempos; ++k)
+    for (uint8_t byte : tempo) tempoTrack.push_back(byte);
   Bytes track = {0x00, 0x90, 60, 100};
   track.reserve(notes * 3 + 4);
   for (size_t k = 1; k < notes; ++k) track.insert(track.end(), {0x00, 60, uint8_t(k % 2 ? 0 : 100)});

@@ -32,6 +32,11 @@ EXPECTED_FILES = [
     "usr/share/plexa/examples/demo.lua",
     "usr/share/plexa/examples/samples/pluck.wav",
     "usr/share/doc/plexa/guide.md",
+    "usr/include/plexa/abi/KRO_Host.h",      # the SDK for other hosts
+    "usr/lib/libplexa_host.a",
+    "usr/lib/pkgconfig/plexa.pc",
+    "usr/lib/cmake/plexa/plexaConfig.cmake",
+    "usr/share/plexa/examples/host/host.cpp",
     PYTHON_SITE + "/plexa/__init__.py",
     PYTHON_SITE + "/plexa/_plexa" + sysconfig.get_config_var("EXT_SUFFIX"),
     PYTHON_SITE + "/plexa/libplexa.so",

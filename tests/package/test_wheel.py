@@ -33,7 +33,8 @@ def test_a_wheel_built_by_pip_installs_into_a_venv_and_renders_b1(tmp_path):
     wheel = str(tmp_path / "dist" / wheels[0])
     names = set(zipfile.ZipFile(wheel).namelist())
     extension = "plexa/_plexa" + sysconfig.get_config_var("EXT_SUFFIX")
-    for f in ("plexa/__init__.py", "plexa/_render.py", extension, "plexa/libplexa.so"):
+    for f in ("plexa/__init__.py", "plexa/_render.py", extension, "plexa/libplexa.so", "plexa/types.pyi",
+              "plexa/py.typed"):
         assert f in names, f
     metadata = zipfile.ZipFile(wheel).read("plexa-%s.dist-info/METADATA" % os.environ["PLEXA_VERSION"]).decode()
     assert "Requires-Dist: numpy" in metadata

@@ -186,3 +186,16 @@ print(n.summary)
     assert (hz, unit) == (pytest.approx(278.3), "Hz")
     assert plexa.describe("SyModuleOscSinePure").port_unit("pitch", 440, 48000) is None
     assert plexa.describe("SyModuleOutFloatArray").settings == {"EnableBlockMode": 0, "Level": 1, "NumIterations": 1}
+
+
+def test_name_lookups_leave_no_objects_behind():
+    # A lookup uses its text during the call only: a thousand leave the host as they found it.
+    m = plexa.new("SyModuleFltBiquadRBJ")
+    m.init()
+    before = plexa.live_objects()
+    for _ in range(1000):
+        assert m.getInputIdByName("q") == 4 and m.getInputByName("freq") is not None
+    assert plexa.live_objects() == before
+    m.setName("first")
+    assert m.getName() == "first" and m.getInputByName("nosuch") is None
+    plexa.delete(m)

@@ -236,3 +236,26 @@ def test_other_python_threads_run_while_the_plugin_renders():
         sys.setswitchinterval(interval)
         worker.join()
     assert during > 0
+
+
+def test_audio_shows_a_player_and_a_waveform_in_a_notebook():
+    import base64
+    import io
+    import re
+    import wave
+
+    frames = numpy.zeros((1000, 2), dtype=numpy.float32)
+    frames[:500, 0] = 0.5
+    frames[500:, 1] = -2.0  # beyond full scale: clipped in the player's file
+    audio = plexa.Audio(frames.T, 8000)  # channels first is understood too
+    assert repr(audio) == "<plexa.Audio: 1000 frames, 2 channels at 8000 Hz (0.125 s)>"
+    page = audio._repr_html_()
+    data = base64.b64decode(re.search(r'src="data:audio/wav;base64,([^"]+)"', page).group(1))
+    with wave.open(io.BytesIO(data)) as w:
+        assert (w.getnchannels(), w.getframerate(), w.getnframes()) == (2, 8000, 1000)
+        pcm = numpy.frombuffer(w.readframes(1000), dtype="<i2").reshape(-1, 2)
+    # By hand: 0.5 x 32767 = 16383.5, rounded to even 16384; -2 clipped to -1, -32767.
+    assert pcm[0].tolist() == [16384, 0] and pcm[999].tolist() == [0, -32767]
+    assert page.count("<line ") == 800 and "<svg" in page  # 400 columns, two channels
+    with pytest.raises(plexa.BadValueError, match="expected frames of shape"):
+        plexa.Audio(numpy.zeros((3, 3, 3)))

@@ -32,3 +32,20 @@ def test_a_float_file_beyond_full_scale_is_warned_of_once(tmp_path, capfd, value
         assert "full scale" not in err, err
     else:
         assert err.count(path + " " + expected) == 1, err
+
+
+_RATE = "the output module runs at 8000 Hz, the plugin's default, because no mix rate was set"
+
+
+@pytest.mark.parametrize("how,warned", [("nothing", True), ("mixrate", False), ("setMixRate", False),
+                                        ("sample_rate", False)])
+def test_a_render_at_the_plugins_default_rate_is_warned_of_once_unless_someone_chose_it(capfd, how, warned):
+    if how == "mixrate":
+        plexa.mixrate(8000)
+    out = plexa.module("SyModuleOutFloatArray")
+    if how == "setMixRate":
+        out.setMixRate(8000)
+    plexa.input(out, "smp").setResetValue(0.5)
+    for _ in range(2):
+        plexa.render(out, frames=10, sample_rate=8000 if how == "sample_rate" else None)
+    assert capfd.readouterr().err.count(_RATE) == (1 if warned else 0)
