@@ -46,6 +46,10 @@ struct KRO_Outside {
   double low = 0.0;
   double high = 0.0;
   const char* note = nullptr;  // what else a reader should know ("after the jitter")
+  // Limits that follow the module's mix rate are given as at `rate` Hz: scales 1, they grow with
+  // the rate (half the rate); -1, they shrink as it grows (a ring of so many samples); 0, fixed.
+  double rate = 0.0;
+  int32_t scales = 0;
 };
 
 // One named value of an input that chooses between a few things; a list ends with a null name.

@@ -35,17 +35,22 @@ constexpr PortSpec kInputs[] = {
                  "it decays back)",
       .unit = "0 .. 1",
       .rows = kFreqRows,
-      .formula = syTable("Hz", 0.0, kFreqPoints)}},
-    {"q", SYPORT_MODE_BE, 0.0f, 1.0f, 0.0f, {"resonance", "0 .. 1"}},
+      .formula = syTable("Hz", 0.0, kFreqPoints),
+      .outside = syClamped(0.0005, 1.0, "after the jitter")}},
+    {"q", SYPORT_MODE_BE, 0.0f, 1.0f, 0.0f, {.meaning = "resonance", .unit = "0 .. 1",
+      .outside = syClamped(0.0, 1.0, "after the jitter")}},
     {"trigger", SYPORT_MODE_BE, -1.0f, 1.0f, -1.0f,
-     {"a rise from 0 or below to above 0 restarts the envelope", "trigger"}},
+     {.meaning = "a rise from 0 or below to above 0 restarts the envelope", .unit = "trigger",
+      .outside = syAccepted()}},
     {"envmod", SYPORT_MODE_BE, 0.0f, 1.5f, 1.0f,
-     {"envelope depth: how far a trigger throws the cutoff up; below 0 acts as 0", "factor"}},
+     {.meaning = "envelope depth: how far a trigger throws the cutoff up; below 0 acts as 0", .unit = "factor",
+      .outside = syClamped(0.0, kSyOpen)}},
     {"envdecay", SYPORT_MODE_BE, 0.0f, 1.0f, 0.1f,
      {.meaning = "decay time: the envelope falls to a tenth in 2.3 x envdecay + 0.2 seconds (0.43 "
                  "s at 0.1, 2.5 s at 1)",
       .unit = "0 .. 1",
-      .formula = syLinear("s", 2.3, 0.2)}},
+      .formula = syLinear("s", 2.3, 0.2),
+      .outside = syAccepted()}},
 };
 
 // name  mode

@@ -49,18 +49,22 @@ constexpr PortSpec kInputs[] = {
      {.meaning = "the response, truncated to a whole number 0 .. 6",
       .unit = "choice",
       .choices = kTypeChoices,
-      .rows = kTypeRows}},
+      .rows = kTypeRows,
+      .outside = syClamped(0.0, 6.0, "truncated to a whole number")}},
     {"dbgain", SYPORT_MODE_BE, 0.0f, 100.0f, 2.0f,
-     {"gain of the peaking and shelving types; no effect on types 0 .. 3", "dB"}},
+     {.meaning = "gain of the peaking and shelving types; no effect on types 0 .. 3", .unit = "dB",
+      .outside = syAccepted()}},
     {"freq", SYPORT_MODE_BE, 0.0f, 1.0f, 1.0f,
      {.meaning = "cutoff or centre frequency: the design frequency is value x mix rate / 4 (at "
                  "least 0.0005 of it), lowered by up to 15 % by the jitter; in Hz, a setting means "
                  "the low-pass's -3 dB point against its pass band at q 0, averaged over the jitter",
       .unit = "0 .. 1",
       .rows = kFreqRows,
-      .formula = syTable("Hz", 48000.0, kFreqPoints)}},
+      .formula = syTable("Hz", 48000.0, kFreqPoints),
+      .outside = syClamped(0.0005, 1.0, "after the jitter")}},
     {"q", SYPORT_MODE_BE, 0.0f, 1.0f, 0.0f,
-     {"resonance: bandwidth (1 - q) x 4 + 0.3 octaves, 4.3 at 0 (widest) to 0.3 at 1", "0 .. 1"}},
+     {.meaning = "resonance: bandwidth (1 - q) x 4 + 0.3 octaves, 4.3 at 0 (widest) to 0.3 at 1", .unit = "0 .. 1",
+      .outside = syClamped(0.0, 1.0, "after the jitter")}},
 };
 
 // name  mode

@@ -45,16 +45,19 @@ constexpr PortSpec kInputs[] = {
      {.meaning = "the output, truncated to a whole number 0 .. 2",
       .unit = "choice",
       .choices = kTypeChoices,
-      .rows = kTypeRows}},
+      .rows = kTypeRows,
+      .outside = syClamped(0.0, 2.0, "truncated to a whole number")}},
     {"freq", SYPORT_MODE_BE, 0.0f, 1.0f, 1.0f,
      {.meaning = "cutoff as a fraction of the band (it scales with the mix rate), lowered by up to "
                  "20 % by the jitter; in Hz, the -3 dB point against the pass band at q 0, averaged "
                  "over the jitter (a resonance peak sits about twice as high)",
       .unit = "0 .. 1",
       .rows = kFreqRows,
-      .formula = syTable("Hz", 48000.0, kFreqPoints)}},
+      .formula = syTable("Hz", 48000.0, kFreqPoints),
+      .outside = syClamped(0.0005, 1.0, "after the jitter")}},
     {"q", SYPORT_MODE_BE, 0.0f, 1.0f, 0.0f,
-     {"resonance, 0 none to 1 strong; at low cutoffs a gain of up to 2.15 makes up for it", "0 .. 1"}},
+     {.meaning = "resonance, 0 none to 1 strong; at low cutoffs a gain of up to 2.15 makes up for it", .unit = "0 .. 1",
+      .outside = syClamped(0.0, 1.0, "after the jitter")}},
 };
 
 // name  mode

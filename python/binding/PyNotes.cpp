@@ -119,12 +119,12 @@ double seconds(const std::string& text, double bpm, const std::string& what, con
 }
 
 // (what the module makes of the value, "clamps" or "wraps"), or None when it takes it as it is.
-py::object portOutside(const std::string& className, const std::string& input, double value) {
+py::object portOutside(const std::string& className, const std::string& input, double value, double rate) {
   const KRO_InputRow* row = lua::noteOfInput(checkNotesClass(className, "plexa").notes, input);
   double becomes = 0;
   const char* how = nullptr;
-  if (row == nullptr || !lua::portOutside(*row, value, &becomes, &how)) return py::none();
-  return py::make_tuple(becomes, how);
+  if (row == nullptr || !lua::portOutside(*row, value, rate, &becomes, &how)) return py::none();
+  return py::make_tuple(becomes, how, row->note.outside.note != nullptr ? py::object(py::str(row->note.outside.note)) : py::object(py::none()));
 }
 
 }  // namespace

@@ -34,6 +34,7 @@ def check_outside(module, name, value):
     if isinstance(value, bool) or not isinstance(value, (int, float)):
         return
     cls = _plexa.classname(module)
-    found = _plexa.port_outside(cls, name, float(value))
+    found = _plexa.port_outside(cls, name, float(value), module.getMixRate())
     if found is not None:
-        _warn_once("'%s' = %.6g on the %s: the module %s it to %.6g" % (name, value, cls, found[1], found[0]))
+        _warn_once("'%s' = %.6g on the %s: the module %s it to %.6g%s"
+                   % (name, value, cls, found[1], found[0], " (%s)" % found[2] if found[2] else ""))

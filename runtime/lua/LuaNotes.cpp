@@ -204,7 +204,7 @@ int plexaGain(lua_State* L) {
   return 1;
 }
 
-// plexa._portoutside(className, inputName, value): what the module makes of the value and
+// plexa._portoutside(className, inputName, value, mixRate): what the module makes of the value and
 // "clamps" or "wraps" when it changes it, else nil.
 int plexaPortOutside(lua_State* L) {
   LuaBinding* b = binding(L);
@@ -212,13 +212,15 @@ int plexaPortOutside(lua_State* L) {
   const KRO_InputRow* row = noteOfInput(c->notes, luaL_checkstring(L, 2));
   double becomes = 0;
   const char* how = nullptr;
-  if (row == nullptr || !portOutside(*row, luaL_checknumber(L, 3), &becomes, &how)) {
+  if (row == nullptr || !portOutside(*row, luaL_checknumber(L, 3), luaL_checknumber(L, 4), &becomes, &how)) {
     lua_pushnil(L);
     return 1;
   }
   lua_pushnumber(L, becomes);
   lua_pushstring(L, how);
-  return 2;
+  if (row->note.outside.note == nullptr) return 2;
+  lua_pushstring(L, row->note.outside.note);
+  return 3;
 }
 
 // plexa._channelgroups(className): {inputs = {g, ...}, outputs = {g, ...}}, each port's channel

@@ -296,19 +296,30 @@ bool gainOf(std::string_view text, const char* what, double* gain, std::string* 
   return true;
 }
 
-bool portOutside(const KRO_InputRow& row, double v, double* becomes, const char** how) {
+namespace {
+
+// The limits at a mix rate.
+double limitAt(const KRO_Outside& o, double x, double mixRate) {
+  if (o.rate <= 0.0 || o.scales == 0 || !(mixRate > 0.0)) return x;
+  return o.scales > 0 ? x * mixRate / o.rate : x * o.rate / mixRate;
+}
+
+}  // namespace
+
+bool portOutside(const KRO_InputRow& row, double v, double mixRate, double* becomes, const char** how) {
   const KRO_Outside& o = row.note.outside;
   *becomes = v;
   if (!std::isfinite(v)) return false;
+  const double low = limitAt(o, o.low, mixRate), high = limitAt(o, o.high, mixRate);
   if (o.kind == KRO_OUTSIDE_CLAMPED) {
     *how = "clamps";
-    if (v < o.low) *becomes = o.low;
-    if (v > o.high) *becomes = o.high;
-  } else if (o.kind == KRO_OUTSIDE_WRAPPED && o.high > o.low) {
+    if (v < low) *becomes = low;
+    if (v > high) *becomes = high;
+  } else if (o.kind == KRO_OUTSIDE_WRAPPED && high > low) {
     *how = "wraps";
-    if (v < o.low || v >= o.high) {
-      const double w = o.high - o.low;
-      *becomes = v - std::floor((v - o.low) / w) * w;
+    if (v < low || v >= high) {
+      const double w = high - low;
+      *becomes = v - std::floor((v - low) / w) * w;
     }
   }
   return *becomes != v;
@@ -329,6 +340,7 @@ std::string outsideText(const KRO_InputRow& row) {
     case KRO_OUTSIDE_WRAPPED: s = "outside " + limit(o.low) + " .. " + limit(o.high) + ": wrapped around"; break;
     default: return "";
   }
+  if (o.rate > 0.0 && o.scales != 0) s += " at a mix rate of " + limit(o.rate) + " Hz";
   if (o.note != nullptr) s += std::string(" (") + o.note + ")";
   return s;
 }

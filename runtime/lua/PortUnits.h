@@ -27,9 +27,9 @@ bool secondsOf(std::string_view text, double bpm, const char* what, double* seco
 // A gain factor: a number, or "-6dB".
 bool gainOf(std::string_view text, const char* what, double* gain, std::string* error);
 
-// What a module of the class makes of value v on the input: v itself when it takes it as it is,
-// else the value it uses; *how says "clamps" or "wraps". True when v changes.
-bool portOutside(const KRO_InputRow& row, double v, double* becomes, const char** how);
+// What a module of the class at `mixRate` makes of value v on the input: v itself when it takes
+// it as it is, else the value it uses; *how says "clamps" or "wraps". True when v changes.
+bool portOutside(const KRO_InputRow& row, double v, double mixRate, double* becomes, const char** how);
 
 // The words a class page says of the values outside an input's range, or null when unstated.
 std::string outsideText(const KRO_InputRow& row);

@@ -39,7 +39,8 @@ local function shown(v) return string.format("%.6g", v) end
 function plexa._checkoutside(module, name, value)
   if type(value) ~= "number" then return end
   local cls = plexa.classname(module)
-  local becomes, how = plexa._portoutside(cls, name, value)
+  local becomes, how, note = plexa._portoutside(cls, name, value, module:getMixRate())
   if becomes == nil then return end
-  plexa._warn(string.format("'%s' = %s on the %s: the module %s it to %s", name, shown(value), cls, how, shown(becomes)))
+  plexa._warn(string.format("'%s' = %s on the %s: the module %s it to %s%s", name, shown(value), cls, how, shown(becomes),
+    note and " (" .. note .. ")" or ""))
 end

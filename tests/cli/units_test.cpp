@@ -115,5 +115,90 @@ TEST_F(CliTest, PlotSetTakesUnitsAndNamedValues) {
   EXPECT_NE(bad.err.find("\"hipass\" is none of its named values"), std::string::npos) << bad.err;
 }
 
+// Every input of every module class says what the module does outside its range; and where it
+// says the module clamps, a value beyond the limit renders the very bits of the limit itself
+// (clamps applied after the jitter excepted: the jitter moves a value before it is held).
+TEST_F(CliTest, EveryInputSaysWhatHappensOutsideItsRangeAndTheClampsHold) {
+  const CliResult r = run(R"(
+plexa.mixrate(48000)
+local problems, checked = {}, 0
+local function render(cls, port, v)
+  plexa.seed(7)
+  local m = plexa.module(cls, {[port] = v})
+  if m:getNumOutputs() == 0 then return nil end
+  local out = plexa.module("SyModuleOutFloatArray", {smp = m})
+  out:setLevel(1)
+  local frames = plexa.floatarray(2 * 2048)
+  out:calcStereoFloatArray(frames)
+  local values = {}
+  for k = 0, 2 * 2048 - 1 do values[k + 1] = frames[k] end
+  plexa.delete(frames)
+  return values
+end
+for _, cls in ipairs(plexa.classes()) do
+  local n = plexa._classnotes(cls)
+  if n then
+    for _, p in ipairs(n.inputs) do
+      if not p.outside then problems[#problems + 1] = cls .. "." .. p.name .. " says nothing" end
+      for _, v in ipairs({p.max + 1000, p.min - 1000}) do
+        local becomes, how, note = plexa._portoutside(cls, p.name, v, 48000)
+        if becomes and how == "clamps" and not (note and note:find("jitter")) and cls ~= "SyModuleOutFloatArray" then
+          local a, b = render(cls, p.name, v), render(cls, p.name, becomes)
+          if a then
+            checked = checked + 1
+            for k = 1, #a do
+              if a[k] ~= b[k] then
+                problems[#problems + 1] = string.format("%s.%s = %g differs from %g at sample %d", cls, p.name, v, becomes, k)
+                break
+              end
+            end
+          end
+        end
+      end
+    end
+  end
+end
+print(#problems == 0 and "agreed" or table.concat(problems, "\n"))
+print(checked >= 40)
+)",
+                          {}, kRealPlugin);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "agreed\ntrue\n");
+}
+
+// A setting the module clamps is warned of once, with the port, the value and what it becomes; a
+// value it takes as it is (a sine's pitch beyond its range, its volume of 5) passes in silence.
+TEST_F(CliTest, ASettingTheModuleClampsIsWarnedOfOnce) {
+  const CliResult r = run(R"(
+plexa.mixrate(48000)
+plexa.module("SyModuleDlySimple", {millisec = 1500})
+plexa.module("SyModuleDlySimple", {millisec = 1500})
+plexa.module("SyModuleOscSinePure", {pitch = 8000, volume = 5})
+local vca = plexa.module("SyModuleVCA")
+plexa.ramp({vca, "gain"}, 20, 1)
+plexa.module("SyModuleFltBiquadRBJ", {freq = 1.5})
+plexa.mixrate(44100)
+plexa.module("SyModuleDlySimple", {millisec = 1050})
+plexa.module("SyModuleDlySimple", {millisec = "1.2s"})
+)",
+                          {}, kRealPlugin);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err,
+            "plexa: warning: 'millisec' = 1500 on the SyModuleDlySimple: the module clamps it to 1000 (one sample to "
+            "the ring of 48000 samples; with sync, the time it scales to)\n"
+            "plexa: warning: 'gain' = 20 on the SyModuleVCA: the module clamps it to 16\n"
+            "plexa: warning: 'freq' = 1.5 on the SyModuleFltBiquadRBJ: the module clamps it to 1 (after the jitter)\n"
+            "plexa: warning: 'millisec' = 1200 on the SyModuleDlySimple: the module clamps it to 1088.44 (one sample to "
+            "the ring of 48000 samples; with sync, the time it scales to)\n");
+}
+
+// A class page says of each input what happens outside its range.
+TEST_F(CliTest, DescribeSaysWhatHappensOutsideARange) {
+  const CliResult r = runPlexa({"describe", "SyModuleEQ3"}, kRealPlugin);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("range 5 .. 2000; outside 20 .. 1000: clamped"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("range 0 .. 4; beyond its range: taken as it is"), std::string::npos) << r.out;
+}
+
 }  // namespace
 }  // namespace plexa::clitest
