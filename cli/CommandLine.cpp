@@ -64,6 +64,9 @@ const char kHelpText[] =
     "                                       default output of the first interface that has one)\n"
     "      --buffer FRAMES                  frames per device buffer (default 256; JACK uses its own)\n"
     "      --rate HZ                        the device's rate; must be the patch's mix rate\n"
+    "      --mixrate HZ|device              the modules' rate, whatever plexa.mixrate the patch\n"
+    "                                       sets; device: the device's own rate (a patch that\n"
+    "                                       sets no rate plays at the device's rate anyway)\n"
     "      --latency N                      buffers the render may work ahead (1 to 64, default 4)\n"
     "      --midi-in NAME                   with MIDI bindings: the MIDI input whose name contains\n"
     "                                       NAME (default: the first there is)\n"
@@ -355,6 +358,14 @@ bool parsePlay(int argc, char** argv, int i, CommandLine* out, std::string* erro
         return false;
       }
       r.rate = hz;
+    } else if (a == "--mixrate") {
+      double hz = 0;
+      if (!value("--mixrate", &v)) return false;
+      if (v != "device" && (!parseNumber(v, &hz) || hz < 1000 || hz > 768000 || hz != std::floor(hz))) {
+        *error = "--mixrate needs 'device' or a whole sample rate in Hz (1000 to 768000), not '" + v + "'";
+        return false;
+      }
+      r.mixrate = v == "device" ? v : std::to_string(int64_t(hz));
     } else if (a == "--verbose" || a == "-v") {
       out->verbose = true;
     } else if (a == "--") {

@@ -2,7 +2,7 @@
 
 #include "graph/PortNotes.h"
 #include "graph/SyBlockPath.h"
-#include "graph/SyParameters.h"
+#include "graph/SyKernelAdapter.h"
 
 namespace {
 
@@ -68,24 +68,10 @@ void SyModuleDlyModulate::reset() {
   kernel.clear();
 }
 
-void SyModuleDlyModulate::doCalc(uint32_t steps) {
-  sySetParameters<kParameters>(*this, kernel, false);
-  SyOutput* out = outputs[0];
-  kernel.processBlock(inputs[kSmp]->value, out->value, 1, inputs[kSmp]->numChannels, syScale(out),
-                 steps);
-}
+void SyModuleDlyModulate::doCalc(uint32_t steps) { sykernel::computeFrame<kParameters>(*this, kernel, steps); }
 
 void SyModuleDlyModulate::doCalcBlock(uint32_t numFrames) {
-  const SyInput* smp = inputs[kSmp];
-  SyOutput* out = outputs[0];
-  if (!kernel.ready() || !sySameFrames(smp, out) ||
-      !syOneValuePerBlock(*this, kAmount, kModFbkAmount)) {
-    defaultBlockCompute(numFrames);
-    return;
-  }
-  sySetParameters<kParameters>(*this, kernel, true);
-  kernel.processBlock(smp->buffer, out->buffer, numFrames, smp->numChannels, syScale(out));
-  syLeaveLastFrame(*this, numFrames);
+  sykernel::computeBlock<kParameters>(*this, kernel, numFrames);
 }
 
 constexpr KRO_ClassNotes kNotes = syClassNotes(

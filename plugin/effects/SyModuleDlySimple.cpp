@@ -2,7 +2,7 @@
 
 #include "graph/PortNotes.h"
 #include "graph/SyBlockPath.h"
-#include "graph/SyParameters.h"
+#include "graph/SyKernelAdapter.h"
 
 namespace {
 
@@ -84,15 +84,7 @@ void SyModuleDlySimple::doCalc(uint32_t steps) {
 }
 
 void SyModuleDlySimple::doCalcBlock(uint32_t numFrames) {
-  const SyInput* smp = inputs[kSmp];
-  SyOutput* out = outputs[0];
-  if (!kernel.ready() || !sySameFrames(smp, out) || !syOneValuePerBlock(*this, kAmount, kSpeed)) {
-    defaultBlockCompute(numFrames);
-    return;
-  }
-  sySetParameters<kParameters>(*this, kernel, true);
-  kernel.processBlock(smp->buffer, out->buffer, numFrames, smp->numChannels, syScale(out));
-  syLeaveLastFrame(*this, numFrames);
+  sykernel::computeBlock<kParameters>(*this, kernel, numFrames);
 }
 
 constexpr KRO_ClassNotes kNotes = syClassNotes(

@@ -1,7 +1,7 @@
 #include "filters/SyModuleEQ3.h"
 
-#include "filters/SyFilter.h"
 #include "graph/PortNotes.h"
+#include "graph/SyKernelAdapter.h"
 
 namespace {
 
@@ -64,11 +64,11 @@ void SyModuleEQ3::reset() {
   kernel.clearInputHistory();
 }
 
-void SyModuleEQ3::doCalc(uint32_t steps) { syfilter::filterFrame<kParameters>(*this, kernel, steps); }
+void SyModuleEQ3::doCalc(uint32_t steps) { sykernel::computeFrame<kParameters>(*this, kernel, steps); }
 
 // Each parameter once per block, from the start of its buffer whatever its mode.
 void SyModuleEQ3::doCalcBlock(uint32_t numFrames) {
-  syfilter::filterBlock<kParameters>(*this, kernel, numFrames, syfilter::Block::kChannelsAlike);
+  sykernel::computeBlock<kParameters>(*this, kernel, numFrames, sykernel::Block::kChannelsAlike);
 }
 
 constexpr KRO_ClassNotes kNotes = syClassNotes(

@@ -1,7 +1,7 @@
 #include "filters/SyModuleFlt303.h"
 
-#include "filters/SyFilter.h"
 #include "graph/PortNotes.h"
+#include "graph/SyKernelAdapter.h"
 
 namespace {
 
@@ -84,10 +84,10 @@ void SyModuleFlt303::reset() {
   kernel.reset();
 }
 
-void SyModuleFlt303::doCalc(uint32_t steps) { syfilter::filterFrame<kParameters>(*this, kernel, steps); }
+void SyModuleFlt303::doCalc(uint32_t steps) { sykernel::computeFrame<kParameters>(*this, kernel, steps); }
 
 void SyModuleFlt303::doCalcBlock(uint32_t numFrames) {
-  syfilter::filterBlock<kParameters>(*this, kernel, numFrames);
+  sykernel::computeBlock<kParameters>(*this, kernel, numFrames);
 }
 
 constexpr KRO_ClassNotes kNotes = syClassNotes(

@@ -1,7 +1,7 @@
 #include "filters/SyModuleFltBiquadRBJ.h"
 
-#include "filters/SyFilter.h"
 #include "graph/PortNotes.h"
+#include "graph/SyKernelAdapter.h"
 
 namespace {
 
@@ -97,10 +97,10 @@ void SyModuleFltBiquadRBJ::reset() {
   kernel.reset();
 }
 
-void SyModuleFltBiquadRBJ::doCalc(uint32_t steps) { syfilter::filterFrame<kParameters>(*this, kernel, steps); }
+void SyModuleFltBiquadRBJ::doCalc(uint32_t steps) { sykernel::computeFrame<kParameters>(*this, kernel, steps); }
 
 void SyModuleFltBiquadRBJ::doCalcBlock(uint32_t numFrames) {
-  syfilter::filterBlock<kParameters>(*this, kernel, numFrames);
+  sykernel::computeBlock<kParameters>(*this, kernel, numFrames);
 }
 
 constexpr KRO_ClassNotes kNotes = syClassNotes(

@@ -1,7 +1,7 @@
 #include "filters/SyModuleFltMoog1.h"
 
-#include "filters/SyFilter.h"
 #include "graph/PortNotes.h"
+#include "graph/SyKernelAdapter.h"
 
 namespace {
 
@@ -88,10 +88,10 @@ void SyModuleFltMoog1::reset() {
   kernel.reset();
 }
 
-void SyModuleFltMoog1::doCalc(uint32_t steps) { syfilter::filterFrame<kParameters>(*this, kernel, steps); }
+void SyModuleFltMoog1::doCalc(uint32_t steps) { sykernel::computeFrame<kParameters>(*this, kernel, steps); }
 
 void SyModuleFltMoog1::doCalcBlock(uint32_t numFrames) {
-  syfilter::filterBlock<kParameters>(*this, kernel, numFrames);
+  sykernel::computeBlock<kParameters>(*this, kernel, numFrames);
 }
 
 const SideBySide SyModuleFltMoog1::kSideBySide = {readyBesideOthers, runBesideOthers};
@@ -99,7 +99,7 @@ const SideBySide SyModuleFltMoog1::kSideBySide = {readyBesideOthers, runBesideOt
 bool SyModuleFltMoog1::readyBesideOthers(SyModule* m) {
   // The direct block path of doCalcBlock, for one or two channels.
   const uint32_t nc = m->inputs[kSmp]->numChannels;
-  return (nc == 1 || nc == 2) && syfilter::linedUp<kParameters>(*m);
+  return (nc == 1 || nc == 2) && sykernel::linedUp<kParameters>(*m);
 }
 
 void SyModuleFltMoog1::runBesideOthers(SyModule* const* group, uint32_t count,

@@ -1,7 +1,7 @@
 #include "filters/SyModuleFltPhaser6St.h"
 
-#include "filters/SyFilter.h"
 #include "graph/PortNotes.h"
+#include "graph/SyKernelAdapter.h"
 
 namespace {
 
@@ -54,10 +54,10 @@ void SyModuleFltPhaser6St::init() {
 // Only the graph reset: a ringing feedback path and the LFO carry on through it.
 void SyModuleFltPhaser6St::reset() { SyModule::reset(); }
 
-void SyModuleFltPhaser6St::doCalc(uint32_t steps) { syfilter::filterFrame<kParameters>(*this, kernel, steps); }
+void SyModuleFltPhaser6St::doCalc(uint32_t steps) { sykernel::computeFrame<kParameters>(*this, kernel, steps); }
 
 void SyModuleFltPhaser6St::doCalcBlock(uint32_t numFrames) {
-  syfilter::filterBlock<kParameters>(*this, kernel, numFrames);
+  sykernel::computeBlock<kParameters>(*this, kernel, numFrames);
 }
 
 constexpr KRO_ClassNotes kNotes = syClassNotes(

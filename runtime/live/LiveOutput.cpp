@@ -53,12 +53,74 @@ LiveOutput::~LiveOutput() {
 void LiveOutput::requestStop() { gStop.store(true); }
 bool LiveOutput::stopRequested() { return gStop.load(); }
 
+namespace {
+
+// The device a play takes on one interface: the output whose name contains `wanted` (any case),
+// or without a name the interface's default output, else its first with 2 channels; -1 if none.
+int chooseDevice(RtAudio& audio, const std::string& wanted) {
+  const unsigned count = audio.getDeviceCount();
+  for (unsigned d = 0; d < count; ++d) {
+    const RtAudio::DeviceInfo info = audio.getDeviceInfo(d);
+    if (!info.probed || info.outputChannels < 2) continue;
+    if (wanted.empty() ? info.isDefaultOutput : lower(info.name).find(wanted) != std::string::npos) return int(d);
+  }
+  if (wanted.empty()) {
+    for (unsigned d = 0; d < count; ++d) {
+      const RtAudio::DeviceInfo info = audio.getDeviceInfo(d);
+      if (info.probed && info.outputChannels >= 2) return int(d);
+    }
+  }
+  return -1;
+}
+
+std::string hz(unsigned rate) { return std::to_string(rate) + " Hz"; }
+
+// "44100 Hz or 48000 Hz", "44100, 48000 or 96000 Hz": the rates a device offers.
+std::string rateList(const std::vector<unsigned>& rates) {
+  std::string text;
+  for (size_t k = 0; k < rates.size(); ++k) {
+    if (k > 0) text += k + 1 == rates.size() ? " or " : ", ";
+    text += std::to_string(rates[k]);
+  }
+  return text + " Hz";
+}
+
+}  // namespace
+
+bool LiveOutput::deviceRate(const std::string& device, DeviceRate* out) {
+  silenceAlsa();
+  std::vector<RtAudio::Api> apis;
+  RtAudio::getCompiledApi(apis);
+  const std::string wanted = lower(device);
+  for (RtAudio::Api api : apis) {
+    try {
+      RtAudio audio(api);
+      audio.showWarnings(false);
+      const int chosen = chooseDevice(audio, wanted);
+      if (chosen < 0) continue;
+      const RtAudio::DeviceInfo info = audio.getDeviceInfo(unsigned(chosen));
+      unsigned rate = info.preferredSampleRate;
+      if (rate == 0 && !info.sampleRates.empty()) rate = info.sampleRates.back();
+      if (rate == 0) continue;
+      out->rate = rate;
+      out->name = info.name;
+      out->api = RtAudio::getApiDisplayName(api);
+      return true;
+    } catch (const RtAudioError&) {
+    }
+  }
+  return false;
+}
+
 bool LiveOutput::open(const Settings& settings, std::string* error) {
   settings_ = settings;
   silenceAlsa();
   std::vector<RtAudio::Api> apis;
   RtAudio::getCompiledApi(apis);
   std::string looked;
+  // Why the first device found could not play, said when no other interface could either: a
+  // device that is there but at another rate is a different fault from no device at all.
+  std::string refused;
   const std::string wanted = lower(settings.device);
   for (RtAudio::Api api : apis) {
     if (!looked.empty()) looked += ", ";
@@ -66,21 +128,23 @@ bool LiveOutput::open(const Settings& settings, std::string* error) {
     try {
       auto audio = std::make_unique<RtAudio>(api);
       audio->showWarnings(false);
-      const unsigned count = audio->getDeviceCount();
-      int chosen = -1;
-      for (unsigned d = 0; d < count && chosen < 0; ++d) {
-        const RtAudio::DeviceInfo info = audio->getDeviceInfo(d);
-        if (!info.probed || info.outputChannels < 2) continue;
-        if (wanted.empty() ? info.isDefaultOutput : lower(info.name).find(wanted) != std::string::npos)
-          chosen = int(d);
-      }
-      if (chosen < 0 && wanted.empty()) {
-        for (unsigned d = 0; d < count && chosen < 0; ++d) {
-          const RtAudio::DeviceInfo info = audio->getDeviceInfo(d);
-          if (info.probed && info.outputChannels >= 2) chosen = int(d);
-        }
-      }
+      const int chosen = chooseDevice(*audio, wanted);
       if (chosen < 0) continue;
+      const RtAudio::DeviceInfo info = audio->getDeviceInfo(unsigned(chosen));
+      const std::vector<unsigned>& rates = info.sampleRates;
+      if (!rates.empty() && std::find(rates.begin(), rates.end(), settings.rate) == rates.end()) {
+        // JACK runs at its server's one rate and does not resample: say both rates and the ways
+        // out, rather than trying the next interface and reporting no device at all.
+        if (refused.empty()) {
+          const unsigned best = info.preferredSampleRate != 0 ? info.preferredSampleRate : rates.back();
+          refused = "the device " + info.name + " (" + RtAudio::getApiDisplayName(api) + ") plays at " +
+                    rateList(rates) + ", the patch at " + hz(settings.rate) +
+                    ": play it at the device's rate with --mixrate device (the modules then run at " + hz(best) +
+                    "), or set plexa.mixrate(" + std::to_string(best) + ") in the patch";
+        }
+        if (!wanted.empty()) break;
+        continue;
+      }
       RtAudio::StreamParameters out;
       out.deviceId = unsigned(chosen);
       out.nChannels = 2;
@@ -110,9 +174,13 @@ bool LiveOutput::open(const Settings& settings, std::string* error) {
                  "): " + e.getMessage();
         return false;
       }
+      if (refused.empty())
+        refused = "cannot open the audio output (" + RtAudio::getApiDisplayName(api) + "): " + e.getMessage();
     }
   }
-  if (wanted.empty())
+  if (!refused.empty())
+    *error = refused;
+  else if (wanted.empty())
     *error = "no audio output device with 2 channels found (looked in: " + (looked.empty() ? "no interface" : looked) +
              "); 'plexa devices' lists what there is";
   else

@@ -31,6 +31,14 @@ class LiveOutput {
     double peak = 0;   // and at its largest
   };
 
+  // The rate of the device open() would take for that name (empty: the default output).
+  struct DeviceRate {
+    unsigned rate = 0;
+    std::string name;
+    std::string api;
+  };
+  static bool deviceRate(const std::string& device, DeviceRate* out);
+
   LiveOutput();
   ~LiveOutput();
   LiveOutput(const LiveOutput&) = delete;

@@ -480,12 +480,23 @@ static void pushPlayOptions(lua_State* L, const PlayRequest& request) {
   setOption(L, "latency", request.latency);
   setOption(L, "threads", request.threads);
   setOption(L, "midiin", request.midiIn);
+  setOption(L, "mixrate", request.mixrate);
+}
+
+// Before a patch for a play is built: the modules' rate is settled first (the device's where the
+// patch sets none, or what --mixrate asks for), since every module takes its rate when made.
+LuaBinding::Status LuaBinding::preparePlay(const PlayRequest& request, std::string* error) {
+  pushPlayOptions(L_, request);
+  const Status r = callPlexa("_playprepare", 1, error);
+  lua_settop(L_, 0);
+  return r;
 }
 
 LuaBinding::Status LuaBinding::playPatch(const std::string& path, const std::vector<std::string>& args,
                                          const PlayRequest& request, std::string* error) {
   interrupt_.attach(L_);
-  Status r = loadAndRun(path, args, 1, error);
+  Status r = preparePlay(request, error);
+  if (r == Status::Ok) r = loadAndRun(path, args, 1, error);
   if (r == Status::Ok) {
     lua_State* L = L_;
     lua_pushstring(L, path.c_str());
@@ -514,7 +525,8 @@ LuaBinding::Status LuaBinding::playPatch(const std::string& path, const std::vec
 LuaBinding::Status LuaBinding::startLive(const std::string& path, const std::vector<std::string>& args,
                                          const PlayRequest& request, double* mixRate, std::string* error) {
   interrupt_.attach(L_);
-  const Status s = loadAndRun(path, args, 1, error, true);
+  Status s = preparePlay(request, error);
+  if (s == Status::Ok) s = loadAndRun(path, args, 1, error, true);
   if (s != Status::Ok) return s;
   lua_State* L = L_;
   lua_pushstring(L, path.c_str());

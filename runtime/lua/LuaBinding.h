@@ -62,6 +62,9 @@ struct PlayRequest {
   static constexpr int kDefaultLatency = 4;
   std::optional<int> buffer;     // frames per device buffer
   std::optional<double> rate;    // the device's rate (default the patch's mix rate)
+  // --mixrate: the modules' rate whatever plexa.mixrate the patch asks for, in Hz, or "device"
+  // for the device's own (empty: the patch's plexa.mixrate, or the device's where it sets none)
+  std::string mixrate;
   std::optional<int> latency;    // buffers the render works ahead
   std::optional<int> threads;    // render threads for block mode (1 ... 64)
   std::string midiIn;            // part of the MIDI input's name (empty: the first there is)
@@ -161,6 +164,7 @@ class LuaBinding {
   void install();
   // Calls plexa[function] with the nargs values on the stack; its nresults results stay there.
   Status callPlexa(const char* function, int nargs, std::string* error, int nresults = 0);
+  Status preparePlay(const PlayRequest& request, std::string* error);
   Status loadAndRun(const std::string& path, const std::vector<std::string>& args, int nresults,
                     std::string* error, bool regularFileOnly = false);
   // Loads a regular file as luaL_loadfile does, opened without ever waiting; LUA_ERRFILE otherwise.

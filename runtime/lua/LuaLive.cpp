@@ -2,6 +2,8 @@
 // the frames go to the sound card through LiveOutput. plexa.render's loop on the script side is
 // the render thread; the device's callback never reaches Lua.
 #include <chrono>
+#include <map>
+#include <mutex>
 #include <new>
 #include <string>
 #include <string_view>
@@ -102,6 +104,37 @@ int liveOpen(lua_State* L) {
   }
   lua_pop(L, 1);
   return 1;
+}
+
+// plexa._devicerate(device) -> the rate in Hz of the output a play on that device (nil: the
+// default) would take, its name and its interface; or nil when there is none. Asked once per
+// device in a process: under --watch every rebuilt version asks again while the device is open,
+// on the render thread, and must get the same answer without probing every interface anew.
+int deviceRate(lua_State* L) {
+  const std::string device = luaL_optstring(L, 1, "");
+  static std::mutex lock;
+  static std::map<std::string, live::LiveOutput::DeviceRate> known;
+  live::LiveOutput::DeviceRate found;
+  bool ok = false;
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    auto it = known.find(device);
+    if (it != known.end()) {
+      found = it->second;
+      ok = true;
+    } else if (live::LiveOutput::deviceRate(device, &found)) {
+      known.emplace(device, found);
+      ok = true;
+    }
+  }
+  if (!ok) {
+    lua_pushnil(L);
+    return 1;
+  }
+  lua_pushinteger(L, lua_Integer(found.rate));
+  lua_pushstring(L, found.name.c_str());
+  lua_pushstring(L, found.api.c_str());
+  return 3;
 }
 
 // sink:write(fa, frames)
@@ -354,7 +387,8 @@ void installLive(lua_State* L, LuaBinding* binding) {
   lua_setfield(L, -2, "__metatable");
   lua_pop(L, 1);
 
-  static const luaL_Reg kFunctions[] = {{"_midiin", midiInOpen}, {"_livesink", liveOpen}, {"_midifile", midiFile}, {nullptr, nullptr}};
+  static const luaL_Reg kFunctions[] = {{"_midiin", midiInOpen}, {"_livesink", liveOpen}, {"_midifile", midiFile},
+                                          {"_devicerate", deviceRate}, {nullptr, nullptr}};
   lua_pushlightuserdata(L, binding);
   luaL_setfuncs(L, kFunctions, 1);
   lua_pushstring(L, kStopped);

@@ -28,6 +28,37 @@ local function playRequest(patch, out, opts)
   return mix, request
 end
 
+-- Before the patch is built: its modules' rate. --mixrate imposes one (a number, or the device's
+-- own); otherwise a patch that sets none runs at the device's rate (or --rate's), not at the
+-- plugin's 8000 Hz, which no device plays.
+function plexa._playprepare(opts)
+  local asked = opts.mixrate
+  if asked == nil then
+    -- Without a device to ask (or the sound card module), the patch keeps the plugin's default
+    -- and its warning; opening the device later says what is wrong with it.
+    local rate = opts.rate
+    if rate == nil then
+      local ok, found = pcall(plexa._devicerate, opts.device)
+      if ok then rate = found end
+    end
+    if rate ~= nil then plexa._playrate(rate) end
+    return
+  end
+  if asked ~= "device" then
+    local rate = math.tointeger(tonumber(asked))
+    plexa._playrate(rate, string.format("--mixrate %d plays it at %d Hz", rate, rate))
+    return
+  end
+  local rate, name, api = plexa._devicerate(opts.device)
+  if rate == nil then
+    raise((opts.device and ("no audio output device named like '" .. opts.device .. "'")
+      or "no audio output device with 2 channels found") .. " to take the rate of (--mixrate device); "
+      .. "'plexa devices' lists what there is")
+  end
+  plexa._message(string.format("plexa: playing at %d Hz, the rate of %s (%s)\n", rate, name, api))
+  plexa._playrate(rate, string.format("--mixrate device plays it at the device's %d Hz", rate))
+end
+
 -- With MIDI bindings, the messages that arrived are taken before every buffer: each runs at
 -- the frame the render has reached then. Answers the input, which must stay referenced while
 -- it plays (nil without bindings or without an input to open).

@@ -61,13 +61,29 @@ end
 -- --- mix rate -----------------------------------------------------------------------------------
 
 local mixRate = nil
+-- The rate `plexa play --mixrate` imposes, and why, or nil: plexa.mixrate then keeps it.
+local imposedRate, imposedBy = nil, nil
 
 -- plexa.mixrate(hz): every module plexa.new creates from now on gets this rate (setMixRate).
 function plexa.mixrate(hz)
   if type(hz) ~= "number" or hz ~= hz then
     raise("plexa.mixrate: expected a rate in Hz, got " .. describe(hz))
   end
+  if imposedRate ~= nil then
+    if hz ~= imposedRate then
+      plexa._message(string.format("plexa: the patch's plexa.mixrate(%g) is overridden: %s\n", hz, imposedBy))
+      imposedBy = nil
+    end
+    return
+  end
   mixRate = hz
+end
+
+-- For a play, before the patch is built: the rate its modules get unless it sets its own; with
+-- `why` (what to say of a plexa.mixrate it overrides), the rate whatever it sets.
+function plexa._playrate(hz, why)
+  mixRate = hz
+  if why ~= nil then imposedRate, imposedBy = hz, why end
 end
 
 -- The rate plexa.mixrate set, or nil.

@@ -21,7 +21,7 @@ struct LiveModule {
   static constexpr char kWhat[] = "the sound card and MIDI files and inputs";
   // The Lua functions it adds to the plexa table. Each is in the table from the start and loads
   // the module when first called (a name missing here is absent until then).
-  static constexpr const char* kFunctions[] = {"_livesink", "_midiin", "_midifile"};
+  static constexpr const char* kFunctions[] = {"_livesink", "_midiin", "_midifile", "_devicerate"};
 
   // Adds the functions (and their metatables) to the table on top of the stack.
   void (*install)(lua_State* L, lua::LuaBinding* binding);

@@ -1,13 +1,14 @@
-// The module side of a filter built on one kernel, as SyShaper.h is for the shapers: input 0 is
-// the signal "smp", output 0 the result, and the other inputs are parameters that the kernel takes
+// The module side of a module built on one kernel that processes one signal (the filters, the
+// equaliser, the phaser, the delays), as filters/SyShaper.h is for the shapers: input 0 is the
+// signal "smp", output 0 the result, and the other inputs are parameters that the kernel takes
 // through its setters, in the order of the module's parameter table (graph/SyParameters.h):
 //
 //   constexpr SyParameter<FltMoog1Kernel> kParameters[] = {
 //       {SyModuleFltMoog1::kType, &FltMoog1Kernel::setType}, ...};
 //
 // For a frame the kernel is set from the inputs' values and runs once over the signal's value.
-// For a block it runs over the buffers where they line up, set once from the parameters' first
-// cells; otherwise the block goes frame by frame.
+// For a block it runs over the buffers where they line up (and a kernel with memory of its own has
+// it), set once from the parameters' first cells; otherwise the block goes frame by frame.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +17,7 @@
 #include "graph/SyModule.h"
 #include "graph/SyParameters.h"
 
-namespace syfilter {
+namespace sykernel {
 
 enum : uint32_t { kSmp = 0, kOut = 0 };
 
@@ -30,16 +31,16 @@ enum class Block {
   kChannelsAlike,
 };
 
-// Whether the block of a kLinedUp filter can go straight over the buffers.
+// Whether the block of a kLinedUp module can go straight over the buffers.
 template <const auto& Params>
 bool linedUp(const SyModule& m) {
   return sySameFrames(m.inputs[kSmp], m.outputs[kOut]) && syParametersOnePerBlock<Params>(m);
 }
 
-// One frame. A kernel that keeps time of its own (the phaser's LFO) is moved on by the frame's
-// steps.
+// One frame. A kernel that keeps time of its own (the phaser's LFO, a delay's modulation) is
+// moved on by the frame's steps.
 template <const auto& Params, class Kernel>
-void filterFrame(SyModule& m, Kernel& kernel, uint32_t steps) {
+void computeFrame(SyModule& m, Kernel& kernel, uint32_t steps) {
   sySetParameters<Params>(m, kernel, false);
   const SyInput* smp = m.inputs[kSmp];
   SyOutput* out = m.outputs[kOut];
@@ -51,10 +52,12 @@ void filterFrame(SyModule& m, Kernel& kernel, uint32_t steps) {
 
 // A block: straight over the buffers where `when` allows it, otherwise frame by frame.
 template <const auto& Params, class Kernel>
-void filterBlock(SyModule& m, Kernel& kernel, uint32_t numFrames, Block when = Block::kLinedUp) {
+void computeBlock(SyModule& m, Kernel& kernel, uint32_t numFrames, Block when = Block::kLinedUp) {
   const SyInput* smp = m.inputs[kSmp];
   SyOutput* out = m.outputs[kOut];
-  const bool straight = when == Block::kLinedUp ? linedUp<Params>(m) : smp->numChannels == out->numChannels;
+  bool straight = when == Block::kLinedUp ? linedUp<Params>(m) : smp->numChannels == out->numChannels;
+  // A kernel whose memory could not be allocated (a delay's) takes the frame-by-frame way.
+  if constexpr (requires { kernel.ready(); }) straight = straight && kernel.ready();
   if (!straight) {
     m.defaultBlockCompute(numFrames);
     return;
@@ -64,4 +67,4 @@ void filterBlock(SyModule& m, Kernel& kernel, uint32_t numFrames, Block when = B
   syLeaveLastFrame(m, numFrames);
 }
 
-}  // namespace syfilter
+}  // namespace sykernel
