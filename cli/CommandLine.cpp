@@ -1,110 +1,251 @@
 #include "CommandLine.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+
+#include "Limits.h"
 
 namespace plexa::cli {
 
-const char kHelpText[] =
-    "plexa - a modular synthesizer you script in Lua\n"
-    "\n"
-    "plexa loads the plexa plugin (libplexa.so) and runs Lua 5.4 scripts that create modules\n"
-    "(oscillators, filters, effects, an output), wire them into a patch and render it to audio.\n"
-    "\n"
-    "Usage:\n"
-    "  plexa run SCRIPT.lua [ARGS...]      run a script; it sees its arguments in `arg`, and those\n"
-    "                                       of the form name=value in plexa.args\n"
-    "  plexa render PATCH.lua [OPTIONS] [-- name=value ...]\n"
-    "                                      render the output module a patch script returns; the\n"
-    "                                       pairs after -- reach the patch as plexa.args (numbers\n"
-    "                                       as numbers), so one patch renders many variants\n"
-    "      -o FILE | - | null               where to write (default: the patch's name with .wav;\n"
-    "                                       .wav .flac .aif/.aiff; - writes raw float32 stereo to\n"
-    "                                       standard output; null renders and writes nothing)\n"
-    "      --seconds S | --frames N         how much (default 10 seconds at the module's mix rate;\n"
-    "                                       a patch with events: to the last one and its tail)\n"
-    "      --force                          render more than 24 hours of audio\n"
-    "      --block                          render in block mode\n"
-    "      --block-size N                   block mode in blocks of N frames (1 to 4096; default\n"
-    "                                       4096): smaller blocks read control inputs more often\n"
-    "      --threads N                      render block mode on N threads (1 to 64; default 1):\n"
-    "                                       the same bits as on one, sooner on a patch of many voices\n"
-    "      --plain                          render by the plain evaluation, every fast path off:\n"
-    "                                       slow, and the bits every render must have (also:\n"
-    "                                       environment variable PLEXA_PLAIN=1)\n"
-    "      --format float|pcm16|pcm24       sample encoding of the file\n"
-    "      --rate HZ                        the file's sample rate (default the mix rate)\n"
-    "      --midi FILE.mid                  play a Standard MIDI File through the patch's MIDI\n"
-    "                                       bindings (plexa.midi.on, inst:midi), at its tempo map\n"
-    "      --save FILE.lua                  also write the patch as a script that rebuilds it\n"
-    "      --plot FILE.png|FILE.svg         also draw the render: waveform of each channel,\n"
-    "                                       spectrogram, peak and RMS\n"
-    "  plexa graph PATCH.lua [-o FILE] [-- name=value ...]\n"
-    "                                       draw the patch: modules with their ports, wires with\n"
-    "                                       their levels (FILE .svg, .png or .dot; default the\n"
-    "                                       patch's name with .svg)\n"
-    "  plexa plot CLASS [--set PORT=VALUE ...] [-o FILE]\n"
-    "                                       measure a module at these settings and draw it:\n"
-    "                                       filters, EQ and phaser as magnitude and phase, shapers\n"
-    "                                       and the compressor as a transfer curve, oscillators as\n"
-    "                                       one period (FILE .png or .svg; default CLASS.png);\n"
-    "                                       VALUE a number or in units: freq=1000Hz, type=highpass\n"
-    "  plexa play PATCH.lua [OPTIONS] [-- name=value ...]\n"
-    "                                      play the patch in real time on an audio device (JACK,\n"
-    "                                       ALSA or PulseAudio); stops at the end of its events and\n"
-    "                                       their tail, after --seconds, or on Ctrl-C\n"
-    "      --seconds S                      how long (default: the events and their tail; a patch\n"
-    "                                       without events plays until Ctrl-C)\n"
-    "      --block                          render in block mode, in blocks of one buffer\n"
-    "      --threads N                      render the blocks on N threads (1 to 64; default 1)\n"
-    "      --device NAME                    the output whose name contains NAME (default: the\n"
-    "                                       default output of the first interface that has one)\n"
-    "      --buffer FRAMES                  frames per device buffer (default 256; JACK uses its own)\n"
-    "      --rate HZ                        the device's rate; must be the patch's mix rate\n"
-    "      --mixrate HZ|device              the modules' rate, whatever plexa.mixrate the patch\n"
-    "                                       sets; device: the device's own rate (a patch that\n"
-    "                                       sets no rate plays at the device's rate anyway)\n"
-    "      --latency N                      buffers the render may work ahead (1 to 64, default 4)\n"
-    "      --midi-in NAME                   with MIDI bindings: the MIDI input whose name contains\n"
-    "                                       NAME (default: the first there is)\n"
-    "      --watch                          rebuild the patch whenever its script is saved and\n"
-    "                                       crossfade to it; a version with an error is reported\n"
-    "                                       and the old patch plays on (plays until Ctrl-C or\n"
-    "                                       --seconds)\n"
-    "      --fade MS                        with --watch: the crossfade in milliseconds (0 to\n"
-    "                                       10000, default 50; 0 switches at once)\n"
-    "  plexa devices                       list the audio outputs and MIDI inputs\n"
-    "  plexa classes                       list the classes, each with its base\n"
-    "  plexa describe CLASS                the reference page of a class: methods, constants, and\n"
-    "                                       for a module its ports with their meaning and units\n"
-    "  plexa --help | --version\n"
-    "\n"
-    "Options before the command:\n"
-    "  --plugin PATH    load this plugin (also: environment variable PLEXA_PLUGIN; default:\n"
-    "                   libplexa.so beside the plexa executable, or in ../lib/plexa from it)\n"
-    "  --verbose, -v    also show the plugin's debugging lines (those starting with xxx)\n"
-    "\n"
-    "Example patch (save as tone.lua, then: plexa render tone.lua --seconds 2 -- pitch=220):\n"
-    "  plexa.mixrate(48000)                            -- the rate of every module made after it\n"
-    "  local osc = plexa.new(\"SyModuleOscSinePure\")\n"
-    "  osc:init()\n"
-    "  plexa.input(osc, \"pitch\"):setResetValue(plexa.args.pitch or 440)   -- in Hz\n"
-    "  local out = plexa.new(\"SyModuleOutFloatArray\")\n"
-    "  out:init()\n"
-    "  plexa.input(out, \"smp\"):connect(osc, 0)        -- the sine's output 0 into the output\n"
-    "  out:setLevel(0.5)\n"
-    "  out:reset()\n"
-    "  return out\n"
-    "\n"
-    "Messages, warnings and progress go to standard error. Exit status: 0 success, 1 script or\n"
-    "render error, 2 bad usage (including a plugin that cannot be loaded).\n"
-    "See the guide (docs/guide.md; installed under share/doc/plexa) for patches, rendering,\n"
-    "saving patches and the port reference.\n";
-
 namespace {
+
+// The commands that take options from the table below, as a set.
+enum : unsigned { kRender = 1, kPlay = 2 };
+
+// How an option's value is read and checked. Where a message names the range, "{range}" in it
+// stands for "LO to HI" (also in the help text).
+struct Check {
+  enum class Kind { Flag, Text, Count, Number, Choice } kind = Kind::Flag;
+  double lo = 0;
+  double hi = 0;
+  bool whole = false;          // Number: whole values only
+  const char* needs = nullptr;  // the error after the option's name, before ", not 'VALUE'"
+  const char* const* choices = nullptr;  // Choice: the values, ending with nullptr
+  const char* word = nullptr;  // Number: a word taken instead of a number
+};
+
+constexpr double kNoEnd = std::numeric_limits<double>::infinity();
+constexpr Check kFlag{};
+constexpr Check kText{Check::Kind::Text};
+constexpr Check kSeconds{Check::Kind::Number, 0, kNoEnd, false, "needs a number of seconds (0 or more)"};
+const char* const kFormats[] = {"float", "pcm16", "pcm24", nullptr};
+
+constexpr Check count(runtime::Limit limit, const char* needs) {
+  return {Check::Kind::Count, double(limit.lo), double(limit.hi), true, needs};
+}
+
+// The value an option was given: its text, and for a Count or Number the number it reads as.
+struct Value {
+  std::string text;
+  double number = 0;
+  int64_t count = 0;  // Count: exact, also beyond what a double holds
+};
+
+// Every option of render and play, in the order the help lists them. An option without a label
+// is not listed on a line of its own (--frames shares --seconds' line; --verbose is listed with
+// the options before the command).
+struct Option {
+  const char* name;   // as messages name it
+  const char* alias;  // another spelling, or nullptr
+  unsigned commands;
+  Check check;
+  void (*set)(CommandLine&, const Value&);
+  const char* label;  // the help's left column
+  const char* help;   // the help's right column, its lines apart by '\n'
+};
+
+const Option kOptions[] = {
+    // render
+    {"-o", "--output", kRender, kText,
+     [](CommandLine& c, const Value& v) { c.render.file = v.text; },
+     "-o FILE | - | null",
+     "where to write (default: the patch's name with .wav;\n"
+     ".wav .flac .aif/.aiff; - writes raw float32 stereo to\n"
+     "standard output; null renders and writes nothing)"},
+    {"--seconds", nullptr, kRender, kSeconds,
+     [](CommandLine& c, const Value& v) { c.render.seconds = v.number; },
+     "--seconds S | --frames N",
+     "how much (default 10 seconds at the module's mix rate;\n"
+     "a patch with events: to the last one and its tail)"},
+    {"--frames", nullptr, kRender,
+     {Check::Kind::Count, 0, kNoEnd, true, "needs a whole number of frames (0 or more)"},
+     [](CommandLine& c, const Value& v) { c.render.frames = v.count; },
+     nullptr, nullptr},
+    {"--force", nullptr, kRender, kFlag,
+     [](CommandLine& c, const Value&) { c.render.force = true; },
+     "--force", "render more than 24 hours of audio"},
+    {"--block", nullptr, kRender, kFlag,
+     [](CommandLine& c, const Value&) { c.render.block = true; },
+     "--block", "render in block mode"},
+    {"--block-size", nullptr, kRender, count(runtime::kBlockFrames, "needs a whole number of frames from {range}"),
+     [](CommandLine& c, const Value& v) { c.render.blockSize = int(v.number); },
+     "--block-size N",
+     "block mode in blocks of N frames ({range}; default\n"
+     "4096): smaller blocks read control inputs more often"},
+    {"--threads", nullptr, kRender, count(runtime::kRenderThreads, "needs a whole number of threads from {range}"),
+     [](CommandLine& c, const Value& v) { c.render.threads = int(v.number); },
+     "--threads N",
+     "render block mode on N threads ({range}; default 1):\n"
+     "the same bits as on one, sooner on a patch of many voices"},
+    {"--plain", nullptr, kRender, kFlag,
+     [](CommandLine& c, const Value&) { c.render.plain = true; },
+     "--plain",
+     "render by the plain evaluation, every fast path off:\n"
+     "slow, and the bits every render must have (also:\n"
+     "environment variable PLEXA_PLAIN=1)"},
+    {"--format", nullptr, kRender, {Check::Kind::Choice, 0, 0, false, nullptr, kFormats},
+     [](CommandLine& c, const Value& v) { c.render.format = v.text; },
+     "--format float|pcm16|pcm24", "sample encoding of the file"},
+    {"--rate", nullptr, kRender,
+     {Check::Kind::Number, 1, 1000000, true, "needs a whole sample rate in Hz ({range})"},
+     [](CommandLine& c, const Value& v) { c.render.rate = v.number; },
+     "--rate HZ", "the file's sample rate (default the mix rate)"},
+    {"--midi", nullptr, kRender, kText,
+     [](CommandLine& c, const Value& v) { c.render.midi = v.text; },
+     "--midi FILE.mid",
+     "play a Standard MIDI File through the patch's MIDI\n"
+     "bindings (plexa.midi.on, inst:midi), at its tempo map"},
+    {"--save", nullptr, kRender, kText,
+     [](CommandLine& c, const Value& v) { c.render.save = v.text; },
+     "--save FILE.lua", "also write the patch as a script that rebuilds it"},
+    {"--plot", nullptr, kRender, kText,
+     [](CommandLine& c, const Value& v) { c.render.plot = v.text; },
+     "--plot FILE.png|FILE.svg",
+     "also draw the render: waveform of each channel,\n"
+     "spectrogram, peak and RMS"},
+    // play
+    {"--seconds", nullptr, kPlay, kSeconds,
+     [](CommandLine& c, const Value& v) { c.play.seconds = v.number; },
+     "--seconds S",
+     "how long (default: the events and their tail; a patch\n"
+     "without events plays until Ctrl-C)"},
+    {"--block", nullptr, kPlay, kFlag,
+     [](CommandLine& c, const Value&) { c.play.block = true; },
+     "--block", "render in block mode, in blocks of one buffer"},
+    {"--threads", nullptr, kPlay, count(runtime::kRenderThreads, "needs a whole number from {range}"),
+     [](CommandLine& c, const Value& v) { c.play.threads = int(v.number); },
+     "--threads N", "render the blocks on N threads ({range}; default 1)"},
+    {"--device", nullptr, kPlay, kText,
+     [](CommandLine& c, const Value& v) { c.play.device = v.text; },
+     "--device NAME",
+     "the output whose name contains NAME (default: the\n"
+     "default output of the first interface that has one)"},
+    {"--buffer", nullptr, kPlay, count(runtime::kDeviceBuffer, "needs a whole number from {range}"),
+     [](CommandLine& c, const Value& v) { c.play.buffer = int(v.number); },
+     "--buffer FRAMES", "frames per device buffer (default 256; JACK uses its own)"},
+    {"--rate", nullptr, kPlay,
+     {Check::Kind::Number, double(runtime::kDeviceRate.lo), double(runtime::kDeviceRate.hi), true,
+      "needs a whole sample rate in Hz ({range})"},
+     [](CommandLine& c, const Value& v) { c.play.rate = v.number; },
+     "--rate HZ", "the device's rate; must be the patch's mix rate"},
+    {"--mixrate", nullptr, kPlay,
+     {Check::Kind::Number, double(runtime::kDeviceRate.lo), double(runtime::kDeviceRate.hi), true,
+      "needs 'device' or a whole sample rate in Hz ({range})", nullptr, "device"},
+     [](CommandLine& c, const Value& v) {
+       c.play.mixrate = v.text == "device" ? v.text : std::to_string(int64_t(v.number));
+     },
+     "--mixrate HZ|device",
+     "the modules' rate, whatever plexa.mixrate the patch\n"
+     "sets; device: the device's own rate (a patch that\n"
+     "sets no rate plays at the device's rate anyway)"},
+    {"--latency", nullptr, kPlay, count({"latency", 1, 64}, "needs a whole number from {range}"),
+     [](CommandLine& c, const Value& v) { c.play.latency = int(v.number); },
+     "--latency N", "buffers the render may work ahead ({range}, default 4)"},
+    {"--midi-in", nullptr, kPlay, kText,
+     [](CommandLine& c, const Value& v) { c.play.midiIn = v.text; },
+     "--midi-in NAME",
+     "with MIDI bindings: the MIDI input whose name contains\n"
+     "NAME (default: the first there is)"},
+    {"--watch", nullptr, kPlay, kFlag,
+     [](CommandLine& c, const Value&) { c.play.watch = true; },
+     "--watch",
+     "rebuild the patch whenever its script is saved and\n"
+     "crossfade to it; a version with an error is reported\n"
+     "and the old patch plays on (plays until Ctrl-C or\n"
+     "--seconds)"},
+    {"--fade", nullptr, kPlay,
+     {Check::Kind::Number, 0, 10000, false, "needs a number of milliseconds from {range}"},
+     [](CommandLine& c, const Value& v) { c.play.fade = v.number; },
+     "--fade MS",
+     "with --watch: the crossfade in milliseconds\n"
+     "({range}, default 50; 0 switches at once)"},
+    // both
+    {"--verbose", "-v", kRender | kPlay, kFlag,
+     [](CommandLine& c, const Value&) { c.verbose = true; },
+     nullptr, nullptr},
+};
+
+// The command texts of the help, in its order; each command's options follow its text.
+struct CommandHelp {
+  unsigned command;  // kRender or kPlay: the options listed after the text; 0: none
+  const char* text;
+};
+
+const CommandHelp kCommandHelp[] = {
+    {0,
+     "plexa - a modular synthesizer you script in Lua\n"
+     "\n"
+     "plexa loads the plexa plugin (libplexa.so) and runs Lua 5.4 scripts that create modules\n"
+     "(oscillators, filters, effects, an output), wire them into a patch and render it to audio.\n"
+     "\n"
+     "Usage:\n"
+     "  plexa run SCRIPT.lua [ARGS...]      run a script; it sees its arguments in `arg`, and those\n"
+     "                                       of the form name=value in plexa.args\n"},
+    {kRender,
+     "  plexa render PATCH.lua [OPTIONS] [-- name=value ...]\n"
+     "                                      render the output module a patch script returns; the\n"
+     "                                       pairs after -- reach the patch as plexa.args (numbers\n"
+     "                                       as numbers), so one patch renders many variants\n"},
+    {0,
+     "  plexa graph PATCH.lua [-o FILE] [-- name=value ...]\n"
+     "                                       draw the patch: modules with their ports, wires with\n"
+     "                                       their levels (FILE .svg, .png or .dot; default the\n"
+     "                                       patch's name with .svg)\n"
+     "  plexa plot CLASS [--set PORT=VALUE ...] [-o FILE]\n"
+     "                                       measure a module at these settings and draw it:\n"
+     "                                       filters, EQ and phaser as magnitude and phase, shapers\n"
+     "                                       and the compressor as a transfer curve, oscillators as\n"
+     "                                       one period (FILE .png or .svg; default CLASS.png);\n"
+     "                                       VALUE a number or in units: freq=1000Hz, type=highpass\n"},
+    {kPlay,
+     "  plexa play PATCH.lua [OPTIONS] [-- name=value ...]\n"
+     "                                      play the patch in real time on an audio device (JACK,\n"
+     "                                       ALSA or PulseAudio); stops at the end of its events and\n"
+     "                                       their tail, after --seconds, or on Ctrl-C\n"},
+    {0,
+     "  plexa devices                       list the audio outputs and MIDI inputs\n"
+     "  plexa classes                       list the classes, each with its base\n"
+     "  plexa describe CLASS                the reference page of a class: methods, constants, and\n"
+     "                                       for a module its ports with their meaning and units\n"
+     "  plexa --help | --version\n"
+     "\n"
+     "Options before the command:\n"
+     "  --plugin PATH    load this plugin (also: environment variable PLEXA_PLUGIN; default:\n"
+     "                   libplexa.so beside the plexa executable, or in ../lib/plexa from it)\n"
+     "  --verbose, -v    also show the plugin's debugging lines (those starting with xxx)\n"
+     "\n"
+     "Example patch (save as tone.lua, then: plexa render tone.lua --seconds 2 -- pitch=220):\n"
+     "  plexa.mixrate(48000)                            -- the rate of every module made after it\n"
+     "  local osc = plexa.new(\"SyModuleOscSinePure\")\n"
+     "  osc:init()\n"
+     "  plexa.input(osc, \"pitch\"):setResetValue(plexa.args.pitch or 440)   -- in Hz\n"
+     "  local out = plexa.new(\"SyModuleOutFloatArray\")\n"
+     "  out:init()\n"
+     "  plexa.input(out, \"smp\"):connect(osc, 0)        -- the sine's output 0 into the output\n"
+     "  out:setLevel(0.5)\n"
+     "  out:reset()\n"
+     "  return out\n"
+     "\n"
+     "Messages, warnings and progress go to standard error. Exit status: 0 success, 1 script or\n"
+     "render error, 2 bad usage (including a plugin that cannot be loaded).\n"
+     "See the guide (docs/guide.md; installed under share/doc/plexa) for patches, rendering,\n"
+     "saving patches and the port reference.\n"},
+};
 
 // What follows "--": name=value pairs for the patch, in plexa.args (and in arg, as given).
 bool takePairs(int argc, char** argv, int first, CommandLine* out, std::string* error) {
@@ -138,115 +279,6 @@ bool parseCount(const std::string& text, int64_t* out) {
   const long long v = std::strtoll(text.c_str(), &end, 10);
   if (errno != 0 || *end != '\0') return false;
   *out = v;
-  return true;
-}
-
-bool parseRender(int argc, char** argv, int i, CommandLine* out, std::string* error) {
-  lua::RenderRequest& r = out->render;
-  bool haveFile = false;
-  auto value = [&](const char* option, std::string* v) {
-    if (i + 1 >= argc) {
-      *error = std::string(option) + " needs a value";
-      return false;
-    }
-    *v = argv[++i];
-    return true;
-  };
-  for (; i < argc; ++i) {
-    const std::string a = argv[i];
-    std::string v;
-    if (a == "-o" || a == "--output") {
-      if (!value("-o", &v)) return false;
-      r.file = v;
-      haveFile = true;
-    } else if (a == "--seconds") {
-      double s = 0;
-      if (!value("--seconds", &v)) return false;
-      if (!parseNumber(v, &s) || s < 0) {
-        *error = "--seconds needs a number of seconds (0 or more), not '" + v + "'";
-        return false;
-      }
-      r.seconds = s;
-    } else if (a == "--frames") {
-      int64_t n = 0;
-      if (!value("--frames", &v)) return false;
-      if (!parseCount(v, &n)) {
-        *error = "--frames needs a whole number of frames (0 or more), not '" + v + "'";
-        return false;
-      }
-      r.frames = n;
-    } else if (a == "--plot") {
-      if (!value("--plot", &v)) return false;
-      r.plot = v;
-    } else if (a == "--block") {
-      r.block = true;
-    } else if (a == "--force") {
-      r.force = true;
-    } else if (a == "--plain") {
-      r.plain = true;
-    } else if (a == "--block-size") {
-      int64_t n = 0;
-      if (!value("--block-size", &v)) return false;
-      if (!parseCount(v, &n) || n < 1 || n > 4096) {
-        *error = "--block-size needs a whole number of frames from 1 to 4096, not '" + v + "'";
-        return false;
-      }
-      r.blockSize = int(n);
-    } else if (a == "--threads") {
-      int64_t n = 0;
-      if (!value("--threads", &v)) return false;
-      if (!parseCount(v, &n) || n < 1 || n > 64) {
-        *error = "--threads needs a whole number of threads from 1 to 64, not '" + v + "'";
-        return false;
-      }
-      r.threads = int(n);
-    } else if (a == "--save") {
-      if (!value("--save", &v)) return false;
-      r.save = v;
-    } else if (a == "--midi") {
-      if (!value("--midi", &v)) return false;
-      r.midi = v;
-    } else if (a == "--verbose" || a == "-v") {
-      out->verbose = true;
-    } else if (a == "--") {
-      if (!takePairs(argc, argv, i + 1, out, error)) return false;
-      break;
-    } else if (a == "--format") {
-      if (!value("--format", &v)) return false;
-      if (v != "float" && v != "pcm16" && v != "pcm24") {
-        *error = "--format is one of float, pcm16, pcm24, not '" + v + "'";
-        return false;
-      }
-      r.format = v;
-    } else if (a == "--rate") {
-      double hz = 0;
-      if (!value("--rate", &v)) return false;
-      if (!parseNumber(v, &hz) || hz < 1 || hz > 1000000 || hz != std::floor(hz)) {
-        *error = "--rate needs a whole sample rate in Hz (1 to 1000000), not '" + v + "'";
-        return false;
-      }
-      r.rate = hz;
-    } else if (a.size() > 1 && a[0] == '-') {
-      *error = "unknown option '" + a + "' for render";
-      return false;
-    } else if (out->script.empty()) {
-      out->script = a;
-    } else {
-      std::pair<std::string, std::string> pair;
-      *error = splitPair(a, &pair) ? "name=value pairs for the patch go after --: plexa render PATCH.lua -- " + a
-                                   : "render takes one patch, got a second one: '" + a + "'";
-      return false;
-    }
-  }
-  if (out->script.empty()) {
-    *error = "render needs a patch script: plexa render PATCH.lua";
-    return false;
-  }
-  if (r.seconds && r.frames) {
-    *error = "give --seconds or --frames, not both";
-    return false;
-  }
-  if (!haveFile) r.file = defaultOutputFor(out->script);
   return true;
 }
 
@@ -293,99 +325,100 @@ bool parsePicture(int argc, char** argv, int i, CommandLine* out, std::string* e
   return true;
 }
 
-bool parsePlay(int argc, char** argv, int i, CommandLine* out, std::string* error) {
-  lua::PlayRequest& r = out->play;
-  auto value = [&](const char* option, std::string* v) {
-    if (i + 1 >= argc) {
-      *error = std::string(option) + " needs a value";
+// "{range}" in a text, spelt out as "LO to HI".
+std::string withRange(const char* text, const Check& check) {
+  std::string s = text;
+  const size_t at = s.find("{range}");
+  if (at != std::string::npos)
+    s.replace(at, 7, std::to_string(int64_t(check.lo)) + " to " + std::to_string(int64_t(check.hi)));
+  return s;
+}
+
+const Option* findOption(unsigned command, const std::string& a) {
+  for (const Option& o : kOptions)
+    if ((o.commands & command) != 0 && (a == o.name || (o.alias != nullptr && a == o.alias))) return &o;
+  return nullptr;
+}
+
+// Reads the option at argv[*i] (and its value after it), checks it and sets it.
+bool takeOption(const Option& o, int argc, char** argv, int* i, CommandLine* out, std::string* error) {
+  const Check& c = o.check;
+  Value v;
+  if (c.kind != Check::Kind::Flag) {
+    if (*i + 1 >= argc) {
+      *error = std::string(o.name) + " needs a value";
       return false;
     }
-    *v = argv[++i];
-    return true;
-  };
-  auto count = [&](const char* option, int64_t lo, int64_t hi, std::optional<int>* into) {
-    std::string v;
-    int64_t n = 0;
-    if (!value(option, &v)) return false;
-    if (!parseCount(v, &n) || n < lo || n > hi) {
-      *error = std::string(option) + " needs a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) +
-               ", not '" + v + "'";
-      return false;
+    v.text = argv[++*i];
+  }
+  bool ok = true;
+  switch (c.kind) {
+    case Check::Kind::Flag:
+    case Check::Kind::Text: break;
+    case Check::Kind::Count:
+      ok = parseCount(v.text, &v.count) && double(v.count) >= c.lo && double(v.count) <= c.hi;
+      v.number = double(v.count);
+      break;
+    case Check::Kind::Number:
+      if (c.word != nullptr && v.text == c.word) break;
+      ok = parseNumber(v.text, &v.number) && v.number >= c.lo && v.number <= c.hi &&
+           (!c.whole || v.number == std::floor(v.number));
+      break;
+    case Check::Kind::Choice:
+      ok = false;
+      for (const char* const* k = c.choices; *k != nullptr; ++k) ok = ok || v.text == *k;
+      break;
+  }
+  if (!ok) {
+    if (c.kind == Check::Kind::Choice) {
+      *error = std::string(o.name) + " is one of ";
+      for (const char* const* k = c.choices; *k != nullptr; ++k) *error += std::string(k == c.choices ? "" : ", ") + *k;
+    } else {
+      *error = std::string(o.name) + " " + withRange(c.needs, c);
     }
-    *into = int(n);
-    return true;
-  };
+    *error += ", not '" + v.text + "'";
+    return false;
+  }
+  o.set(*out, v);
+  return true;
+}
+
+// render PATCH.lua [OPTIONS] [-- name=value ...] and play likewise: the options from the table.
+bool parsePatchCommand(unsigned command, int argc, char** argv, int i, CommandLine* out, std::string* error) {
+  const std::string name = command == kRender ? "render" : "play";
+  bool haveFile = false;
   for (; i < argc; ++i) {
     const std::string a = argv[i];
-    std::string v;
-    if (a == "--seconds") {
-      double s = 0;
-      if (!value("--seconds", &v)) return false;
-      if (!parseNumber(v, &s) || s < 0) {
-        *error = "--seconds needs a number of seconds (0 or more), not '" + v + "'";
-        return false;
-      }
-      r.seconds = s;
-    } else if (a == "--block") {
-      r.block = true;
-    } else if (a == "--device") {
-      if (!value("--device", &v)) return false;
-      r.device = v;
-    } else if (a == "--buffer") {
-      if (!count("--buffer", 16, 8192, &r.buffer)) return false;
-    } else if (a == "--midi-in") {
-      if (!value("--midi-in", &v)) return false;
-      r.midiIn = v;
-    } else if (a == "--latency") {
-      if (!count("--latency", 1, 64, &r.latency)) return false;
-    } else if (a == "--threads") {
-      if (!count("--threads", 1, 64, &r.threads)) return false;
-    } else if (a == "--watch") {
-      r.watch = true;
-    } else if (a == "--fade") {
-      double ms = 0;
-      if (!value("--fade", &v)) return false;
-      if (!parseNumber(v, &ms) || ms < 0 || ms > 10000) {
-        *error = "--fade needs a number of milliseconds from 0 to 10000, not '" + v + "'";
-        return false;
-      }
-      r.fade = ms;
-    } else if (a == "--rate") {
-      double hz = 0;
-      if (!value("--rate", &v)) return false;
-      if (!parseNumber(v, &hz) || hz < 1000 || hz > 768000 || hz != std::floor(hz)) {
-        *error = "--rate needs a whole sample rate in Hz (1000 to 768000), not '" + v + "'";
-        return false;
-      }
-      r.rate = hz;
-    } else if (a == "--mixrate") {
-      double hz = 0;
-      if (!value("--mixrate", &v)) return false;
-      if (v != "device" && (!parseNumber(v, &hz) || hz < 1000 || hz > 768000 || hz != std::floor(hz))) {
-        *error = "--mixrate needs 'device' or a whole sample rate in Hz (1000 to 768000), not '" + v + "'";
-        return false;
-      }
-      r.mixrate = v == "device" ? v : std::to_string(int64_t(hz));
-    } else if (a == "--verbose" || a == "-v") {
-      out->verbose = true;
+    if (const Option* o = findOption(command, a)) {
+      if (!takeOption(*o, argc, argv, &i, out, error)) return false;
+      haveFile = haveFile || std::strcmp(o->name, "-o") == 0;
     } else if (a == "--") {
       if (!takePairs(argc, argv, i + 1, out, error)) return false;
       break;
     } else if (a.size() > 1 && a[0] == '-') {
-      *error = "unknown option '" + a + "' for play";
+      *error = "unknown option '" + a + "' for " + name;
       return false;
     } else if (out->script.empty()) {
       out->script = a;
     } else {
-      *error = "play takes one patch, got a second one: '" + a + "'";
+      std::pair<std::string, std::string> pair;
+      *error = command == kRender && splitPair(a, &pair)
+                   ? "name=value pairs for the patch go after --: plexa render PATCH.lua -- " + a
+                   : name + " takes one patch, got a second one: '" + a + "'";
       return false;
     }
   }
   if (out->script.empty()) {
-    *error = "play needs a patch script: plexa play PATCH.lua";
+    *error = name + " needs a patch script: plexa " + name + " PATCH.lua";
     return false;
   }
-  if (r.fade && !r.watch) {
+  if (command == kRender) {
+    if (out->render.seconds && out->render.frames) {
+      *error = "give --seconds or --frames, not both";
+      return false;
+    }
+    if (!haveFile) out->render.file = defaultOutputFor(out->script);
+  } else if (out->play.fade && !out->play.watch) {
     *error = "--fade is the crossfade of --watch: add --watch, or leave --fade out";
     return false;
   }
@@ -404,6 +437,29 @@ bool splitPair(const std::string& text, std::pair<std::string, std::string>* out
   }
   *out = {text.substr(0, eq), text.substr(eq + 1)};
   return true;
+}
+
+std::string helpText() {
+  // Options in two columns: the label from column 6, its help from column 39.
+  constexpr size_t kIndent = 6;
+  constexpr size_t kHelpColumn = 39;
+  std::string text;
+  for (const CommandHelp& command : kCommandHelp) {
+    text += command.text;
+    for (const Option& o : kOptions) {
+      if ((o.commands & command.command) == 0 || o.label == nullptr) continue;
+      std::string line = std::string(kIndent, ' ') + o.label;
+      line.resize(std::max(line.size() + 1, kHelpColumn), ' ');
+      const std::string help = withRange(o.help, o.check);
+      for (size_t start = 0; start < help.size();) {
+        const size_t end = std::min(help.find('\n', start), help.size());
+        text += line + help.substr(start, end - start) + "\n";
+        line.assign(kHelpColumn, ' ');
+        start = end + 1;
+      }
+    }
+  }
+  return text;
 }
 
 std::string defaultOutputFor(const std::string& patch, const std::string& extension) {
@@ -476,7 +532,7 @@ bool parseCommandLine(int argc, char** argv, CommandLine* out, std::string* erro
   }
   if (command == "render") {
     out->command = Command::Render;
-    return parseRender(argc, argv, i, out, error);
+    return parsePatchCommand(kRender, argc, argv, i, out, error);
   }
   if (command == "graph" || command == "plot") {
     out->command = command == "graph" ? Command::Graph : Command::Plot;
@@ -484,7 +540,7 @@ bool parseCommandLine(int argc, char** argv, CommandLine* out, std::string* erro
   }
   if (command == "play") {
     out->command = Command::Play;
-    return parsePlay(argc, argv, i, out, error);
+    return parsePatchCommand(kPlay, argc, argv, i, out, error);
   }
   if (command == "devices") {
     out->command = Command::Devices;

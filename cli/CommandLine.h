@@ -37,6 +37,7 @@ bool parseCommandLine(int argc, char** argv, CommandLine* out, std::string* erro
 // The default output file of a render: the patch's name with .wav, in the current folder.
 std::string defaultOutputFor(const std::string& patch, const std::string& extension = ".wav");
 
-extern const char kHelpText[];
+// What plexa --help shows: the commands, and their options from the one table of them.
+std::string helpText();
 
 }  // namespace plexa::cli

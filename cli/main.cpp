@@ -165,7 +165,7 @@ int plexaMain(int argc, char** argv) {
   std::string error;
   if (!plexa::cli::parseCommandLine(argc, argv, &cl, &error)) return usage(error);
   if (cl.command == Command::Help) {
-    std::fputs(plexa::cli::kHelpText, stdout);
+    std::fputs(plexa::cli::helpText().c_str(), stdout);
     return kExitOk;
   }
   if (cl.command == Command::Version) {

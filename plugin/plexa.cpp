@@ -63,6 +63,7 @@
   X(SyRenderThreads,                kFlagModule)    \
   X(SyPlainEvaluation,              kFlagModule)    \
   X(SyRenderState,                  kFlagModule)    \
+  X(SyModuleLFO,                    kFlagModule)    \
 
 // Each class and its registration entry, declared; both are defined with the class.
 #define PLEXA_DECLARE_CLASS(Class, flag) \

@@ -12,7 +12,10 @@
 #                   plexa and its plugin built by those compilers at those levels (only what the
 #                   renders need, in build-machines/)
 #   aarch64         64-bit ARM under qemu (scripts/aarch64.sh), where its packages are installed
-# It writes the table of every render's sum in each to build-machines/table.md.
+# It writes the table of every render's sum in each to build-machines/table.md, and says which of
+# libm's functions give other bits here than with glibc's baseline variant or on ARM
+# (tests/golden/libm_probe.cpp; a table in build-machines/libm.md): the plugin computes these
+# itself (plugin/dsp/ExactMath.h), the host's Lua arithmetic does not.
 # Usage: scripts/machines.sh [--no-aarch64]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -74,6 +77,42 @@ if [ "$aarch64" = yes ]; then
     if scripts/aarch64.sh --keep "$out/sums/aarch64.txt"; then :; else failed+=(aarch64); fi
   else
     echo "plexa machines: aarch64 skipped (its cross compiler, qemu or arm64 libraries are not installed)" >&2
+  fi
+fi
+
+# libm's functions: one hash of each over fixed arguments, here, with the baseline libm, on ARM.
+probe_flags=(-std=c++20 -O2 -ffp-contract=off -Iplugin)
+probe_sources=(tests/golden/libm_probe.cpp plugin/dsp/ExactMath.cpp)
+libm_columns=()
+if g++ "${probe_flags[@]}" -o "$out/libm_probe" "${probe_sources[@]}"; then
+  "$out/libm_probe" >"$out/libm-x86-64.txt" && libm_columns+=(x86-64)
+  GLIBC_TUNABLES=$libm_baseline "$out/libm_probe" >"$out/libm-x86-64-baseline.txt" && libm_columns+=(x86-64-baseline)
+  if [ "$aarch64" = yes ] && scripts/aarch64.sh --available &&
+     aarch64-linux-gnu-g++ "${probe_flags[@]}" -o "$out/libm_probe_arm64" "${probe_sources[@]}"; then
+    qemu-aarch64 "$out/libm_probe_arm64" >"$out/libm-aarch64.txt" && libm_columns+=(aarch64)
+  fi
+fi
+if [ ${#libm_columns[@]} -gt 1 ]; then
+  {
+    printf '| function |'; printf ' %s |' "${libm_columns[@]}"; printf '\n|---|'
+    printf -- '---|%.0s' "${libm_columns[@]}"; printf '\n'
+    while read -r fn _; do
+      printf '| %s |' "$fn"
+      for c in "${libm_columns[@]}"; do printf ' %s |' "$(awk -v f="$fn" '$1 == f { print $2 }' "$out/libm-$c.txt")"; done
+      printf '\n'
+    done <"$out/libm-x86-64.txt"
+  } >"$out/libm.md"
+  differ=$(for c in "${libm_columns[@]}"; do cat "$out/libm-$c.txt"; done | sort -u | awk '{ n[$1]++ } END { for (f in n) if (n[f] > 1) print f }' | sort | tr '\n' ' ')
+  libm_differ=$(tr ' ' '\n' <<<"$differ" | sed -n 's/^libm-//p' | tr '\n' ' ')
+  plexa_differ=$(tr ' ' '\n' <<<"$differ" | sed -n 's/^plexa-//p' | tr '\n' ' ')
+  if [ -n "$libm_differ" ]; then
+    echo "plexa machines: note: libm's ${libm_differ% }: other bits between ${libm_columns[*]} for some" \
+         "arguments (build-machines/libm.md); the plugin uses its own, the host's Lua arithmetic libm's" >&2
+  fi
+  if [ -n "$plexa_differ" ]; then
+    echo "plexa machines: the plugin's own ${plexa_differ% } give other bits between ${libm_columns[*]}" \
+         "(build-machines/libm.md)" >&2
+    failed+=("ExactMath")
   fi
 fi
 

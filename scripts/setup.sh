@@ -29,6 +29,7 @@ packages=(
   python3-dev
   pybind11-dev
   python3-numpy
+  python3-mpmath
   python3-pytest
   python3-distributed
   python3-tqdm

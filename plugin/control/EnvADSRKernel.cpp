@@ -2,10 +2,12 @@
 
 #include <cmath>
 
+#include "dsp/ExactMath.h"
+
 namespace {
 
 // e^(-5) and 1 - e^(-5): the charge curve over five time constants, and its end value.
-const double kCharge = 1.0 - std::exp(-5.0);
+const double kCharge = 1.0 - ExactMath::exp(-5.0);
 
 }  // namespace
 
@@ -25,7 +27,7 @@ void EnvADSRKernel::begin(Stage s) {
 
 double EnvADSRKernel::shape(double p) const {
   const double c = curve;
-  return (1.0 - c) * p + c * ((1.0 - std::exp(-5.0 * p)) / kCharge);
+  return (1.0 - c) * p + c * ((1.0 - ExactMath::exp(-5.0 * p)) / kCharge);
 }
 
 float EnvADSRKernel::process(float gate, uint32_t steps, float& eoc) {

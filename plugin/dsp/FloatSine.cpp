@@ -1,13 +1,14 @@
 #include "dsp/FloatSine.h"
 
 #include "dsp/CpuVectors.h"
+#include "dsp/ExactMath.h"
 
 namespace {
 
 // The block loop, compiled once for the baseline instruction set and once for AVX2 (4 lanes a
 // vector instead of 2). Both run the same IEEE operations, so they give the same bits.
 [[gnu::always_inline]] inline void sinBlockLoop(const double* x, double v, float* y, uint32_t n) {
-  // The vector loop marks a value that needs libm with a quiet NaN, which it never keeps itself
+  // The vector loop marks a value that needs ExactMath with a quiet NaN, which it never keeps itself
   // (a NaN product fails the test); the rare block with a mark is mended in a second pass.
   constexpr uint32_t kQuietNaN = 0x7fc00000u;
   uint32_t marked = 0;
@@ -20,7 +21,7 @@ namespace {
   }
   if (marked == 0) return;
   for (uint32_t i = 0; i < n; ++i)
-    if (std::isnan(y[i])) y[i] = float(std::sin(x[i]) * v);
+    if (std::isnan(y[i])) y[i] = float(ExactMath::sin(x[i]) * v);
 }
 
 using SinBlock = void (*)(const double*, double, float*, uint32_t);
@@ -33,7 +34,7 @@ SinBlock pickSinBlock() {
 
 void FloatSine::sinBlock(const double* x, double v, float* y, uint32_t n) {
   if (syPlainEvaluation()) {
-    for (uint32_t i = 0; i < n; ++i) y[i] = float(std::sin(x[i]) * v);
+    for (uint32_t i = 0; i < n; ++i) y[i] = float(ExactMath::sin(x[i]) * v);
     return;
   }
   static const SinBlock impl = pickSinBlock();

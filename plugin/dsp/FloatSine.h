@@ -1,12 +1,13 @@
-// float(std::sin(x) * v) and float(std::cos(x) * v), bit for bit the same as with libm, at a
-// fraction of its cost, one value or a block at a time (the block loop vectorises).
+// float(ExactMath::sin(x) * v) and float(ExactMath::cos(x) * v), bit for bit, at a fraction of
+// their cost, one value or a block at a time (the block loop vectorises).
 //
 // Why it is exact: only the float is kept. A cheap double approximation of sin x, multiplied by v,
-// lands within a tiny proven distance of libm's product; both then round to the same float unless
-// a float rounding boundary lies between them. So the approximation's product p is widened by a
-// half width h on both sides, far more than the two can be apart, and when p - h and p + h round
-// to the same float, float(p) is libm's float as well (rounding is monotonic). Otherwise, or for
-// an x that is not finite or beyond the proven range, it calls libm and returns what it gives.
+// lands within a tiny proven distance of the exact sine's product; both then round to the same
+// float unless a float rounding boundary lies between them. So the approximation's product p is
+// widened by a half width h on both sides, far more than the two can be apart, and when p - h and
+// p + h round to the same float, float(p) is the exact sine's float as well (rounding is
+// monotonic). Otherwise, or for an x that is not finite or beyond the proven range, it calls
+// ExactMath and returns what it gives.
 // That happens for about 2 h / 2^-23.5, some 5 in a million values.
 //
 // The bound, derived and checked in exact arithmetic by tests/dsp/float_sine_bound.py:
@@ -16,7 +17,8 @@
 //     what is left is relative to r, and no double with |x| <= 2^15 lies closer than 2^-60.49 to
 //     a multiple of pi/2. Relative error of r: 2^-52.
 //   - Taylor polynomials of sin to r^15 and cos to r^16 on |r| <= pi/4: 2^-50.8 and 2^-49.6.
-//   - libm's sin and cos are trusted to within 1 ulp of the exact value.
+//   - ExactMath's sin and cos are trusted to within 1 ulp of the exact value (they are correctly
+//     rounded: within half an ulp).
 // With the products' roundings, the two products are within 2^-48.97 relative of each other; the
 // half width is 2^-42 relative, 125 times that.
 #pragma once
@@ -25,22 +27,23 @@
 #include <cmath>
 #include <cstdint>
 
+#include "dsp/ExactMath.h"
 #include "dsp/PlainEvaluation.h"
 
 class FloatSine {
  public:
-  // float(std::sin(x) * v) and float(std::cos(x) * v); libm's own in the plain evaluation.
+  // float(ExactMath::sin(x) * v) and float(ExactMath::cos(x) * v); theirs in the plain evaluation.
   static float sin(double x, double v) {
     float y;
-    return !syPlainEvaluation() && check(approxOne(x, 0), x, v, y) == 0 ? y : float(std::sin(x) * v);
+    return !syPlainEvaluation() && check(approxOne(x, 0), x, v, y) == 0 ? y : float(ExactMath::sin(x) * v);
   }
   static float cos(double x, double v) {
     float y;
-    return !syPlainEvaluation() && check(approxOne(x, 1), x, v, y) == 0 ? y : float(std::cos(x) * v);
+    return !syPlainEvaluation() && check(approxOne(x, 1), x, v, y) == 0 ? y : float(ExactMath::cos(x) * v);
   }
 
-  // y[i] = float(std::sin(x[i]) * v) for i < n, with the widest vectors the processor has (libm's,
-  // one by one, in the plain evaluation).
+  // y[i] = float(ExactMath::sin(x[i]) * v) for i < n, with the widest vectors the processor has
+  // (ExactMath's, one by one, in the plain evaluation).
   static void sinBlock(const double* x, double v, float* y, uint32_t n);
   // The same for the baseline instruction set and for AVX2 (only where hasAvx2()).
   static void sinBlockBaseline(const double* x, double v, float* y, uint32_t n);
@@ -113,7 +116,7 @@ class FloatSine {
     return 1.0 + z * q;
   }
 
-  // Sets y to float(s * v), s being the approximation at x, and returns 0 where that is libm's
+  // Sets y to float(s * v), s being the approximation at x, and returns 0 where that is the exact
   // float too. Integer tests on the bits, because GCC keeps a floating-point comparison (which
   // may trap on a NaN) out of a vector loop.
   static uint32_t check(double s, double x, double v, float& y) {
@@ -125,7 +128,7 @@ class FloatSine {
     // p - h and p + h have the sign of p, and both are zeros when p is: their magnitudes decide.
     const uint32_t differ = lo ^ hi;
     // An infinite or NaN p (from v), or one beyond the float range, gives an infinite or NaN
-    // float(p - h), whose magnitude could hide a difference: libm decides those.
+    // float(p - h), whose magnitude could hide a difference: ExactMath decides those.
     const uint32_t notFinite = (kFloatMaxBits - lo) >> 31;
     // |x| above the range, infinite or NaN: the magnitudes' bits order as the numbers do.
     const uint64_t absX = std::bit_cast<uint64_t>(x) & kDoubleMagnitude;

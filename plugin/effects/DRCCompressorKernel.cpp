@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <limits>
 
+#include "dsp/ExactMath.h"
+
 namespace {
 
 // pi / 32 as a 32-bit float: the window's angle step.
@@ -17,7 +19,7 @@ void DRCCompressorKernel::buildRmsWindow() {
   float angle = 0.0f;
   float sum = 0.0f;
   for (float& w : rmsWindow) {
-    w = float(std::sin(double(angle)));
+    w = float(ExactMath::sin(double(angle)));
     sum = float(double(sum) + double(w));
     angle = float(double(angle) + double(kWindowStep));
   }

@@ -64,7 +64,7 @@ void DlyModulateKernel::processBlock(const float* in, float* out, uint32_t numFr
     // leaves a fraction beyond one cell; a position that is no longer a number (infinite or NaN
     // depth) reads the fixed tap.
     const int32_t k0 = writeIndex - L;
-    const float s = FloatSine::sin(double(lfoPhase), 1.0);  // float(std::sin(...)), cheaper
+    const float s = FloatSine::sin(double(lfoPhase), 1.0);  // float(ExactMath::sin(...)), cheaper
     const float sweep = float(double(s) * (double(depth) * double(L)));
     const float p = float(double(sweep) + double(k0));
     double whole = double(k0);

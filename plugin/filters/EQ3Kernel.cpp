@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "dsp/ExactMath.h"
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -14,7 +16,7 @@ constexpr double kTiny = 2.3283064370807974e-10;
 // circle, so that the equaliser grows without bound (a high corner of 12000 Hz at 8000 Hz). Its
 // magnitude is the coefficient of the corner folded back once more, as below the mix rate.
 double poleCoefficient(float freq, float mixRate) {
-  return 2.0 * std::fabs(std::sin(double(freq) * kPi / double(mixRate)));
+  return 2.0 * std::fabs(ExactMath::sin(double(freq) * kPi / double(mixRate)));
 }
 
 // Four one-pole lowpasses in a row; the first also takes the tiny term. Answers the last pole.

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "dsp/ExactMath.h"
 #include "dsp/Numeric.h"
 #include "dsp/PlainEvaluation.h"
 #include "dsp/SyFltJitter.h"
@@ -46,7 +47,7 @@ inline void Flt303Kernel::holdInputs() {
     held.peakTerm = 6.109 + 1.5876 * envMod;
     decayPeriod = kroTruncate(R * kDecayStepTime);
     if (decayPeriod < 1) decayPeriod = 1;
-    decayMul = std::pow(0.1, double(decayPeriod) / ((2.3 * envDecay + 0.2) * R));
+    decayMul = ExactMath::pow(0.1, double(decayPeriod) / ((2.3 * envDecay + 0.2) * R));
   }
   if (syPlainEvaluation() || !resDivsKnown || !sameBits(resDivsQ, q)) {
     resDivsKnown = true;
@@ -67,15 +68,15 @@ inline void Flt303Kernel::beginStep() {
   cut = 1.6 * double(f) - 0.2;
   reso = 1.1 * double(qj);
   // reso depends only on the held resonance and this draw.
-  resDiv = resDivs.get(drawQ, [this](int32_t) { return std::exp(3.455 * reso - 1.2); });
+  resDiv = resDivs.get(drawQ, [this](int32_t) { return ExactMath::exp(3.455 * reso - 1.2); });
 
   const double w = held.w;
-  envBase = w * std::exp(held.baseTerm + 2.1553 * cut - 0.7696 * (1.0 - reso));
-  envPeak = w * std::exp(held.peakTerm + 2.1553 * cut - 1.2 * (1.0 - reso)) - envBase;
+  envBase = w * ExactMath::exp(held.baseTerm + 2.1553 * cut - 0.7696 * (1.0 - reso));
+  envPeak = w * ExactMath::exp(held.peakTerm + 2.1553 * cut - 1.2 * (1.0 - reso)) - envBase;
 
   const double s = envValue + envBase;
-  const double rho = std::exp(-s / resDiv);
-  a1 = 2.0 * rho * std::cos(2.0 * s);
+  const double rho = ExactMath::exp(-s / resDiv);
+  a1 = 2.0 * rho * ExactMath::cos(2.0 * s);
   a2 = -(rho * rho);
 
   // After the poles: a new envelope acts from the next step.

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 
+#include "dsp/ExactMath.h"
 #include "dsp/Numeric.h"
 #include "dsp/PlainEvaluation.h"
 #include "dsp/SyFltJitter.h"
@@ -31,7 +32,7 @@ inline void FltBiquadRBJKernel::holdInputs() {
   if (syPlainEvaluation() || !gainKnown || !sameBits(gain, gainKey)) {
     gainKnown = true;
     gainKey = gain;
-    A = float(std::pow(10.0, double(gain) / 40.0));
+    A = float(ExactMath::pow(10.0, double(gain) / 40.0));
     beta = float(std::sqrt(double(float(double(A) + double(A)))));
   }
   if (syPlainEvaluation() || !anglesKnown || !sameBits(freq, anglesFreq) || !sameBits(mixRate, anglesRate)) {
@@ -47,12 +48,12 @@ inline FltBiquadRBJKernel::Angle FltBiquadRBJKernel::angleOf(float f) const {
   // The normalised frequency: 1 stands for a quarter of the mix rate.
   const float F = float(double(f) * 0.5 * 0.5 * R);
   const float w0 = float(kTwoPi * double(F) / R);
-  return {w0, float(std::sin(double(w0))), float(std::cos(double(w0)))};
+  return {w0, float(ExactMath::sin(double(w0))), float(ExactMath::cos(double(w0)))};
 }
 
 inline void FltBiquadRBJKernel::computeCoefficients(const Angle& t, double bw) {
   const float w0 = t.w0, sn = t.sn, cs = t.cs;
-  const float alpha = float(double(sn) * std::sinh(kHalfLn2 * bw * double(w0) / double(sn)));
+  const float alpha = float(double(sn) * ExactMath::sinh(kHalfLn2 * bw * double(w0) / double(sn)));
 
   // One row per type: b0, b1, b2, a0, a1, a2.
   struct Raw {

@@ -26,7 +26,7 @@ void FltPhaser6StKernel::processBlock(const float* in, float* out, uint32_t numF
 
   for (uint32_t f = 0; f < numFrames; ++f, in += channels, out += channels) {
     // The sweep reads the phase before this step's increment.
-    const float s = FloatSine::sin(double(lfoPhase), 1.0);  // float(std::sin(...)), cheaper
+    const float s = FloatSine::sin(double(lfoPhase), 1.0);  // float(ExactMath::sin(...)), cheaper
     const float d = float(double(dMin) + (double(s) + 1.0) * 0.5 * (double(dMax) - double(dMin)));
 
     double p = double(lfoPhase) + double(increment);

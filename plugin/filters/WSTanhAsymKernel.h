@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "dsp/ExactMath.h"
 #include "dsp/Numeric.h"
 #include "dsp/ShaperKernel.h"
 
@@ -11,10 +12,10 @@ class WSTanhAsymKernel : public ShaperKernel<WSTanhAsymKernel> {
  public:
   double shape(double x) const {
     // The driven value goes into the sine unrounded; sin keeps every exponent within +-5.
-    const double u = std::sin(x);
-    const double up = std::exp(4.0 * u);
-    const double down = std::exp(-4.0 * u);
-    const double y = (up - std::exp((-4.0 * u) * 1.25)) / (up + down);
+    const double u = ExactMath::sin(x);
+    const double up = ExactMath::exp(4.0 * u);
+    const double down = ExactMath::exp(-4.0 * u);
+    const double y = (up - ExactMath::exp((-4.0 * u) * 1.25)) / (up + down);
     return double(kroDenormalGuard(float(y)));
   }
 };

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "dsp/ExactMath.h"
 #include "dsp/Numeric.h"
 #include "dsp/ShaperKernel.h"
 
@@ -10,7 +11,7 @@ class WSTanhKernel : public ShaperKernel<WSTanhKernel> {
  public:
   double shape(double x) const {
     // The driven value and the curve are both stored as floats before the guard.
-    const float y = float(std::tanh(double(float(x))));
+    const float y = ExactMath::tanhToFloat(double(float(x)), [](double t) { return t; });
     return double(kroDenormalGuard(y));
   }
 };

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "dsp/ExactMath.h"
 #include "dsp/SyUnity.h"
 #include "graph/BlockPlan.h"
 #include "graph/PortNotes.h"
@@ -260,13 +261,14 @@ float clampSample(const SyInput* in, float x) {
       if (!(r > 0.0f)) return min;
       const float t = float((double(x) - double(min)) / double(r));
       const float w = float(2.0 * (double(t) - 0.5));
-      const float u = kroDenormalGuard(float(0.5 * std::tanh(double(w)) + 0.5));
+      const float u =
+          kroDenormalGuard(ExactMath::tanhToFloat(double(w), [](double t) { return 0.5 * t + 0.5; }));
       return float(double(r) * double(u) + double(min));
     }
     case SYINPUT_CLAMP_TANH2: {
       const float r = float(double(max) - double(min));
       const float t = r > 0.0f ? float((double(x) - double(min)) / double(r)) : 0.0f;
-      return float(std::tanh(double(t)) * double(r) + double(min));
+      return ExactMath::tanhToFloat(double(t), [&](double v) { return v * double(r) + double(min); });
     }
     default:  // NONE, TRIG and unknown modes
       return x;
@@ -614,7 +616,8 @@ void clampBlock(SyInput* in, uint32_t count) {
         for (uint32_t k = 0; k < count; ++k) {
           const float t = float((double(b[k]) - double(min)) * double(q));
           const float w = float(2.0 * (double(t) - 0.5));
-          const float u = kroDenormalGuard(float(0.5 * std::tanh(double(w)) + 0.5));
+          const float u =
+              kroDenormalGuard(ExactMath::tanhToFloat(double(w), [](double t) { return 0.5 * t + 0.5; }));
           b[k] = float(double(r) * double(u) + double(min));
         }
       } else {
@@ -625,7 +628,8 @@ void clampBlock(SyInput* in, uint32_t count) {
       if (r > 0.0f) {
         const float q = float(1.0 / double(r));
         for (uint32_t k = 0; k < count; ++k)
-          b[k] = float(std::tanh((double(b[k]) - double(min)) * double(q)) * double(r) + double(min));
+          b[k] = ExactMath::tanhToFloat((double(b[k]) - double(min)) * double(q),
+                                        [&](double v) { return v * double(r) + double(min); });
       } else {
         for (uint32_t k = 0; k < count; ++k) b[k] = min;
       }

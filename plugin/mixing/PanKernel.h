@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "dsp/ExactMath.h"
 #include "dsp/Numeric.h"
 #include "dsp/OutputScale.h"
 
@@ -21,7 +22,7 @@ class PanKernel {
   // The gain of a channel (0 left, 1 right) at pan p.
   static double gain(float p, uint32_t channel) {
     const double x = p == p ? double(kroClamp(p, -1.0f, 1.0f)) : 0.0;
-    return std::sin((channel == 0 ? 1.0 - x : 1.0 + x) * kQuarterPi);
+    return ExactMath::sin((channel == 0 ? 1.0 - x : 1.0 + x) * kQuarterPi);
   }
   // One sample of a channel, before the output's level and offset.
   static double process(float smp, float pan, uint32_t channel) { return double(smp) * gain(pan, channel); }

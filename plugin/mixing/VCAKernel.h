@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "dsp/ExactMath.h"
 #include "dsp/Numeric.h"
 #include "dsp/OutputScale.h"
 
@@ -24,7 +25,7 @@ class VCAKernel {
   double amplitude(float cv) const {
     const double c = cv > 0.0f ? (cv < 1.0f ? double(cv) : 1.0) : 0.0;
     if (linear) return c;
-    return c > 0.0 ? std::pow(10.0, 3.0 * (c - 1.0)) : 0.0;
+    return c > 0.0 ? ExactMath::pow(10.0, 3.0 * (c - 1.0)) : 0.0;
   }
   // One sample, before the output's level and offset.
   double process(float smp, float cv) const { return double(smp) * double(gain) * amplitude(cv); }

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "dsp/ExactMath.h"
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -18,8 +20,10 @@ void OscSawDSFBLITKernel::restart() {
   phase = inc = period = x1 = y1 = v = 0.0;
   termsFor = -1.0;
   rolloff = kRolloff;
-  // The bilinear transform's prewarped cutoff of the one-pole integrator.
-  const double thetaC = std::atan(kPi * kIntegratorCutoff);
+  // The bilinear transform's prewarped cutoff of the one-pole integrator: atan(kPi *
+  // kIntegratorCutoff), correctly rounded (mpmath), rather than libm's on whatever machine.
+  constexpr double thetaC = 0x1.496b7b9df3127p-12;
+  static_assert(kPi * kIntegratorCutoff == 0x1.496b7c53c5b02p-12, "thetaC is the arc tangent of this");
   a1 = -(1.0 - thetaC) / (1.0 + thetaC);
   b0 = 0.5;
 }
@@ -40,8 +44,8 @@ inline void OscSawDSFBLITKernel::takeIncrement(double P) {
     termsFor = P;
     period = 1.0 / P;
     numTerms = std::floor(period * 0.5) + 1.0;
-    ratio = std::pow(rolloff, 1.0 / (period * 0.5));
-    ratioPow = std::pow(ratio, numTerms);
+    ratio = ExactMath::pow(rolloff, 1.0 / (period * 0.5));
+    ratioPow = ExactMath::pow(ratio, numTerms);
   }
 }
 
@@ -56,9 +60,9 @@ inline double OscSawDSFBLITKernel::dsfStep(uint32_t steps, bool& wrapped) {
   const double rho = ratio;
   const double rhoM = ratioPow;
   const double M = numTerms;
-  const double cosTheta = std::cos(theta);
+  const double cosTheta = ExactMath::cos(theta);
   const double numerator =
-      (1.0 - rhoM * std::cos(M * theta)) - (cosTheta - rhoM * std::cos(M * theta - theta)) * rho;
+      (1.0 - rhoM * ExactMath::cos(M * theta)) - (cosTheta - rhoM * ExactMath::cos(M * theta - theta)) * rho;
   const double denominator = (rho * (rho - 2.0 * cosTheta) + 1.0) * period;
   // Less the constant term 1/N: the harmonics 1 ... M - 1, mean 0.
   v = numerator / denominator - inc;
@@ -112,9 +116,9 @@ void OscSawDSFBLITKernel::runFrames(const float* sync, uint32_t syncStride, floa
   }
   const double rho = ratio, rhoM = ratioPow, M = numTerms, N = period, P = inc;
   for (uint32_t i = 0; i < n; ++i) {
-    cosTheta[i] = std::cos(theta[i]);
-    cosM[i] = std::cos(M * theta[i]);
-    cosM1[i] = std::cos(M * theta[i] - theta[i]);
+    cosTheta[i] = ExactMath::cos(theta[i]);
+    cosM[i] = ExactMath::cos(M * theta[i]);
+    cosM1[i] = ExactMath::cos(M * theta[i] - theta[i]);
   }
   for (uint32_t i = 0; i < n; ++i) {
     const double numerator = (1.0 - rhoM * cosM[i]) - (cosTheta[i] - rhoM * cosM1[i]) * rho;

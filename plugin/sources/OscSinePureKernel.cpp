@@ -14,7 +14,7 @@ void OscSinePureKernel::processFreeRunning(float* smp, OutputScale scale, uint32
   // The arguments are summed one after the other as the phase runs, then the sines of a stretch
   // are taken in one vector loop. For a block of up to 4096 frames below half the mix rate the
   // sum stays below 2 pi + 1 + 4096 pi, well inside FloatSine's fast range (beyond it FloatSine
-  // asks libm, with the same result).
+  // asks ExactMath, with the same result).
   double args[kStretch];
   for (uint32_t start = 0; start < numFrames; start += kStretch) {
     const uint32_t n = std::min(kStretch, numFrames - start);

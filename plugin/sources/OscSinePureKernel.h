@@ -17,7 +17,7 @@ class OscSinePureKernel : public OscPhaseKernel<OscSinePureKernel, double> {
 
   // The phase input is added unscaled to radians: its 0 ... 1 shifts by up to one radian. The
   // product with the volume is rounded before the output's level and offset:
-  // float(std::sin(phase + offset) * volume), which FloatSine gives bit for bit.
+  // float(ExactMath::sin(phase + offset) * volume), which FloatSine gives bit for bit.
   static double shape(double phase, const Controls& c) {
     return FloatSine::sin(phase + double(c.phaseOffset), double(c.volume));
   }

@@ -2,6 +2,7 @@
 // *.py) makes the Python classes, the conveniences and the renderer on top of it.
 #include <pybind11/pybind11.h>
 
+#include "Limits.h"
 #include "PyAudio.h"
 #include "PyCalls.h"
 #include "PyNotes.h"
@@ -31,6 +32,10 @@ PyObject* newError(py::module_& m, const char* name, PyObject* base, PyObject* b
 PYBIND11_MODULE(_plexa, m) {
   m.doc() = "The generic binding of the plexa plugin; use the plexa package.";
   m.attr("BUILD_PLUGIN_DIR") = PLEXA_BUILD_PLUGIN_DIR;
+  // The shared ranges of the render's settings, (lo, hi) by name, for the package's checks.
+  py::dict limits;
+  for (const plexa::runtime::Limit& limit : plexa::runtime::kLimits) limits[limit.name] = py::make_tuple(limit.lo, limit.hi);
+  m.attr("LIMITS") = limits;
 
   static PyObject* error = newError(m, "Error", PyExc_Exception, nullptr);
   static PyObject* argumentError = newError(m, "ArgumentError", error, PyExc_TypeError);

@@ -14,8 +14,10 @@ from ._patch import ArgumentError, BadValueError, describe_value, is_output
 
 CHUNK_FRAMES = 4 * 4096
 FORMATS = ("float", "pcm16", "pcm24")
+# The ranges the plexa command holds its options to too, (lo, hi) by name from the runtime.
+LIMITS = _plexa.LIMITS
 # The largest sample rate a file's header holds.
-MAX_RATE = 2 ** 31 - 1
+MAX_RATE = LIMITS["filerate"][1]
 # More than this many seconds of audio only with force=True: a mistyped length, or an event far
 # later than meant, would otherwise run for days and fill the disk (or the memory).
 LONGEST_UNFORCED = 24 * 3600
@@ -214,9 +216,10 @@ def render(out, seconds=None, frames=None, block=None, file=None, format=None, r
     if block is not None:
         out.setEnableBlockMode(1 if block else 0)
     if threads is not None:
-        if not _whole(threads) or threads < 1 or threads > 64:
-            raise BadValueError("plexa.render: threads must be a whole number of threads from 1 to 64, got "
-                                + describe_value(threads))
+        lo, hi = LIMITS["threads"]
+        if not _whole(threads) or threads < lo or threads > hi:
+            raise BadValueError("plexa.render: threads must be a whole number of threads from %d to %d, got %s"
+                                % (lo, hi, describe_value(threads)))
         setting = _plexa.new("SyRenderThreads")
         setting.setNumThreads(int(threads))
         _plexa.delete(setting)

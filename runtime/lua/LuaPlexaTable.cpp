@@ -2,6 +2,7 @@
 // float arrays, buffers and records, deleting, and the hidden primitives the prelude builds on.
 #include <cstring>
 
+#include "Limits.h"
 #include "ReferenceHost.h"
 #include "builtins/HostMemoryStream.h"
 #include "builtins/HostRecord.h"
@@ -336,6 +337,17 @@ void installPlexaTable(lua_State* L, LuaBinding* b) {
   // Which bits this plexa renders a patch to (docs/sound.md); a saved patch names it.
   lua_pushinteger(L, PLEXA_SOUND_VERSION);
   lua_setfield(L, -2, "soundversion");
+  // The shared ranges of the render's settings, {lo, hi} by name, for the prelude's checks.
+  lua_newtable(L);
+  for (const runtime::Limit& limit : runtime::kLimits) {
+    lua_createtable(L, 2, 0);
+    lua_pushinteger(L, lua_Integer(limit.lo));
+    lua_rawseti(L, -2, 1);
+    lua_pushinteger(L, lua_Integer(limit.hi));
+    lua_rawseti(L, -2, 2);
+    lua_setfield(L, -2, limit.name);
+  }
+  lua_setfield(L, -2, "_limits");
   lua_newtable(L);
   for (const ConstantMeta& c : b->catalog().constants()) {
     if (c.type == KRO_TYPE_FLOAT) lua_pushnumber(L, double(c.value.f));

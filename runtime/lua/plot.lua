@@ -267,7 +267,8 @@ end
 
 function measure.period(className, settings)
   local module, out = rig(className, settings)
-  local pitch = settingOf(module, "pitch")
+  -- An oscillator's period follows its pitch, a low-frequency one's its rate (both in Hz).
+  local pitch = settingOf(module, module:getInputByName("pitch") and "pitch" or "rate")
   if not (pitch > 0) then raise("plexa plot: cannot plot one period of a " .. className .. " at a pitch of " .. number(pitch) .. " Hz") end
   local frames = math.min(math.ceil(kRate / pitch) + 1, 2 * kRate)
   out:reset()

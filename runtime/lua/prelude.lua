@@ -208,8 +208,10 @@ local function isOutput(v)
   return known.SyModuleOutFloatArray and plexa.classname(v) ~= nil and plexa.isa(v, "SyModuleOutFloatArray")
 end
 
+-- The ranges the plexa command holds its options to too (the runtime's table of limits).
+local kLimits = plexa._limits
 -- The largest sample rate a file's header holds.
-local kMaxRate = 2147483647
+local kMaxRate = kLimits.filerate[2]
 
 -- More than this many seconds of audio only with --force (opts.force): a mistyped length, or an
 -- event or a MIDI note far later than meant, would otherwise run for days and fill the disk.
@@ -298,8 +300,9 @@ function plexa.render(out, opts)
   local blocksize = opts.blocksize
   if blocksize ~= nil then
     if math.type(blocksize) ~= "integer" and not (type(blocksize) == "number" and blocksize == math.floor(blocksize))
-        or blocksize < 1 or blocksize > 4096 then
-      raise("plexa.render: opts.blocksize must be a whole number of frames from 1 to 4096, got " .. describe(blocksize))
+        or blocksize < kLimits.blocksize[1] or blocksize > kLimits.blocksize[2] then
+      raise(string.format("plexa.render: opts.blocksize must be a whole number of frames from %d to %d, got %s",
+        kLimits.blocksize[1], kLimits.blocksize[2], describe(blocksize)))
     end
     if opts.block == false or opts.block == 0 then raise("plexa.render: opts.blocksize renders in block mode, but opts.block is off") end
     blocksize = math.tointeger(blocksize)
@@ -307,8 +310,10 @@ function plexa.render(out, opts)
   end
   if opts.threads ~= nil then
     local n = opts.threads
-    if math.type(n) ~= "integer" and not (type(n) == "number" and n == math.floor(n)) or n < 1 or n > 64 then
-      raise("plexa.render: opts.threads must be a whole number of threads from 1 to 64, got " .. describe(n))
+    if math.type(n) ~= "integer" and not (type(n) == "number" and n == math.floor(n)) or n < kLimits.threads[1]
+        or n > kLimits.threads[2] then
+      raise(string.format("plexa.render: opts.threads must be a whole number of threads from %d to %d, got %s",
+        kLimits.threads[1], kLimits.threads[2], describe(n)))
     end
     if not known.SyRenderThreads then raise("plexa.render: this plugin has no SyRenderThreads: it renders on one thread") end
     local threads = rawNew("SyRenderThreads")

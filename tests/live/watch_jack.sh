@@ -43,10 +43,13 @@ done
 
 "$capture" plexacap "$work/captured.raw" $((seconds + 10)) 2>"$work/capture.err" &
 cappid=$!
-for _ in $(seq 100); do
-  jack_lsp 2>/dev/null | grep -q '^plexacap:in_2$' && break
+# A loaded machine (the sanitizer build beside other work) may take many seconds to register it.
+registered=0
+for _ in $(seq 300); do
+  jack_lsp 2>/dev/null | grep -q '^plexacap:in_2$' && { registered=1; break; }
   sleep 0.1
 done
+[ "$registered" = 1 ] || { cat "$work/capture.err"; echo "FAIL: the capture client did not register within 30 s"; exit 1; }
 
 patch="$work/live/tone.lua"
 mkdir "$work/live"
