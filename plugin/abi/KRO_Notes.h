@@ -39,6 +39,7 @@ enum : uint32_t {
   KRO_OUTSIDE_ACCEPTED = 1,
   KRO_OUTSIDE_CLAMPED = 2,  // to low .. high (an infinite one: that side is open)
   KRO_OUTSIDE_WRAPPED = 3,  // into low .. high, by whole cycles of its width
+  KRO_OUTSIDE_DROPPED = 4,  // outside low .. high (ends excluded) the module takes `instead`
 };
 
 struct KRO_Outside {
@@ -50,6 +51,7 @@ struct KRO_Outside {
   // the rate (half the rate); -1, they shrink as it grows (a ring of so many samples); 0, fixed.
   double rate = 0.0;
   int32_t scales = 0;
+  double instead = 0.0;
 };
 
 // One named value of an input that chooses between a few things; a list ends with a null name.

@@ -58,6 +58,10 @@ constexpr KRO_Outside syAccepted(const char* note = nullptr) {
 constexpr KRO_Outside syClamped(double low, double high, const char* note = nullptr) {
   return KRO_Outside{KRO_OUTSIDE_CLAMPED, low, high, note, 0.0, 0};
 }
+// Outside low .. high (ends excluded) the module takes `instead`.
+constexpr KRO_Outside syDropped(double low, double high, double instead, const char* note = nullptr) {
+  return KRO_Outside{KRO_OUTSIDE_DROPPED, low, high, note, 0.0, 0, instead};
+}
 // Limits as at `rate` Hz that grow with the mix rate (scales 1) or shrink as it grows (-1).
 constexpr KRO_Outside syClampedAtRate(double low, double high, double rate, int32_t scales, const char* note) {
   return KRO_Outside{KRO_OUTSIDE_CLAMPED, low, high, note, rate, scales};

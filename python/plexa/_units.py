@@ -36,5 +36,6 @@ def check_outside(module, name, value):
     cls = _plexa.classname(module)
     found = _plexa.port_outside(cls, name, float(value), module.getMixRate())
     if found is not None:
-        _warn_once("'%s' = %.6g on the %s: the module %s it to %.6g%s"
-                   % (name, value, cls, found[1], found[0], " (%s)" % found[2] if found[2] else ""))
+        verb = "replaces it with" if found[1] == "replaces" else found[1] + " it to"
+        _warn_once("'%s' = %.6g on the %s: the module %s %.6g%s"
+                   % (name, value, cls, verb, found[0], " (%s)" % found[2] if found[2] else ""))

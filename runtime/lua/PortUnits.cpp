@@ -315,6 +315,9 @@ bool portOutside(const KRO_InputRow& row, double v, double mixRate, double* beco
     *how = "clamps";
     if (v < low) *becomes = low;
     if (v > high) *becomes = high;
+  } else if (o.kind == KRO_OUTSIDE_DROPPED) {
+    *how = "replaces";
+    if (!(v > low && v < high)) *becomes = o.instead;
   } else if (o.kind == KRO_OUTSIDE_WRAPPED && high > low) {
     *how = "wraps";
     if (v < low || v >= high) {
@@ -336,6 +339,9 @@ std::string outsideText(const KRO_InputRow& row) {
       else if (std::isinf(o.high)) s = "below " + limit(o.low) + ": clamped to " + limit(o.low);
       else s = "outside " + limit(o.low) + " .. " + limit(o.high) + ": clamped";
       if (std::isinf(o.low) || std::isinf(o.high)) s += ", otherwise taken as it is";
+      break;
+    case KRO_OUTSIDE_DROPPED:
+      s = "outside " + limit(o.low) + " .. " + limit(o.high) + " (ends excluded): taken as " + limit(o.instead);
       break;
     case KRO_OUTSIDE_WRAPPED: s = "outside " + limit(o.low) + " .. " + limit(o.high) + ": wrapped around"; break;
     default: return "";

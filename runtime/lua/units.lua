@@ -41,6 +41,7 @@ function plexa._checkoutside(module, name, value)
   local cls = plexa.classname(module)
   local becomes, how, note = plexa._portoutside(cls, name, value, module:getMixRate())
   if becomes == nil then return end
-  plexa._warn(string.format("'%s' = %s on the %s: the module %s it to %s%s", name, shown(value), cls, how, shown(becomes),
+  local verb = how == "replaces" and "replaces it with" or how .. " it to"
+  plexa._warn(string.format("'%s' = %s on the %s: the module %s %s%s", name, shown(value), cls, verb, shown(becomes),
     note and " (" .. note .. ")" or ""))
 end

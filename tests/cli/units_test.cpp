@@ -142,7 +142,7 @@ for _, cls in ipairs(plexa.classes()) do
       if not p.outside then problems[#problems + 1] = cls .. "." .. p.name .. " says nothing" end
       for _, v in ipairs({p.max + 1000, p.min - 1000}) do
         local becomes, how, note = plexa._portoutside(cls, p.name, v, 48000)
-        if becomes and how == "clamps" and not (note and note:find("jitter")) and cls ~= "SyModuleOutFloatArray" then
+        if becomes and (how == "clamps" or how == "replaces") and not (note and note:find("jitter")) and cls ~= "SyModuleOutFloatArray" then
           local a, b = render(cls, p.name, v), render(cls, p.name, becomes)
           if a then
             checked = checked + 1
