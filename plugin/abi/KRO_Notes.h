@@ -112,6 +112,9 @@ enum : uint32_t {
   // The module draws from the shared random source (at init or at the frames it computes): a
   // module made or computed before another changes the other's draws.
   KRO_NOTES_DRAWS_RANDOM = 4,
+  // The module keeps nothing from one frame to the next: each frame of its outputs is a function
+  // of the same frame of its inputs, so inputs that hold still over a block make outputs that do.
+  KRO_NOTES_MEMORYLESS = 8,
 };
 
 struct KRO_ClassNotes {
@@ -126,6 +129,10 @@ struct KRO_ClassNotes {
   uint32_t numInputs = 0;
   const KRO_OutputRow* outputs = nullptr;
   uint32_t numOutputs = 0;
+  // Bit i: the block compute reads input i once per block whatever the input's mode (its first
+  // frame), as the class's port declaration says; setting such an input sample-exact does not make
+  // block evaluation hear it frame by frame. Inputs past 63 count as read once.
+  uint64_t readOncePerBlock = 0;
 };
 
 // The notes of a registered class by name, or null: a class with nothing to say, or no such class.

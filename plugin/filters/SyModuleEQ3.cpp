@@ -74,7 +74,8 @@ void SyModuleEQ3::doCalcBlock(uint32_t numFrames) {
 constexpr KRO_ClassNotes kNotes = syClassNotes(
     {.summary = "three-band equaliser: the signal split at two corners into low, middle and high "
                 "bands, each with a gain",
-     .picture = "response"},
+     .picture = "response",
+     .reads = kBlockReads},
     kInputs, kOutputs);
 
 PLEXA_CLASS_INFO(SyModuleEQ3, plexa::methodTable(), plexa::constantTable(), kNotes)

@@ -39,6 +39,7 @@ void SyModuleWSHardBounce::doCalcBlock(uint32_t numFrames) {
 
 constexpr KRO_ClassNotes kNotes = syClassNotes(
     {.summary = "folds what passes -1 or 1 back into the range",
+     .flags = KRO_NOTES_MEMORYLESS,
      .picture = "transfer"},
     kInputs, syshaper::kOutputs);
 

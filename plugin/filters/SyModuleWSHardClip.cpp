@@ -28,6 +28,7 @@ void SyModuleWSHardClip::doCalcBlock(uint32_t numFrames) {
 
 constexpr KRO_ClassNotes kNotes = syClassNotes(
     {.summary = "hard clip to -1 .. 1 after drive",
+     .flags = KRO_NOTES_MEMORYLESS,
      .picture = "transfer"},
     kInputs, syshaper::kOutputs);
 

@@ -52,7 +52,8 @@ void SyModuleWSRingModulator::doCalcBlock(uint32_t numFrames) {
 }
 
 constexpr KRO_ClassNotes kNotes = syClassNotes(
-    {.summary = "ring modulator: the product of two signals, cross-faded with the first"},
+    {.summary = "ring modulator: the product of two signals, cross-faded with the first",
+     .flags = KRO_NOTES_MEMORYLESS},
     kInputs, syshaper::kOutputs);
 
 PLEXA_CLASS_INFO(SyModuleWSRingModulator, plexa::methodTable(), plexa::constantTable(), kNotes)

@@ -28,6 +28,7 @@ void SyModuleWSSin::doCalcBlock(uint32_t numFrames) {
 
 constexpr KRO_ClassNotes kNotes = syClassNotes(
     {.summary = "sine-shaped curve from -1 to 1; not symmetric (0 gives 0.414)",
+     .flags = KRO_NOTES_MEMORYLESS,
      .picture = "transfer"},
     kInputs, syshaper::kOutputs);
 

@@ -28,6 +28,7 @@ void SyModuleWSSmoothStep::doCalcBlock(uint32_t numFrames) {
 
 constexpr KRO_ClassNotes kNotes = syClassNotes(
     {.summary = "smooth-step curve, flat beyond -1 and 1 after drive",
+     .flags = KRO_NOTES_MEMORYLESS,
      .picture = "transfer"},
     kInputs, syshaper::kOutputs);
 

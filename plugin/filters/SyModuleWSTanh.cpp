@@ -28,6 +28,7 @@ void SyModuleWSTanh::doCalcBlock(uint32_t numFrames) {
 
 constexpr KRO_ClassNotes kNotes = syClassNotes(
     {.summary = "soft saturation: tanh(drive x input)",
+     .flags = KRO_NOTES_MEMORYLESS,
      .picture = "transfer"},
     kInputs, syshaper::kOutputs);
 

@@ -28,6 +28,7 @@ void SyModuleWSTanhAsym::doCalcBlock(uint32_t numFrames) {
 
 constexpr KRO_ClassNotes kNotes = syClassNotes(
     {.summary = "lopsided saturation, stronger on the negative side (drive read every sample)",
+     .flags = KRO_NOTES_MEMORYLESS,
      .picture = "transfer"},
     kInputs, syshaper::kOutputs);
 

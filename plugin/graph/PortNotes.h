@@ -17,6 +17,8 @@ struct SyAbout {
   uint32_t flags = 0;  // KRO_NOTES_...
   const char* picture = nullptr;
   std::span<const KRO_Setting> settings = {};
+  // What the block compute reads once per block: the very BlockReads its init declares.
+  BlockReads reads = {};
 };
 
 constexpr KRO_ClassNotes syClassNotes(SyAbout about, std::span<const PortSpec> inputs = {},
@@ -31,6 +33,7 @@ constexpr KRO_ClassNotes syClassNotes(SyAbout about, std::span<const PortSpec> i
   n.numInputs = uint32_t(inputs.size());
   n.outputs = outputs.data();
   n.numOutputs = uint32_t(outputs.size());
+  n.readOncePerBlock = about.reads.oncePerBlock;
   return n;
 }
 

@@ -149,7 +149,9 @@ constexpr KRO_ClassNotes kNotes = syClassNotes(
     {.summary = "passes input k to output k; 48 of each, of which setNumInputs / setNumOutputs make 1 .. 48 "
                 "active",
      .flags = KRO_NOTES_SETTINGS_COMPLETE,
-     .settings = kSettings},
+     .settings = kSettings,
+     // Its ports are made one by one (addInput), which reads them both ways: the safe reading.
+     .reads = BlockReads{~uint64_t(0), ~uint64_t(0)}},
     kInputs, kOutputs);
 
 PLEXA_CLASS_INFO(SyModuleIO,

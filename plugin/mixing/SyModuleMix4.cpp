@@ -99,7 +99,7 @@ int32_t SyModuleMix4::readStream(KRO_Object* stream) {
 constexpr KRO_ClassNotes kNotes = syClassNotes(
     {.summary = "mixer: four signals, each with its level, and a master level, into one stereo "
                 "output (a mono input goes to both channels)",
-     .flags = KRO_NOTES_SETTINGS_COMPLETE},
+     .flags = KRO_NOTES_SETTINGS_COMPLETE | KRO_NOTES_MEMORYLESS},
     kInputs, kOutputs);
 
 PLEXA_CLASS_INFO(SyModuleMix4, plexa::methodTable(), plexa::constantTable(), kNotes)

@@ -71,7 +71,7 @@ int32_t SyModulePan::readStream(KRO_Object* stream) {
 constexpr KRO_ClassNotes kNotes = syClassNotes(
     {.summary = "equal-power panner: a mono or stereo signal between the two channels of its "
                 "output",
-     .flags = KRO_NOTES_SETTINGS_COMPLETE},
+     .flags = KRO_NOTES_SETTINGS_COMPLETE | KRO_NOTES_MEMORYLESS},
     kInputs, kOutputs);
 
 PLEXA_CLASS_INFO(SyModulePan, plexa::methodTable(), plexa::constantTable(), kNotes)

@@ -79,7 +79,7 @@ int32_t SyModuleVCA::readStream(KRO_Object* stream) {
 constexpr KRO_ClassNotes kNotes = syClassNotes(
     {.summary = "amplifier: smp x gain x cv; set the output (and smp) to 2 channels for stereo, a "
                 "mono smp feeds both",
-     .flags = KRO_NOTES_SETTINGS_COMPLETE,
+     .flags = KRO_NOTES_SETTINGS_COMPLETE | KRO_NOTES_MEMORYLESS,
      .settings = kSettings},
     kInputs, kOutputs);
 

@@ -58,7 +58,8 @@ void SyModuleOscSinePure::runFrames(uint32_t numFrames) {
 constexpr KRO_ClassNotes kNotes = syClassNotes(
     {.summary = "sine oscillator",
      .flags = KRO_NOTES_SETTINGS_COMPLETE,
-     .picture = "period"},
+     .picture = "period",
+     .reads = kBlockReads},
     kInputs, kPhaseOscOutputs);
 
 PLEXA_CLASS_INFO(SyModuleOscSinePure, plexa::methodTable(), plexa::constantTable(), kNotes)

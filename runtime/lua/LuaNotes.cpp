@@ -250,14 +250,29 @@ int plexaChannelGroups(lua_State* L) {
   return 1;
 }
 
+// plexa._blockreads(className) -> the inputs its block compute reads once per block whatever their
+// mode (an integer, bit i for input i; inputs past 63 count as read so), and whether the class
+// keeps nothing from frame to frame; nil for a class without notes. No table: asked before every
+// block-mode render, whose allocations must not vary with its length.
+int plexaBlockReads(lua_State* L) {
+  LuaBinding* b = binding(L);
+  const KRO_ClassNotes* n = checkClass(L, b, 1, "plexa._blockreads")->notes;
+  if (n == nullptr) {
+    lua_pushnil(L);
+    return 1;
+  }
+  lua_pushinteger(L, static_cast<lua_Integer>(n->readOncePerBlock));
+  lua_pushboolean(L, (n->flags & KRO_NOTES_MEMORYLESS) != 0);
+  return 2;
+}
+
 }  // namespace
 
 void installNotes(lua_State* L, LuaBinding* b) {
   static const luaL_Reg kFunctions[] = {
       {"_classnotes", plexaClassNotes}, {"_portunit", plexaPortUnit}, {"_channelgroups", plexaChannelGroups},
       {"_portvalue", plexaPortValue},   {"_seconds", plexaSeconds},       {"_gain", plexaGain},
-      {"_portoutside", plexaPortOutside},
-      {nullptr, nullptr}};
+      {"_portoutside", plexaPortOutside}, {"_blockreads", plexaBlockReads},   {nullptr, nullptr}};
   setFunctions(L, b, kFunctions);
 }
 

@@ -1,4 +1,5 @@
-// FloatSine against libm itself, bit for bit: float(std::sin(x) * v) and float(std::cos(x) * v)
+// FloatSine against the correctly rounded sine it stands for, bit for bit: float(ExactMath::sin(x)
+// * v) and float(ExactMath::cos(x) * v) (ExactMath is checked against mpmath in exact_math_test)
 // over millions of arguments (random over the whole proven range, dense around the multiples of
 // pi/2 where the reduction cancels, down to the subnormals near 0, and the special values), for
 // volumes from subnormal to beyond the float range, in every form the library has.
@@ -12,6 +13,7 @@
 #include <random>
 #include <vector>
 
+#include "dsp/ExactMath.h"
 #include "dsp/FloatSine.h"
 
 namespace {
@@ -112,7 +114,7 @@ const double kAllVolumes[] = {0.5,     1.0,     -1.0,       double(0.75f), doubl
                               FLT_MIN, FLT_MAX, -double(3e38f), 1e300,     0.0,
                               -0.0,    kInf,    kNaN};
 
-// Every form against libm on the set for the volume v; fails at the first difference.
+// Every form against ExactMath on the set for the volume v; fails at the first difference.
 void expectLibmBits(const ArgumentSet& set, double v) {
   const std::vector<double>& x = set.x;
   std::vector<float> block(x.size());
@@ -123,8 +125,8 @@ void expectLibmBits(const ArgumentSet& set, double v) {
   const bool hasAvx2 = FloatSine::hasAvx2();
   if (hasAvx2) FloatSine::sinBlockAvx2(x.data(), v, avx2.data(), uint32_t(x.size()));
   for (size_t i = 0; i < x.size(); ++i) {
-    const uint32_t sinRef = bitsOrNaN(float(std::sin(x[i]) * v));
-    const uint32_t cosRef = bitsOrNaN(float(std::cos(x[i]) * v));
+    const uint32_t sinRef = bitsOrNaN(float(ExactMath::sin(x[i]) * v));
+    const uint32_t cosRef = bitsOrNaN(float(ExactMath::cos(x[i]) * v));
     const uint32_t got[] = {bitsOrNaN(FloatSine::sin(x[i], v)), bitsOrNaN(block[i]),
                             bitsOrNaN(baseline[i]), hasAvx2 ? bitsOrNaN(avx2[i]) : sinRef};
     const char* form[] = {"sin", "sinBlock", "sinBlockBaseline", "sinBlockAvx2"};
@@ -151,7 +153,7 @@ TEST(FloatSineTest, GivesLibmsBitsWhereTheReductionCancelsNearZeroAndAtSpecialVa
     for (double v : kAllVolumes) expectLibmBits(set, v);
 }
 
-// The fallback to libm is taken, and rarely: about 2 x 2^-42 / 2^-23.5 of the values.
+// The fallback to ExactMath is taken, and rarely: about 2 x 2^-42 / 2^-23.5 of the values.
 TEST(FloatSineTest, FallsBackToLibmForAFewValuesInAMillion) {
   const std::vector<double> x = uniformOverTheRange(size_t(1) << 22);
   for (double v : kCommonVolumes) {

@@ -210,4 +210,30 @@ TEST(Registration, TheClassNotesAreTheModulesPortTables) {
   KRO_Exit(&host);
 }
 
+// What a host reads of a class's block compute is what its init declares on each input: every
+// class with port tables says which inputs it reads once per block whatever their mode (only the
+// sine's controls and the equaliser's settings), and a host that warns of them names no class.
+TEST(Registration, TheClassNotesSayWhatTheBlockComputeReadsOncePerBlock) {
+  StandInHost host;
+  KRO_Init(&host);
+  int withTables = 0;
+  for (const plexa::ListedClass& c : plexa::classList()) {
+    const KRO_ClassNotes* n = KRO_GetClassNotes(c.name);
+    if (n == nullptr || n->numInputs == 0) continue;
+    KRO_Object* made = host.hostNewObject(plexa::findTemplate(c.name)->classId);
+    auto* m = static_cast<SyModule*>(made);
+    m->initOnce();
+    ASSERT_EQ(n->numInputs, m->numInputs) << c.name;
+    for (uint32_t k = 0; k < n->numInputs; ++k)
+      EXPECT_EQ(((n->readOncePerBlock >> k) & 1) != 0, m->inputs[k]->readOncePerBlock) << c.name << " input " << k;
+    host.hostDeleteObject(made);
+    ++withTables;
+  }
+  EXPECT_GE(withTables, 30);
+  EXPECT_EQ(KRO_GetClassNotes("SyModuleOscSinePure")->readOncePerBlock, 0b0111u);  // volume, pitch, phase
+  EXPECT_EQ(KRO_GetClassNotes("SyModuleEQ3")->readOncePerBlock, 0b111110u);        // all but smp
+  EXPECT_EQ(KRO_GetClassNotes("SyModuleOscSawDSFBLIT")->readOncePerBlock, 0u);
+  KRO_Exit(&host);
+}
+
 }  // namespace

@@ -1,5 +1,5 @@
 // The sine's kernel against the loops it had before its sines came from FloatSine, written out
-// here with libm's sin: every value its free-running blocks and its single steps produce, for a
+// here with the correctly rounded sin (ExactMath): every value its free-running blocks and its single steps produce, for a
 // minute of audio at a few pitches, must be the same bits, and so must the phase it carries.
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include <limits>
 #include <vector>
 
+#include "dsp/ExactMath.h"
 #include "sources/OscSinePureKernel.h"
 
 namespace {
@@ -58,7 +59,7 @@ TEST(SineKernelLibmTest, FreeRunningBlocksGiveTheBitsOfLibmsSine) {
       kernel.processFreeRunning(got.data(), s.scale, s.block);
       double x = d + phase;
       for (uint32_t k = 0; k < s.block; ++k) {
-        const float want = s.scale(float(std::sin(x) * v));
+        const float want = s.scale(float(ExactMath::sin(x) * v));
         ASSERT_EQ(bitsOrNaN(got[k]), bitsOrNaN(want)) << s.name << ", block " << b << " frame " << k;
         x += inc;
       }
@@ -78,7 +79,7 @@ TEST(SineKernelLibmTest, SingleStepsGiveTheBitsOfLibmsSine) {
     for (uint64_t k = 0; k < frames; ++k) {
       bool wrapped;
       const float got = float(kernel.process(false, 1, wrapped));
-      const float want = float(std::sin(phase + double(s.offset)) * double(s.volume));
+      const float want = float(ExactMath::sin(phase + double(s.offset)) * double(s.volume));
       ASSERT_EQ(bitsOrNaN(got), bitsOrNaN(want)) << s.name << ", frame " << k;
       OscKernel::advance(phase, inc, 1, OscSinePureKernel::kPeriod);
     }
