@@ -11,14 +11,18 @@ namespace {
 // name       mode            min   max     reset
 constexpr PortSpec kInputs[] = {
     {"clock",   SYPORT_MODE_SE, 0.0f, 1.0f,   0.0f,
-     {"a rise above 0.5 starts step 0 after a reset, then moves to the next step", "trigger"}},
+     {.meaning = "a rise above 0.5 starts step 0 after a reset, then moves to the next step", .unit = "trigger",
+      .outside = syAccepted()}},
     {"rate",    SYPORT_MODE_BE, 0.0f, 100.0f, 0.0f,
-     {"the internal clock (0: off): step k starts at the first frame at or after k x mix rate / "
-      "rate", "steps/s"}},
+     {.meaning = "the internal clock (0: off): step k starts at the first frame at or after k x mix rate / "
+      "rate", .unit = "steps/s",
+      .outside = syClampedAtRate(0.0, 48000.0, 48000.0, 1, "at most one step a sample")}},
     {"reset",   SYPORT_MODE_SE, 0.0f, 1.0f,   0.0f,
-     {"a rise above 0.5 goes back to step 0 (the next clock starts it; the internal clock at once)", "trigger"}},
+     {.meaning = "a rise above 0.5 goes back to step 0 (the next clock starts it; the internal clock at once)", .unit = "trigger",
+      .outside = syAccepted()}},
     {"gatelen", SYPORT_MODE_BE, 0.0f, 1.0f,   0.5f,
-     {"how much of each step the gate is high (1: gated steps tie together)", "0 .. 1"}},
+     {.meaning = "how much of each step the gate is high (1: gated steps tie together)", .unit = "0 .. 1",
+      .outside = syClamped(0.0, 1.0)}},
 };
 
 // name    mode
