@@ -220,7 +220,8 @@ const CommandHelp kCommandHelp[] = {
      "                                       measure a module at these settings and draw it:\n"
      "                                       filters, EQ and phaser as magnitude and phase, shapers\n"
      "                                       and the compressor as a transfer curve, oscillators as\n"
-     "                                       one period (FILE .png or .svg; default CLASS.png)\n"},
+     "                                       one period (FILE .png or .svg; default CLASS.png);\n"
+     "                                       VALUE a number or in units: freq=1000Hz, type=highpass\n"},
     {kPlay,
      "  plexa play PATCH.lua [OPTIONS] [-- name=value ...]\n"
      "                                      play the patch in real time on an audio device (JACK,\n"
@@ -306,9 +307,9 @@ bool parsePicture(int argc, char** argv, int i, CommandLine* out, std::string* e
     } else if (plot && a == "--set") {
       const std::string v = i + 1 < argc ? argv[++i] : "";
       const size_t eq = v.find('=');
-      double number = 0;
-      if (eq == std::string::npos || eq == 0 || !parseNumber(v.substr(eq + 1), &number)) {
-        *error = "--set needs PORT=VALUE with a number, such as --set freq=0.25, not '" + v + "'";
+      if (eq == std::string::npos || eq == 0 || eq + 1 == v.size()) {
+        *error = "--set needs PORT=VALUE (a number, a setting in units or a named value, such as --set freq=0.25, "
+                 "--set freq=1000Hz or --set type=highpass), not '" + v + "'";
         return false;
       }
       out->settings.emplace_back(v.substr(0, eq), v.substr(eq + 1));

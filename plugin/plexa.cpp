@@ -65,6 +65,7 @@
   X(SyRenderState,                  kFlagModule)    \
   X(SyModuleLFO,                    kFlagModule)    \
   X(SyModuleSlew,                   kFlagModule)    \
+  X(SyModuleLogic,                  kFlagModule)    \
 
 // Each class and its registration entry, declared; both are defined with the class.
 #define PLEXA_DECLARE_CLASS(Class, flag) \
