@@ -101,6 +101,9 @@ struct KRO_OutputRow {
 struct KRO_Setting {
   const char* name;  // "Level" for getLevel / setLevel, "uiAudioGeneratorId" for uiGet... / uiSet...
   double value;
+  // A list of `count` values, each read and set by its index from 0 (getStep(i), setStep(i, v)),
+  // every one `value` after init; 0: a single value.
+  uint32_t count = 0;
 };
 
 enum : uint32_t {

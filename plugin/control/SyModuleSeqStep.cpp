@@ -125,10 +125,18 @@ int32_t SyModuleSeqStep::readStream(KRO_Object* stream) {
   return 1;
 }
 
+// The steps as a script sets them: the whole state beside the ports (its stream record holds the
+// same), so a saved patch writes them as lists of numbers.
+constexpr KRO_Setting kSettings[] = {{"NumSteps", 8},
+                                     {"Step", 0, SeqStepKernel::kMaxSteps},
+                                     {"Gate", 1, SeqStepKernel::kMaxSteps}};
+
 constexpr KRO_ClassNotes kNotes = syClassNotes(
     {.summary = "step sequencer: up to 32 steps (setNumSteps, setStep(i, value), setGate(i, 0|1)), "
                 "clocked by the clock input's rising edges or by its own rate; the steps are in "
-                "its stream record"},
+                "its stream record",
+     .flags = KRO_NOTES_SETTINGS_COMPLETE,
+     .settings = kSettings},
     kInputs, kOutputs);
 
 PLEXA_CLASS_INFO(SyModuleSeqStep,

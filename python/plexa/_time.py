@@ -130,7 +130,9 @@ _state = _State()
 _renders = [0]
 _renders_lock = threading.Lock()
 
-# More events than this at one frame can only be an event that keeps scheduling itself there.
+# More events than this scheduled at a frame while the render is at that frame can only be an
+# event that keeps scheduling itself there. Events that were waiting when the frame came, however
+# many, are not counted: they are finite.
 MAX_EVENTS_PER_FRAME = 100000
 
 
@@ -317,8 +319,10 @@ def _render_frames(rate, frames, chunk, render_chunk):
         done, size = 0, chunk
         while done < frames:
             count = 0
+            waiting = _state.serial  # events with a later serial were scheduled at this frame
             while heap and heap[0].frame <= done:
-                count += 1
+                if heap[0].serial > waiting:
+                    count += 1
                 if count > MAX_EVENTS_PER_FRAME:
                     raise Error("plexa.render: more than %d events at frame %d (%s s): does an event schedule "
                                 "itself at its own time?" % (MAX_EVENTS_PER_FRAME, done, _fmt(done / rate)))

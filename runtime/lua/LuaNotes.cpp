@@ -81,7 +81,8 @@ void pushPort(lua_State* L, const char* name, int32_t mode, uint32_t channels, c
 }
 
 // plexa._classnotes(className): nil, or {summary, complete, jitters, random, picture, settings =
-// {name = value}, inputs = {port...}, outputs = {port...}}.
+// {name = value}, lists = {name = count} (the settings that are lists, by index), inputs =
+// {port...}, outputs = {port...}}.
 int plexaClassNotes(lua_State* L) {
   LuaBinding* b = binding(L);
   const KRO_ClassNotes* n = checkClass(L, b, 1, "plexa._classnotes")->notes;
@@ -105,6 +106,13 @@ int plexaClassNotes(lua_State* L) {
     lua_setfield(L, -2, n->settings[k].name);
   }
   lua_setfield(L, -2, "settings");
+  lua_newtable(L);
+  for (uint32_t k = 0; n->settings != nullptr && k < n->numSettings; ++k) {
+    if (n->settings[k].name == nullptr || n->settings[k].count == 0) continue;
+    lua_pushinteger(L, lua_Integer(n->settings[k].count));
+    lua_setfield(L, -2, n->settings[k].name);
+  }
+  lua_setfield(L, -2, "lists");
   lua_createtable(L, int(n->numInputs), 0);
   for (uint32_t k = 0; n->inputs != nullptr && k < n->numInputs; ++k) {
     const KRO_InputRow& in = n->inputs[k];

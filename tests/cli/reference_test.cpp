@@ -47,10 +47,14 @@ for name in pairs(modules) do
   local m = plexa.new(name)
   m:init()
   for _, cls in ipairs(plexa.describe(name).ancestry) do
+    local lists = (reference[cls] or {}).lists or {}
     for setting, value in pairs((reference[cls] or {}).settings or {}) do
       local getter = setting:match("^ui") and ("uiGet" .. setting:sub(3)) or ("get" .. setting)
-      local got = m[getter](m)
-      if got ~= value then problem("%s.%s is %s after init, the notes say %s", name, getter, tostring(got), tostring(value)) end
+      -- A list setting: every entry, by its index.
+      for i = 0, (lists[setting] or 1) - 1 do
+        local got = lists[setting] and m[getter](m, i) or m[getter](m)
+        if got ~= value then problem("%s.%s is %s after init, the notes say %s", name, getter, tostring(got), tostring(value)) end
+      end
     end
   end
   plexa.delete(m)

@@ -133,8 +133,18 @@ def test_an_event_that_schedules_itself_at_its_own_time_stops_the_render():
         plexa.render(out, frames=1000)
     assert str(e.value) == ("plexa.render: more than 100000 events at frame 480 (0.01 s): does an event schedule "
                             "itself at its own time?")
-    assert not isinstance(e.value, plexa.EventError) and calls[0] == 100000
+    # The first call was waiting for the frame; the 100,000 it led to are the ones counted.
+    assert not isinstance(e.value, plexa.EventError) and calls[0] == 100001
     assert plexa.render(out, frames=10).shape == (10, 2)  # nothing is left scheduled
+
+
+def test_many_events_waiting_for_one_frame_are_no_self_scheduling_event():
+    out = constant_patch()
+    calls = [0]
+    for _ in range(100001):
+        plexa.at(0.01, lambda: calls.__setitem__(0, calls[0] + 1))
+    plexa.render(out, frames=1000)
+    assert calls[0] == 100001
 
 
 def test_each_thread_has_its_own_schedule():
