@@ -66,6 +66,7 @@
   X(SyModuleLFO,                    kFlagModule)    \
   X(SyModuleSlew,                   kFlagModule)    \
   X(SyModuleLogic,                  kFlagModule)    \
+  X(SyModuleClock,                  kFlagModule)    \
 
 // Each class and its registration entry, declared; both are defined with the class.
 #define PLEXA_DECLARE_CLASS(Class, flag) \
