@@ -80,7 +80,10 @@ const char* kUnitsKnown = "Hz, kHz, a note name such as C4, ms, s, a note value 
 // Reads text as a quantity; false with a message on text that is none.
 bool quantityOf(std::string_view text, double bpm, const KRO_PortNote* note, Quantity* q, std::string* error) {
   const std::string_view s = trimmed(text);
-  q->shown = "\"" + std::string(text.substr(0, 48)) + (text.size() > 48 ? "..." : "") + "\"";
+  // Appended, not "\"" + std::string(...): GCC 12 at -O3 warns of that falsely (-Wrestrict).
+  q->shown.assign(1, '"');
+  q->shown.append(text.substr(0, 48));
+  q->shown += text.size() > 48 ? "...\"" : "\"";
   if (note != nullptr && note->choices != nullptr) {
     for (const KRO_Choice* c = note->choices; c->name != nullptr; ++c) {
       if (s == c->name) {
