@@ -168,7 +168,7 @@ const Option kOptions[] = {
      "the modules' rate, whatever plexa.mixrate the patch\n"
      "sets; device: the device's own rate (a patch that\n"
      "sets no rate plays at the device's rate anyway)"},
-    {"--latency", nullptr, kPlay, count({"latency", 1, 64}, "needs a whole number from {range}"),
+    {"--latency", nullptr, kPlay, count(runtime::kPlayLatency, "needs a whole number from {range}"),
      store<&lua::PlayRequest::latency>,
      "--latency N", "buffers the render may work ahead ({range}, default 4)"},
     {"--midi-in", nullptr, kPlay, kText, store<&lua::PlayRequest::midiIn>,
