@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <type_traits>
 
 #include "Limits.h"
 
@@ -46,6 +48,27 @@ struct Value {
   int64_t count = 0;  // Count: exact, also beyond what a double holds
 };
 
+// Where an option's value goes: a field of the render's or the play's request, stored as the
+// field's type takes it (a flag sets a bool; a text, a count or a number fills the rest).
+template <class Request> Request& requestOf(CommandLine& c);
+template <> lua::RenderRequest& requestOf(CommandLine& c) { return c.render; }
+template <> lua::PlayRequest& requestOf(CommandLine& c) { return c.play; }
+
+template <class Request, class T>
+void storeInto(T Request::*field, CommandLine& c, const Value& v) {
+  T& f = requestOf<Request>(c).*field;
+  if constexpr (std::is_same_v<T, bool>) f = true;
+  else if constexpr (std::is_same_v<T, std::string>) f = v.text;
+  else if constexpr (std::is_same_v<T, std::optional<int64_t>>) f = v.count;
+  else if constexpr (std::is_same_v<T, std::optional<int>>) f = int(v.count);
+  else f = v.number;
+}
+
+template <auto Field>
+void store(CommandLine& c, const Value& v) {
+  storeInto(Field, c, v);
+}
+
 // Every option of render and play, in the order the help lists them. An option without a label
 // is not listed on a line of its own (--frames shares --seconds' line; --verbose is listed with
 // the options before the command).
@@ -61,87 +84,76 @@ struct Option {
 
 const Option kOptions[] = {
     // render
-    {"-o", "--output", kRender, kText,
-     [](CommandLine& c, const Value& v) { c.render.file = v.text; },
+    {"-o", "--output", kRender, kText, store<&lua::RenderRequest::file>,
      "-o FILE | - | null",
      "where to write (default: the patch's name with .wav;\n"
      ".wav .flac .aif/.aiff; - writes raw float32 stereo to\n"
      "standard output; null renders and writes nothing)"},
-    {"--seconds", nullptr, kRender, kSeconds,
-     [](CommandLine& c, const Value& v) { c.render.seconds = v.number; },
+    {"--seconds", nullptr, kRender, kSeconds, store<&lua::RenderRequest::seconds>,
      "--seconds S | --frames N",
      "how much (default 10 seconds at the module's mix rate;\n"
      "a patch with events: to the last one and its tail)"},
     {"--frames", nullptr, kRender,
      {Check::Kind::Count, 0, kNoEnd, true, "needs a whole number of frames (0 or more)"},
-     [](CommandLine& c, const Value& v) { c.render.frames = v.count; },
+     store<&lua::RenderRequest::frames>,
      nullptr, nullptr},
-    {"--force", nullptr, kRender, kFlag,
-     [](CommandLine& c, const Value&) { c.render.force = true; },
+    {"--force", nullptr, kRender, kFlag, store<&lua::RenderRequest::force>,
      "--force", "render more than 24 hours of audio"},
-    {"--block", nullptr, kRender, kFlag,
-     [](CommandLine& c, const Value&) { c.render.block = true; },
+    {"--block", nullptr, kRender, kFlag, store<&lua::RenderRequest::block>,
      "--block", "render in block mode"},
     {"--block-size", nullptr, kRender, count(runtime::kBlockFrames, "needs a whole number of frames from {range}"),
-     [](CommandLine& c, const Value& v) { c.render.blockSize = int(v.number); },
+     store<&lua::RenderRequest::blockSize>,
      "--block-size N",
      "block mode in blocks of N frames ({range}; default\n"
      "4096): smaller blocks read control inputs more often"},
     {"--threads", nullptr, kRender, count(runtime::kRenderThreads, "needs a whole number of threads from {range}"),
-     [](CommandLine& c, const Value& v) { c.render.threads = int(v.number); },
+     store<&lua::RenderRequest::threads>,
      "--threads N",
      "render block mode on N threads ({range}; default 1):\n"
      "the same bits as on one, sooner on a patch of many voices"},
-    {"--plain", nullptr, kRender, kFlag,
-     [](CommandLine& c, const Value&) { c.render.plain = true; },
+    {"--plain", nullptr, kRender, kFlag, store<&lua::RenderRequest::plain>,
      "--plain",
      "render by the plain evaluation, every fast path off:\n"
      "slow, and the bits every render must have (also:\n"
      "environment variable PLEXA_PLAIN=1)"},
     {"--format", nullptr, kRender, {Check::Kind::Choice, 0, 0, false, nullptr, kFormats},
-     [](CommandLine& c, const Value& v) { c.render.format = v.text; },
+     store<&lua::RenderRequest::format>,
      "--format float|pcm16|pcm24", "sample encoding of the file"},
     {"--rate", nullptr, kRender,
      {Check::Kind::Number, 1, 1000000, true, "needs a whole sample rate in Hz ({range})"},
-     [](CommandLine& c, const Value& v) { c.render.rate = v.number; },
+     store<&lua::RenderRequest::rate>,
      "--rate HZ", "the file's sample rate (default the mix rate)"},
-    {"--midi", nullptr, kRender, kText,
-     [](CommandLine& c, const Value& v) { c.render.midi = v.text; },
+    {"--midi", nullptr, kRender, kText, store<&lua::RenderRequest::midi>,
      "--midi FILE.mid",
      "play a Standard MIDI File through the patch's MIDI\n"
      "bindings (plexa.midi.on, inst:midi), at its tempo map"},
-    {"--save", nullptr, kRender, kText,
-     [](CommandLine& c, const Value& v) { c.render.save = v.text; },
+    {"--save", nullptr, kRender, kText, store<&lua::RenderRequest::save>,
      "--save FILE.lua", "also write the patch as a script that rebuilds it"},
-    {"--plot", nullptr, kRender, kText,
-     [](CommandLine& c, const Value& v) { c.render.plot = v.text; },
+    {"--plot", nullptr, kRender, kText, store<&lua::RenderRequest::plot>,
      "--plot FILE.png|FILE.svg",
      "also draw the render: waveform of each channel,\n"
      "spectrogram, peak and RMS"},
     // play
-    {"--seconds", nullptr, kPlay, kSeconds,
-     [](CommandLine& c, const Value& v) { c.play.seconds = v.number; },
+    {"--seconds", nullptr, kPlay, kSeconds, store<&lua::PlayRequest::seconds>,
      "--seconds S",
      "how long (default: the events and their tail; a patch\n"
      "without events plays until Ctrl-C)"},
-    {"--block", nullptr, kPlay, kFlag,
-     [](CommandLine& c, const Value&) { c.play.block = true; },
+    {"--block", nullptr, kPlay, kFlag, store<&lua::PlayRequest::block>,
      "--block", "render in block mode, in blocks of one buffer"},
     {"--threads", nullptr, kPlay, count(runtime::kRenderThreads, "needs a whole number from {range}"),
-     [](CommandLine& c, const Value& v) { c.play.threads = int(v.number); },
+     store<&lua::PlayRequest::threads>,
      "--threads N", "render the blocks on N threads ({range}; default 1)"},
-    {"--device", nullptr, kPlay, kText,
-     [](CommandLine& c, const Value& v) { c.play.device = v.text; },
+    {"--device", nullptr, kPlay, kText, store<&lua::PlayRequest::device>,
      "--device NAME",
      "the output whose name contains NAME (default: the\n"
      "default output of the first interface that has one)"},
     {"--buffer", nullptr, kPlay, count(runtime::kDeviceBuffer, "needs a whole number from {range}"),
-     [](CommandLine& c, const Value& v) { c.play.buffer = int(v.number); },
+     store<&lua::PlayRequest::buffer>,
      "--buffer FRAMES", "frames per device buffer (default 256; JACK uses its own)"},
     {"--rate", nullptr, kPlay,
      {Check::Kind::Number, double(runtime::kDeviceRate.lo), double(runtime::kDeviceRate.hi), true,
       "needs a whole sample rate in Hz ({range})"},
-     [](CommandLine& c, const Value& v) { c.play.rate = v.number; },
+     store<&lua::PlayRequest::rate>,
      "--rate HZ", "the device's rate; must be the patch's mix rate"},
     {"--mixrate", nullptr, kPlay,
      {Check::Kind::Number, double(runtime::kDeviceRate.lo), double(runtime::kDeviceRate.hi), true,
@@ -154,15 +166,13 @@ const Option kOptions[] = {
      "sets; device: the device's own rate (a patch that\n"
      "sets no rate plays at the device's rate anyway)"},
     {"--latency", nullptr, kPlay, count({"latency", 1, 64}, "needs a whole number from {range}"),
-     [](CommandLine& c, const Value& v) { c.play.latency = int(v.number); },
+     store<&lua::PlayRequest::latency>,
      "--latency N", "buffers the render may work ahead ({range}, default 4)"},
-    {"--midi-in", nullptr, kPlay, kText,
-     [](CommandLine& c, const Value& v) { c.play.midiIn = v.text; },
+    {"--midi-in", nullptr, kPlay, kText, store<&lua::PlayRequest::midiIn>,
      "--midi-in NAME",
      "with MIDI bindings: the MIDI input whose name contains\n"
      "NAME (default: the first there is)"},
-    {"--watch", nullptr, kPlay, kFlag,
-     [](CommandLine& c, const Value&) { c.play.watch = true; },
+    {"--watch", nullptr, kPlay, kFlag, store<&lua::PlayRequest::watch>,
      "--watch",
      "rebuild the patch whenever its script is saved and\n"
      "crossfade to it; a version with an error is reported\n"
@@ -170,7 +180,7 @@ const Option kOptions[] = {
      "--seconds)"},
     {"--fade", nullptr, kPlay,
      {Check::Kind::Number, 0, 10000, false, "needs a number of milliseconds from {range}"},
-     [](CommandLine& c, const Value& v) { c.play.fade = v.number; },
+     store<&lua::PlayRequest::fade>,
      "--fade MS",
      "with --watch: the crossfade in milliseconds\n"
      "({range}, default 50; 0 switches at once)"},
@@ -210,7 +220,8 @@ const CommandHelp kCommandHelp[] = {
      "                                       measure a module at these settings and draw it:\n"
      "                                       filters, EQ and phaser as magnitude and phase, shapers\n"
      "                                       and the compressor as a transfer curve, oscillators as\n"
-     "                                       one period (FILE .png or .svg; default CLASS.png)\n"},
+     "                                       one period (FILE .png or .svg; default CLASS.png);\n"
+     "                                       VALUE a number or in units: freq=1000Hz, type=highpass\n"},
     {kPlay,
      "  plexa play PATCH.lua [OPTIONS] [-- name=value ...]\n"
      "                                      play the patch in real time on an audio device (JACK,\n"
@@ -296,9 +307,9 @@ bool parsePicture(int argc, char** argv, int i, CommandLine* out, std::string* e
     } else if (plot && a == "--set") {
       const std::string v = i + 1 < argc ? argv[++i] : "";
       const size_t eq = v.find('=');
-      double number = 0;
-      if (eq == std::string::npos || eq == 0 || !parseNumber(v.substr(eq + 1), &number)) {
-        *error = "--set needs PORT=VALUE with a number, such as --set freq=0.25, not '" + v + "'";
+      if (eq == std::string::npos || eq == 0 || eq + 1 == v.size()) {
+        *error = "--set needs PORT=VALUE (a number, a setting in units or a named value, such as --set freq=0.25, "
+                 "--set freq=1000Hz or --set type=highpass), not '" + v + "'";
         return false;
       }
       out->settings.emplace_back(v.substr(0, eq), v.substr(eq + 1));

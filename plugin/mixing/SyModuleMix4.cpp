@@ -7,16 +7,25 @@ namespace {
 
 // name      mode            min    max   reset
 constexpr PortSpec kInputs[] = {
-    {"smp1",   SYPORT_MODE_SE, -1.0f, 1.0f, 0.0f, {.meaning = "signal 1, mono or stereo", .unit = "signal", .channelGroup = 1}},
-    {"smp2",   SYPORT_MODE_SE, -1.0f, 1.0f, 0.0f, {.meaning = "signal 2, mono or stereo", .unit = "signal", .channelGroup = 1}},
-    {"smp3",   SYPORT_MODE_SE, -1.0f, 1.0f, 0.0f, {.meaning = "signal 3, mono or stereo", .unit = "signal", .channelGroup = 1}},
-    {"smp4",   SYPORT_MODE_SE, -1.0f, 1.0f, 0.0f, {.meaning = "signal 4, mono or stereo", .unit = "signal", .channelGroup = 1}},
+    {"smp1",   SYPORT_MODE_SE, -1.0f, 1.0f, 0.0f, {.meaning = "signal 1, mono or stereo", .unit = "signal", .channelGroup = 1,
+      .outside = syAccepted()}},
+    {"smp2",   SYPORT_MODE_SE, -1.0f, 1.0f, 0.0f, {.meaning = "signal 2, mono or stereo", .unit = "signal", .channelGroup = 1,
+      .outside = syAccepted()}},
+    {"smp3",   SYPORT_MODE_SE, -1.0f, 1.0f, 0.0f, {.meaning = "signal 3, mono or stereo", .unit = "signal", .channelGroup = 1,
+      .outside = syAccepted()}},
+    {"smp4",   SYPORT_MODE_SE, -1.0f, 1.0f, 0.0f, {.meaning = "signal 4, mono or stereo", .unit = "signal", .channelGroup = 1,
+      .outside = syAccepted()}},
     {"level1", SYPORT_MODE_BE, 0.0f,  2.0f, 1.0f,
-     {"level of signal 1 (at most 16 either way)", "factor"}},
-    {"level2", SYPORT_MODE_BE, 0.0f,  2.0f, 1.0f, {"level of signal 2", "factor"}},
-    {"level3", SYPORT_MODE_BE, 0.0f,  2.0f, 1.0f, {"level of signal 3", "factor"}},
-    {"level4", SYPORT_MODE_BE, 0.0f,  2.0f, 1.0f, {"level of signal 4", "factor"}},
-    {"master", SYPORT_MODE_BE, 0.0f,  2.0f, 1.0f, {"level of the sum", "factor"}},
+     {.meaning = "level of signal 1 (at most 16 either way)", .unit = "factor",
+      .outside = syClamped(-16.0, 16.0)}},
+    {"level2", SYPORT_MODE_BE, 0.0f,  2.0f, 1.0f, {.meaning = "level of signal 2", .unit = "factor",
+      .outside = syClamped(-16.0, 16.0)}},
+    {"level3", SYPORT_MODE_BE, 0.0f,  2.0f, 1.0f, {.meaning = "level of signal 3", .unit = "factor",
+      .outside = syClamped(-16.0, 16.0)}},
+    {"level4", SYPORT_MODE_BE, 0.0f,  2.0f, 1.0f, {.meaning = "level of signal 4", .unit = "factor",
+      .outside = syClamped(-16.0, 16.0)}},
+    {"master", SYPORT_MODE_BE, 0.0f,  2.0f, 1.0f, {.meaning = "level of the sum", .unit = "factor",
+      .outside = syClamped(-16.0, 16.0)}},
 };
 
 // name   mode            channels

@@ -18,7 +18,7 @@ import weakref
 
 import numpy
 
-from . import _channels, _plexa
+from . import _channels, _plexa, _units
 from ._patch import ArgumentError, BadValueError, Error, _class_names, describe_value as describe, is_module, output, input
 
 _PACKAGE_DIR = os.path.dirname(os.path.abspath(__file__))
@@ -594,7 +594,11 @@ def ramp(target, to, seconds, curve=None):
     """Moves the target from where it is to `to` in `seconds`, starting now (at the render's start
     when called outside one); curve "linear" (the default), "exp" or a number (the bend)."""
     t = target_of(target, "plexa.ramp")
+    if isinstance(to, str) and t.aspect == "reset" and _isa(t.object, "SyInput") and t.object.getModule() is not None:
+        to = _units.port_setting(t.object.getModule(), t.object.getName(), to, "plexa.ramp")
+        _units.check_outside(t.object.getModule(), t.object.getName(), to)
     _check_number(to, "plexa.ramp", "the value to move to")
+    seconds = _units.seconds_setting(seconds, "plexa.ramp", "the duration")
     _check_seconds(seconds, "plexa.ramp", "the duration")
     _start_ramp(t, to, seconds, _shape_of(curve, "plexa.ramp"), _here(), "plexa.ramp")
 
@@ -608,10 +612,10 @@ class Envelope:
 
     def __init__(self, attack=0.01, decay=0.1, sustain=0.7, release=0.2, peak=1, rest=0, curve=None, target=None):
         self.generation = 0
-        self.attack = _check_seconds(attack, "plexa.envelope", "attack")
-        self.decay = _check_seconds(decay, "plexa.envelope", "decay")
+        self.attack = _check_seconds(_units.seconds_setting(attack, "plexa.envelope", "attack"), "plexa.envelope", "attack")
+        self.decay = _check_seconds(_units.seconds_setting(decay, "plexa.envelope", "decay"), "plexa.envelope", "decay")
         self.sustain = _check_number(sustain, "plexa.envelope", "sustain")
-        self.release = _check_seconds(release, "plexa.envelope", "release")
+        self.release = _check_seconds(_units.seconds_setting(release, "plexa.envelope", "release"), "plexa.envelope", "release")
         self.peak = _check_number(peak, "plexa.envelope", "peak")
         self.rest = _check_number(rest, "plexa.envelope", "rest")
         self.shape = _shape_of(curve, "plexa.envelope")
@@ -983,7 +987,9 @@ def module(class_name, settings=None, **ports):
             names = ["'" + (m.getInputById(i).getName() or "") + "'" for i in range(m.getNumInputs())]
             raise BadValueError("plexa.module: the %s has no input '%s' (its inputs: %s)"
                                 % (class_name, name, ", ".join(names) if names else "none"))
+        value = _units.port_setting(m, name, value, "plexa.module")
         if _is_number(value):
+            _units.check_outside(m, name, value)
             inp.setResetValue(value)
         elif is_module(value) or _isa(value, "SyOutput"):
             source, index = _output_of(value, "plexa.module")
