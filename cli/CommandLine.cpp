@@ -17,23 +17,26 @@ namespace plexa::cli {
 namespace {
 
 // The commands that take options from the table below, as a set.
-enum : unsigned { kRender = 1, kPlay = 2 };
+enum : unsigned { kRender = 1, kPlay = 2, kGraph = 4, kPlot = 8 };
 
 // How an option's value is read and checked. Where a message names the range, "{range}" in it
 // stands for "LO to HI" (also in the help text).
 struct Check {
-  enum class Kind { Flag, Text, Count, Number, Choice } kind = Kind::Flag;
+  // Setting: PORT=VALUE, both sides non-empty (a missing value reads as an empty one)
+  enum class Kind { Flag, Text, Count, Number, Choice, Setting } kind = Kind::Flag;
   double lo = 0;
   double hi = 0;
   bool whole = false;          // Number: whole values only
   const char* needs = nullptr;  // the error after the option's name, before ", not 'VALUE'"
   const char* const* choices = nullptr;  // Choice: the values, ending with nullptr
   const char* word = nullptr;  // Number: a word taken instead of a number
+  const char* missing = "needs a value";  // the error after the option's name when no value follows
 };
 
 constexpr double kNoEnd = std::numeric_limits<double>::infinity();
 constexpr Check kFlag{};
 constexpr Check kText{Check::Kind::Text};
+constexpr Check kPictureFile{Check::Kind::Text, 0, 0, false, nullptr, nullptr, nullptr, "needs a file name"};
 constexpr Check kSeconds{Check::Kind::Number, 0, kNoEnd, false, "needs a number of seconds (0 or more)"};
 const char* const kFormats[] = {"float", "pcm16", "pcm24", nullptr};
 
@@ -184,6 +187,18 @@ const Option kOptions[] = {
      "--fade MS",
      "with --watch: the crossfade in milliseconds\n"
      "({range}, default 50; 0 switches at once)"},
+    // graph and plot: their options are shown in their usage lines
+    {"-o", "--output", kGraph | kPlot, kPictureFile, [](CommandLine& c, const Value& v) { c.picture = v.text; },
+     nullptr, nullptr},
+    {"--set", nullptr, kPlot,
+     {Check::Kind::Setting, 0, 0, false,
+      "needs PORT=VALUE (a number, a setting in units or a named value, such as --set freq=0.25, "
+      "--set freq=1000Hz or --set type=highpass)"},
+     [](CommandLine& c, const Value& v) {
+       const size_t eq = v.text.find('=');
+       c.settings.emplace_back(v.text.substr(0, eq), v.text.substr(eq + 1));
+     },
+     nullptr, nullptr},
     // both
     {"--verbose", "-v", kRender | kPlay, kFlag,
      [](CommandLine& c, const Value&) { c.verbose = true; },
@@ -292,49 +307,6 @@ bool parseCount(const std::string& text, int64_t* out) {
   return true;
 }
 
-// graph PATCH.lua [-o FILE] and plot CLASS [--set port=value ...] [-o FILE]
-bool parsePicture(int argc, char** argv, int i, CommandLine* out, std::string* error) {
-  const bool plot = out->command == Command::Plot;
-  const char* name = plot ? "plot" : "graph";
-  for (; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "-o" || a == "--output") {
-      if (i + 1 >= argc) {
-        *error = "-o needs a file name";
-        return false;
-      }
-      out->picture = argv[++i];
-    } else if (plot && a == "--set") {
-      const std::string v = i + 1 < argc ? argv[++i] : "";
-      const size_t eq = v.find('=');
-      if (eq == std::string::npos || eq == 0 || eq + 1 == v.size()) {
-        *error = "--set needs PORT=VALUE (a number, a setting in units or a named value, such as --set freq=0.25, "
-                 "--set freq=1000Hz or --set type=highpass), not '" + v + "'";
-        return false;
-      }
-      out->settings.emplace_back(v.substr(0, eq), v.substr(eq + 1));
-    } else if (!plot && a == "--") {
-      if (!takePairs(argc, argv, i + 1, out, error)) return false;
-      break;
-    } else if (a.size() > 1 && a[0] == '-') {
-      *error = "unknown option '" + a + "' for " + name;
-      return false;
-    } else if (out->script.empty()) {
-      out->script = a;
-    } else {
-      *error = std::string(name) + " takes one " + (plot ? "class" : "patch") + ", got a second one: '" + a + "'";
-      return false;
-    }
-  }
-  if (out->script.empty()) {
-    *error = plot ? "plot needs a class: plexa plot CLASS [--set PORT=VALUE ...] [-o FILE.png]"
-                  : "graph needs a patch script: plexa graph PATCH.lua [-o FILE.svg]";
-    return false;
-  }
-  if (out->picture.empty()) out->picture = plot ? out->script + ".png" : defaultOutputFor(out->script, ".svg");
-  return true;
-}
-
 // "{range}" in a text, spelt out as "LO to HI".
 std::string withRange(const char* text, const Check& check) {
   std::string s = text;
@@ -355,11 +327,12 @@ bool takeOption(const Option& o, int argc, char** argv, int* i, CommandLine* out
   const Check& c = o.check;
   Value v;
   if (c.kind != Check::Kind::Flag) {
-    if (*i + 1 >= argc) {
-      *error = std::string(o.name) + " needs a value";
+    if (*i + 1 < argc) {
+      v.text = argv[++*i];
+    } else if (c.kind != Check::Kind::Setting) {
+      *error = std::string(o.name) + " " + c.missing;
       return false;
     }
-    v.text = argv[++*i];
   }
   bool ok = true;
   switch (c.kind) {
@@ -374,6 +347,11 @@ bool takeOption(const Option& o, int argc, char** argv, int* i, CommandLine* out
       ok = parseNumber(v.text, &v.number) && v.number >= c.lo && v.number <= c.hi &&
            (!c.whole || v.number == std::floor(v.number));
       break;
+    case Check::Kind::Setting: {
+      const size_t eq = v.text.find('=');
+      ok = eq != std::string::npos && eq != 0 && eq + 1 != v.text.size();
+      break;
+    }
     case Check::Kind::Choice:
       ok = false;
       for (const char* const* k = c.choices; *k != nullptr; ++k) ok = ok || v.text == *k;
@@ -393,16 +371,35 @@ bool takeOption(const Option& o, int argc, char** argv, int* i, CommandLine* out
   return true;
 }
 
-// render PATCH.lua [OPTIONS] [-- name=value ...] and play likewise: the options from the table.
-bool parsePatchCommand(unsigned command, int argc, char** argv, int i, CommandLine* out, std::string* error) {
-  const std::string name = command == kRender ? "render" : "play";
+// What a command with options takes besides them, and says when it is missing.
+struct CommandUse {
+  unsigned command;
+  const char* name;
+  const char* operand;  // what it takes one of
+  bool pairs;           // name=value pairs after --
+  const char* missing;  // the error without its operand
+};
+
+const CommandUse kCommandUses[] = {
+    {kRender, "render", "patch", true, "render needs a patch script: plexa render PATCH.lua"},
+    {kPlay, "play", "patch", true, "play needs a patch script: plexa play PATCH.lua"},
+    {kGraph, "graph", "patch", true, "graph needs a patch script: plexa graph PATCH.lua [-o FILE.svg]"},
+    {kPlot, "plot", "class", false, "plot needs a class: plexa plot CLASS [--set PORT=VALUE ...] [-o FILE.png]"},
+};
+
+// render PATCH.lua [OPTIONS] [-- name=value ...], and play, graph and plot likewise: the options
+// from the table.
+bool parseCommandWithOptions(unsigned command, int argc, char** argv, int i, CommandLine* out, std::string* error) {
+  const CommandUse* use = kCommandUses;
+  while (use->command != command) ++use;
+  const std::string name = use->name;
   bool haveFile = false;
   for (; i < argc; ++i) {
     const std::string a = argv[i];
     if (const Option* o = findOption(command, a)) {
       if (!takeOption(*o, argc, argv, &i, out, error)) return false;
       haveFile = haveFile || std::strcmp(o->name, "-o") == 0;
-    } else if (a == "--") {
+    } else if (use->pairs && a == "--") {
       if (!takePairs(argc, argv, i + 1, out, error)) return false;
       break;
     } else if (a.size() > 1 && a[0] == '-') {
@@ -414,12 +411,12 @@ bool parsePatchCommand(unsigned command, int argc, char** argv, int i, CommandLi
       std::pair<std::string, std::string> pair;
       *error = command == kRender && splitPair(a, &pair)
                    ? "name=value pairs for the patch go after --: plexa render PATCH.lua -- " + a
-                   : name + " takes one patch, got a second one: '" + a + "'";
+                   : name + " takes one " + use->operand + ", got a second one: '" + a + "'";
       return false;
     }
   }
   if (out->script.empty()) {
-    *error = name + " needs a patch script: plexa " + name + " PATCH.lua";
+    *error = use->missing;
     return false;
   }
   if (command == kRender) {
@@ -428,9 +425,11 @@ bool parsePatchCommand(unsigned command, int argc, char** argv, int i, CommandLi
       return false;
     }
     if (!haveFile) out->render.file = defaultOutputFor(out->script);
-  } else if (out->play.fade && !out->play.watch) {
+  } else if (command == kPlay && out->play.fade && !out->play.watch) {
     *error = "--fade is the crossfade of --watch: add --watch, or leave --fade out";
     return false;
+  } else if (out->picture.empty() && (command == kGraph || command == kPlot)) {
+    out->picture = command == kPlot ? out->script + ".png" : defaultOutputFor(out->script, ".svg");
   }
   return true;
 }
@@ -542,15 +541,15 @@ bool parseCommandLine(int argc, char** argv, CommandLine* out, std::string* erro
   }
   if (command == "render") {
     out->command = Command::Render;
-    return parsePatchCommand(kRender, argc, argv, i, out, error);
+    return parseCommandWithOptions(kRender, argc, argv, i, out, error);
   }
   if (command == "graph" || command == "plot") {
     out->command = command == "graph" ? Command::Graph : Command::Plot;
-    return parsePicture(argc, argv, i, out, error);
+    return parseCommandWithOptions(command == "graph" ? kGraph : kPlot, argc, argv, i, out, error);
   }
   if (command == "play") {
     out->command = Command::Play;
-    return parsePatchCommand(kPlay, argc, argv, i, out, error);
+    return parseCommandWithOptions(kPlay, argc, argv, i, out, error);
   }
   if (command == "devices") {
     out->command = Command::Devices;

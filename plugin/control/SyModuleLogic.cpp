@@ -18,14 +18,19 @@ constexpr const char* kOpRows[] = {
 
 // name         mode            min     max    reset
 constexpr PortSpec kInputs[] = {
-    {"a",         SYPORT_MODE_SE, 0.0f,   1.0f,  0.0f, {"the first input, a gate or any signal", "gate"}},
+    {"a",         SYPORT_MODE_SE, 0.0f,   1.0f,  0.0f, {.meaning = "the first input, a gate or any signal", .unit = "gate",
+      .outside = syAccepted()}},
     {"b",         SYPORT_MODE_SE, 0.0f,   1.0f,  0.0f,
-     {"the second input (and, or, xor; compare: the level a is compared with)", "gate"}},
-    {"op",        SYPORT_MODE_BE, 0.0f,   5.0f,  0.0f, {"the operation", "choice", kOps, kOpRows}},
-    {"threshold", SYPORT_MODE_BE, -10.0f, 10.0f, 0.5f, {"where a and b read as high", "value"}},
+     {.meaning = "the second input (and, or, xor; compare: the level a is compared with)", .unit = "gate",
+      .outside = syAccepted()}},
+    {"op",        SYPORT_MODE_BE, 0.0f,   5.0f,  0.0f, {.meaning = "the operation", .unit = "choice", .choices = kOps, .rows = kOpRows,
+      .outside = syClamped(0.0, 5.0, "rounded to a whole number")}},
+    {"threshold", SYPORT_MODE_BE, -10.0f, 10.0f, 0.5f, {.meaning = "where a and b read as high", .unit = "value",
+      .outside = syAccepted()}},
     {"hyst",      SYPORT_MODE_BE, 0.0f,   1.0f,  0.0f,
-     {"the width of the band around the threshold (and around b, for compare) where the state holds",
-      "value"}},
+     {.meaning = "the width of the band around the threshold (and around b, for compare) where the state holds", .unit = 
+      "value",
+      .outside = syClamped(0.0, kSyOpen)}},
 };
 
 // name   mode

@@ -616,8 +616,9 @@ class Envelope:
         self.decay = _check_seconds(_units.seconds_setting(decay, "plexa.envelope", "decay"), "plexa.envelope", "decay")
         self.sustain = _check_number(sustain, "plexa.envelope", "sustain")
         self.release = _check_seconds(_units.seconds_setting(release, "plexa.envelope", "release"), "plexa.envelope", "release")
-        self.peak = _check_number(peak, "plexa.envelope", "peak")
-        self.rest = _check_number(rest, "plexa.envelope", "rest")
+        # A peak or rest in units ("2kHz") becomes the target's number once the envelope has one.
+        self.peak = peak if isinstance(peak, str) else _check_number(peak, "plexa.envelope", "peak")
+        self.rest = rest if isinstance(rest, str) else _check_number(rest, "plexa.envelope", "rest")
         self.shape = _shape_of(curve, "plexa.envelope")
         self.target = target_of(target, "plexa.envelope") if target is not None else None
 
@@ -631,20 +632,29 @@ class Envelope:
                         "or call env.bind(input)")
         return self.target
 
+    def _level(self, v, what):
+        if not isinstance(v, str):
+            return v
+        t = self.target
+        if t.aspect != "reset" or not _isa(t.object, "SyInput") or t.object.getModule() is None:
+            raise BadValueError("plexa.envelope: the %s %s needs a target that takes units (an input)" % (what, describe(v)))
+        return _units.port_setting(t.object.getModule(), t.object.getName(), v, "plexa.envelope")
+
     def _gate_on(self, where):
         self.generation += 1
         generation = self.generation
-        sustain = self.rest + self.sustain * (self.peak - self.rest)
+        peak, rest = self._level(self.peak, "peak"), self._level(self.rest, "rest")
+        sustain = rest + self.sustain * (peak - rest)
 
         def then():
             if self.generation == generation:
                 _start_ramp(self.target, sustain, self.decay, self.shape, where, "envelope.on")
 
-        _start_ramp(self.target, self.peak, self.attack, self.shape, where, "envelope.on", then)
+        _start_ramp(self.target, peak, self.attack, self.shape, where, "envelope.on", then)
 
     def _gate_off(self, where):
         self.generation += 1
-        _start_ramp(self.target, self.rest, self.release, self.shape, where, "envelope.off")
+        _start_ramp(self.target, self._level(self.rest, "rest"), self.release, self.shape, where, "envelope.off")
 
     def on(self, time=None):
         """At `time` (now without it). A restart moves on from the value the target has, so a

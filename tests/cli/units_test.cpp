@@ -59,12 +59,19 @@ plexa.tempo(90)
 print(value("SyModuleDlySimple", "millisec", "1/4"))
 local env = plexa.envelope{attack = "10ms", decay = "1/16", sustain = 0.5, release = "1.5s"}
 print(env.attack, env.decay, env.release)
+-- An envelope's peak in units, through its target's table once it has one.
+local f = plexa.module("SyModuleFltBiquadRBJ")
+local out = plexa.module("SyModuleOutFloatArray", {smp = f})
+local sweep = plexa.envelope{attack = 0, decay = 1, sustain = 1, peak = "1000Hz", target = {f, "freq"}}
+sweep:on(0)
+plexa.render(out, {file = "null", frames = 1})
+print(string.format("%.6f", f:getInputByName("freq"):getResetValue()))
 )",
                           {}, kRealPlugin);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
             "0.385931\t0.428074\n1.000000\t0.250000\n250.000000\t300.000000\t1000.000000\n"
-            "261.625580\t0.501187\n666.666687\n0.01\t0.16666666666667\t1.5\n");
+            "261.625580\t0.501187\n666.666687\n0.01\t0.16666666666667\t1.5\n0.385931\n");
 }
 
 TEST_F(CliTest, ASettingInUnitsThatIsNoneFailsClearly) {

@@ -24,8 +24,11 @@ def test_settings_in_units_become_the_ports_numbers():
     o.volume = "-6dB"
     assert _value(o, "pitch") == pytest.approx(261.6256, abs=1e-3)
     assert _value(o, "volume") == pytest.approx(10 ** (-6 / 20), abs=1e-6)
-    env = plexa.envelope(attack="10ms", decay="1/16", release="1.5s")
+    env = plexa.envelope(attack="10ms", decay="1/16", release="1.5s", peak="1000Hz", rest="300Hz")
     assert (env.attack, env.decay, env.release) == (0.01, 0.125, 1.5)
+    # The peak through the target's table: between 0.3 (802.1 Hz) and 0.4 (1032.4 Hz).
+    env.bind((f, "freq"))
+    assert env._level(env.peak, "peak") == pytest.approx(0.3 + 0.1 * (1000 - 802.1) / (1032.4 - 802.1), abs=1e-6)
 
 
 @pytest.mark.parametrize("port,setting,message", [
