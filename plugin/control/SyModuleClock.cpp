@@ -9,16 +9,22 @@ namespace {
 // name      mode            min   max      reset
 constexpr PortSpec kInputs[] = {
     {"bpm",    SYPORT_MODE_BE, 1.0f, 1000.0f, 120.0f,
-     {"the tempo: beat k starts in the first frame at or after k x 60 x mix rate / bpm, exactly "
-      "(1 .. 1000)", "bpm"}},
-    {"mul",    SYPORT_MODE_BE, 1.0f, 16.0f,   2.0f, {"pulses a beat at the mul output (1 .. 16)", "count"}},
-    {"div",    SYPORT_MODE_BE, 1.0f, 64.0f,   4.0f, {"beats a pulse at the div output (1 .. 64)", "count"}},
+     {.meaning = "the tempo: beat k starts in the first frame at or after k x 60 x mix rate / bpm, exactly "
+                 "(1 .. 1000)",
+      .unit = "bpm", .outside = syClamped(1.0, 1000.0, "NaN counts as 120")}},
+    {"mul",    SYPORT_MODE_BE, 1.0f, 16.0f,   2.0f, {.meaning = "pulses a beat at the mul output (1 .. 16)", .unit = "count",
+      .outside = syClamped(1.0, 16.0, "rounded to a whole number")}},
+    {"div",    SYPORT_MODE_BE, 1.0f, 64.0f,   4.0f, {.meaning = "beats a pulse at the div output (1 .. 64)", .unit = "count",
+      .outside = syClamped(1.0, 64.0, "rounded to a whole number")}},
     {"swing",  SYPORT_MODE_BE, 0.0f, 0.5f,    0.0f,
-     {"how late every second mul pulse starts, in pulses (0 .. 0.5)", "0 .. 0.5"}},
+     {.meaning = "how late every second mul pulse starts, in pulses (0 .. 0.5)", .unit = "0 .. 0.5",
+      .outside = syClamped(0.0, 0.5)}},
     {"run",    SYPORT_MODE_SE, 0.0f, 1.0f,    1.0f,
-     {"high (above 0.5) runs the clock; low stops it where it is, outputs low", "gate"}},
+     {.meaning = "high (above 0.5) runs the clock; low stops it where it is, outputs low", .unit = "gate",
+      .outside = syAccepted()}},
     {"reset",  SYPORT_MODE_SE, 0.0f, 1.0f,    0.0f,
-     {"a rise above 0.5 goes back to the start of beat 0, in that frame", "trigger"}},
+     {.meaning = "a rise above 0.5 goes back to the start of beat 0, in that frame", .unit = "trigger",
+      .outside = syAccepted()}},
 };
 
 // name    mode
