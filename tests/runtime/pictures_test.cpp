@@ -111,7 +111,9 @@ TEST(PictureFileTest, ThePartialFileIsRemovedBySignalsAndTheSlotsAreFreed) {
   for (int k = 0; k < 40; ++k) {
     PictureFile file;
     ASSERT_TRUE(file.open((dir / "a.png").string(), &error)) << error;
-    if (k % 2 == 0) ASSERT_TRUE(file.commit(&error)) << error;
+    if (k % 2 == 0) {
+      ASSERT_TRUE(file.commit(&error)) << error;
+    }
   }
   EXPECT_EQ(names(), std::vector<std::string>{"a.png"});
   {
