@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <type_traits>
 
 #include "Limits.h"
 
@@ -15,23 +17,26 @@ namespace plexa::cli {
 namespace {
 
 // The commands that take options from the table below, as a set.
-enum : unsigned { kRender = 1, kPlay = 2 };
+enum : unsigned { kRender = 1, kPlay = 2, kGraph = 4, kPlot = 8 };
 
 // How an option's value is read and checked. Where a message names the range, "{range}" in it
 // stands for "LO to HI" (also in the help text).
 struct Check {
-  enum class Kind { Flag, Text, Count, Number, Choice } kind = Kind::Flag;
+  // Setting: PORT=VALUE, both sides non-empty (a missing value reads as an empty one)
+  enum class Kind { Flag, Text, Count, Number, Choice, Setting } kind = Kind::Flag;
   double lo = 0;
   double hi = 0;
   bool whole = false;          // Number: whole values only
   const char* needs = nullptr;  // the error after the option's name, before ", not 'VALUE'"
   const char* const* choices = nullptr;  // Choice: the values, ending with nullptr
   const char* word = nullptr;  // Number: a word taken instead of a number
+  const char* missing = "needs a value";  // the error after the option's name when no value follows
 };
 
 constexpr double kNoEnd = std::numeric_limits<double>::infinity();
 constexpr Check kFlag{};
 constexpr Check kText{Check::Kind::Text};
+constexpr Check kPictureFile{Check::Kind::Text, 0, 0, false, nullptr, nullptr, nullptr, "needs a file name"};
 constexpr Check kSeconds{Check::Kind::Number, 0, kNoEnd, false, "needs a number of seconds (0 or more)"};
 const char* const kFormats[] = {"float", "pcm16", "pcm24", nullptr};
 
@@ -45,6 +50,27 @@ struct Value {
   double number = 0;
   int64_t count = 0;  // Count: exact, also beyond what a double holds
 };
+
+// Where an option's value goes: a field of the render's or the play's request, stored as the
+// field's type takes it (a flag sets a bool; a text, a count or a number fills the rest).
+template <class Request> Request& requestOf(CommandLine& c);
+template <> lua::RenderRequest& requestOf(CommandLine& c) { return c.render; }
+template <> lua::PlayRequest& requestOf(CommandLine& c) { return c.play; }
+
+template <class Request, class T>
+void storeInto(T Request::*field, CommandLine& c, const Value& v) {
+  T& f = requestOf<Request>(c).*field;
+  if constexpr (std::is_same_v<T, bool>) f = true;
+  else if constexpr (std::is_same_v<T, std::string>) f = v.text;
+  else if constexpr (std::is_same_v<T, std::optional<int64_t>>) f = v.count;
+  else if constexpr (std::is_same_v<T, std::optional<int>>) f = int(v.count);
+  else f = v.number;
+}
+
+template <auto Field>
+void store(CommandLine& c, const Value& v) {
+  storeInto(Field, c, v);
+}
 
 // Every option of render and play, in the order the help lists them. An option without a label
 // is not listed on a line of its own (--frames shares --seconds' line; --verbose is listed with
@@ -61,87 +87,76 @@ struct Option {
 
 const Option kOptions[] = {
     // render
-    {"-o", "--output", kRender, kText,
-     [](CommandLine& c, const Value& v) { c.render.file = v.text; },
+    {"-o", "--output", kRender, kText, store<&lua::RenderRequest::file>,
      "-o FILE | - | null",
      "where to write (default: the patch's name with .wav;\n"
      ".wav .flac .aif/.aiff; - writes raw float32 stereo to\n"
      "standard output; null renders and writes nothing)"},
-    {"--seconds", nullptr, kRender, kSeconds,
-     [](CommandLine& c, const Value& v) { c.render.seconds = v.number; },
+    {"--seconds", nullptr, kRender, kSeconds, store<&lua::RenderRequest::seconds>,
      "--seconds S | --frames N",
      "how much (default 10 seconds at the module's mix rate;\n"
      "a patch with events: to the last one and its tail)"},
     {"--frames", nullptr, kRender,
      {Check::Kind::Count, 0, kNoEnd, true, "needs a whole number of frames (0 or more)"},
-     [](CommandLine& c, const Value& v) { c.render.frames = v.count; },
+     store<&lua::RenderRequest::frames>,
      nullptr, nullptr},
-    {"--force", nullptr, kRender, kFlag,
-     [](CommandLine& c, const Value&) { c.render.force = true; },
+    {"--force", nullptr, kRender, kFlag, store<&lua::RenderRequest::force>,
      "--force", "render more than 24 hours of audio"},
-    {"--block", nullptr, kRender, kFlag,
-     [](CommandLine& c, const Value&) { c.render.block = true; },
+    {"--block", nullptr, kRender, kFlag, store<&lua::RenderRequest::block>,
      "--block", "render in block mode"},
     {"--block-size", nullptr, kRender, count(runtime::kBlockFrames, "needs a whole number of frames from {range}"),
-     [](CommandLine& c, const Value& v) { c.render.blockSize = int(v.number); },
+     store<&lua::RenderRequest::blockSize>,
      "--block-size N",
      "block mode in blocks of N frames ({range}; default\n"
      "4096): smaller blocks read control inputs more often"},
     {"--threads", nullptr, kRender, count(runtime::kRenderThreads, "needs a whole number of threads from {range}"),
-     [](CommandLine& c, const Value& v) { c.render.threads = int(v.number); },
+     store<&lua::RenderRequest::threads>,
      "--threads N",
      "render block mode on N threads ({range}; default 1):\n"
      "the same bits as on one, sooner on a patch of many voices"},
-    {"--plain", nullptr, kRender, kFlag,
-     [](CommandLine& c, const Value&) { c.render.plain = true; },
+    {"--plain", nullptr, kRender, kFlag, store<&lua::RenderRequest::plain>,
      "--plain",
      "render by the plain evaluation, every fast path off:\n"
      "slow, and the bits every render must have (also:\n"
      "environment variable PLEXA_PLAIN=1)"},
     {"--format", nullptr, kRender, {Check::Kind::Choice, 0, 0, false, nullptr, kFormats},
-     [](CommandLine& c, const Value& v) { c.render.format = v.text; },
+     store<&lua::RenderRequest::format>,
      "--format float|pcm16|pcm24", "sample encoding of the file"},
     {"--rate", nullptr, kRender,
      {Check::Kind::Number, 1, 1000000, true, "needs a whole sample rate in Hz ({range})"},
-     [](CommandLine& c, const Value& v) { c.render.rate = v.number; },
+     store<&lua::RenderRequest::rate>,
      "--rate HZ", "the file's sample rate (default the mix rate)"},
-    {"--midi", nullptr, kRender, kText,
-     [](CommandLine& c, const Value& v) { c.render.midi = v.text; },
+    {"--midi", nullptr, kRender, kText, store<&lua::RenderRequest::midi>,
      "--midi FILE.mid",
      "play a Standard MIDI File through the patch's MIDI\n"
      "bindings (plexa.midi.on, inst:midi), at its tempo map"},
-    {"--save", nullptr, kRender, kText,
-     [](CommandLine& c, const Value& v) { c.render.save = v.text; },
+    {"--save", nullptr, kRender, kText, store<&lua::RenderRequest::save>,
      "--save FILE.lua", "also write the patch as a script that rebuilds it"},
-    {"--plot", nullptr, kRender, kText,
-     [](CommandLine& c, const Value& v) { c.render.plot = v.text; },
+    {"--plot", nullptr, kRender, kText, store<&lua::RenderRequest::plot>,
      "--plot FILE.png|FILE.svg",
      "also draw the render: waveform of each channel,\n"
      "spectrogram, peak and RMS"},
     // play
-    {"--seconds", nullptr, kPlay, kSeconds,
-     [](CommandLine& c, const Value& v) { c.play.seconds = v.number; },
+    {"--seconds", nullptr, kPlay, kSeconds, store<&lua::PlayRequest::seconds>,
      "--seconds S",
      "how long (default: the events and their tail; a patch\n"
      "without events plays until Ctrl-C)"},
-    {"--block", nullptr, kPlay, kFlag,
-     [](CommandLine& c, const Value&) { c.play.block = true; },
+    {"--block", nullptr, kPlay, kFlag, store<&lua::PlayRequest::block>,
      "--block", "render in block mode, in blocks of one buffer"},
     {"--threads", nullptr, kPlay, count(runtime::kRenderThreads, "needs a whole number from {range}"),
-     [](CommandLine& c, const Value& v) { c.play.threads = int(v.number); },
+     store<&lua::PlayRequest::threads>,
      "--threads N", "render the blocks on N threads ({range}; default 1)"},
-    {"--device", nullptr, kPlay, kText,
-     [](CommandLine& c, const Value& v) { c.play.device = v.text; },
+    {"--device", nullptr, kPlay, kText, store<&lua::PlayRequest::device>,
      "--device NAME",
      "the output whose name contains NAME (default: the\n"
      "default output of the first interface that has one)"},
     {"--buffer", nullptr, kPlay, count(runtime::kDeviceBuffer, "needs a whole number from {range}"),
-     [](CommandLine& c, const Value& v) { c.play.buffer = int(v.number); },
+     store<&lua::PlayRequest::buffer>,
      "--buffer FRAMES", "frames per device buffer (default 256; JACK uses its own)"},
     {"--rate", nullptr, kPlay,
      {Check::Kind::Number, double(runtime::kDeviceRate.lo), double(runtime::kDeviceRate.hi), true,
       "needs a whole sample rate in Hz ({range})"},
-     [](CommandLine& c, const Value& v) { c.play.rate = v.number; },
+     store<&lua::PlayRequest::rate>,
      "--rate HZ", "the device's rate; must be the patch's mix rate"},
     {"--mixrate", nullptr, kPlay,
      {Check::Kind::Number, double(runtime::kDeviceRate.lo), double(runtime::kDeviceRate.hi), true,
@@ -153,16 +168,14 @@ const Option kOptions[] = {
      "the modules' rate, whatever plexa.mixrate the patch\n"
      "sets; device: the device's own rate (a patch that\n"
      "sets no rate plays at the device's rate anyway)"},
-    {"--latency", nullptr, kPlay, count({"latency", 1, 64}, "needs a whole number from {range}"),
-     [](CommandLine& c, const Value& v) { c.play.latency = int(v.number); },
+    {"--latency", nullptr, kPlay, count(runtime::kPlayLatency, "needs a whole number from {range}"),
+     store<&lua::PlayRequest::latency>,
      "--latency N", "buffers the render may work ahead ({range}, default 4)"},
-    {"--midi-in", nullptr, kPlay, kText,
-     [](CommandLine& c, const Value& v) { c.play.midiIn = v.text; },
+    {"--midi-in", nullptr, kPlay, kText, store<&lua::PlayRequest::midiIn>,
      "--midi-in NAME",
      "with MIDI bindings: the MIDI input whose name contains\n"
      "NAME (default: the first there is)"},
-    {"--watch", nullptr, kPlay, kFlag,
-     [](CommandLine& c, const Value&) { c.play.watch = true; },
+    {"--watch", nullptr, kPlay, kFlag, store<&lua::PlayRequest::watch>,
      "--watch",
      "rebuild the patch whenever its script is saved and\n"
      "crossfade to it; a version with an error is reported\n"
@@ -170,10 +183,22 @@ const Option kOptions[] = {
      "--seconds)"},
     {"--fade", nullptr, kPlay,
      {Check::Kind::Number, 0, 10000, false, "needs a number of milliseconds from {range}"},
-     [](CommandLine& c, const Value& v) { c.play.fade = v.number; },
+     store<&lua::PlayRequest::fade>,
      "--fade MS",
      "with --watch: the crossfade in milliseconds\n"
      "({range}, default 50; 0 switches at once)"},
+    // graph and plot: their options are shown in their usage lines
+    {"-o", "--output", kGraph | kPlot, kPictureFile, [](CommandLine& c, const Value& v) { c.picture = v.text; },
+     nullptr, nullptr},
+    {"--set", nullptr, kPlot,
+     {Check::Kind::Setting, 0, 0, false,
+      "needs PORT=VALUE (a number, a setting in units or a named value, such as --set freq=0.25, "
+      "--set freq=1000Hz or --set type=highpass)"},
+     [](CommandLine& c, const Value& v) {
+       const size_t eq = v.text.find('=');
+       c.settings.emplace_back(v.text.substr(0, eq), v.text.substr(eq + 1));
+     },
+     nullptr, nullptr},
     // both
     {"--verbose", "-v", kRender | kPlay, kFlag,
      [](CommandLine& c, const Value&) { c.verbose = true; },
@@ -210,7 +235,8 @@ const CommandHelp kCommandHelp[] = {
      "                                       measure a module at these settings and draw it:\n"
      "                                       filters, EQ and phaser as magnitude and phase, shapers\n"
      "                                       and the compressor as a transfer curve, oscillators as\n"
-     "                                       one period (FILE .png or .svg; default CLASS.png)\n"},
+     "                                       one period (FILE .png or .svg; default CLASS.png);\n"
+     "                                       VALUE a number or in units: freq=1000Hz, type=highpass\n"},
     {kPlay,
      "  plexa play PATCH.lua [OPTIONS] [-- name=value ...]\n"
      "                                      play the patch in real time on an audio device (JACK,\n"
@@ -281,49 +307,6 @@ bool parseCount(const std::string& text, int64_t* out) {
   return true;
 }
 
-// graph PATCH.lua [-o FILE] and plot CLASS [--set port=value ...] [-o FILE]
-bool parsePicture(int argc, char** argv, int i, CommandLine* out, std::string* error) {
-  const bool plot = out->command == Command::Plot;
-  const char* name = plot ? "plot" : "graph";
-  for (; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "-o" || a == "--output") {
-      if (i + 1 >= argc) {
-        *error = "-o needs a file name";
-        return false;
-      }
-      out->picture = argv[++i];
-    } else if (plot && a == "--set") {
-      const std::string v = i + 1 < argc ? argv[++i] : "";
-      const size_t eq = v.find('=');
-      double number = 0;
-      if (eq == std::string::npos || eq == 0 || !parseNumber(v.substr(eq + 1), &number)) {
-        *error = "--set needs PORT=VALUE with a number, such as --set freq=0.25, not '" + v + "'";
-        return false;
-      }
-      out->settings.emplace_back(v.substr(0, eq), v.substr(eq + 1));
-    } else if (!plot && a == "--") {
-      if (!takePairs(argc, argv, i + 1, out, error)) return false;
-      break;
-    } else if (a.size() > 1 && a[0] == '-') {
-      *error = "unknown option '" + a + "' for " + name;
-      return false;
-    } else if (out->script.empty()) {
-      out->script = a;
-    } else {
-      *error = std::string(name) + " takes one " + (plot ? "class" : "patch") + ", got a second one: '" + a + "'";
-      return false;
-    }
-  }
-  if (out->script.empty()) {
-    *error = plot ? "plot needs a class: plexa plot CLASS [--set PORT=VALUE ...] [-o FILE.png]"
-                  : "graph needs a patch script: plexa graph PATCH.lua [-o FILE.svg]";
-    return false;
-  }
-  if (out->picture.empty()) out->picture = plot ? out->script + ".png" : defaultOutputFor(out->script, ".svg");
-  return true;
-}
-
 // "{range}" in a text, spelt out as "LO to HI".
 std::string withRange(const char* text, const Check& check) {
   std::string s = text;
@@ -344,11 +327,12 @@ bool takeOption(const Option& o, int argc, char** argv, int* i, CommandLine* out
   const Check& c = o.check;
   Value v;
   if (c.kind != Check::Kind::Flag) {
-    if (*i + 1 >= argc) {
-      *error = std::string(o.name) + " needs a value";
+    if (*i + 1 < argc) {
+      v.text = argv[++*i];
+    } else if (c.kind != Check::Kind::Setting) {
+      *error = std::string(o.name) + " " + c.missing;
       return false;
     }
-    v.text = argv[++*i];
   }
   bool ok = true;
   switch (c.kind) {
@@ -363,6 +347,11 @@ bool takeOption(const Option& o, int argc, char** argv, int* i, CommandLine* out
       ok = parseNumber(v.text, &v.number) && v.number >= c.lo && v.number <= c.hi &&
            (!c.whole || v.number == std::floor(v.number));
       break;
+    case Check::Kind::Setting: {
+      const size_t eq = v.text.find('=');
+      ok = eq != std::string::npos && eq != 0 && eq + 1 != v.text.size();
+      break;
+    }
     case Check::Kind::Choice:
       ok = false;
       for (const char* const* k = c.choices; *k != nullptr; ++k) ok = ok || v.text == *k;
@@ -382,16 +371,35 @@ bool takeOption(const Option& o, int argc, char** argv, int* i, CommandLine* out
   return true;
 }
 
-// render PATCH.lua [OPTIONS] [-- name=value ...] and play likewise: the options from the table.
-bool parsePatchCommand(unsigned command, int argc, char** argv, int i, CommandLine* out, std::string* error) {
-  const std::string name = command == kRender ? "render" : "play";
+// What a command with options takes besides them, and says when it is missing.
+struct CommandUse {
+  unsigned command;
+  const char* name;
+  const char* operand;  // what it takes one of
+  bool pairs;           // name=value pairs after --
+  const char* missing;  // the error without its operand
+};
+
+const CommandUse kCommandUses[] = {
+    {kRender, "render", "patch", true, "render needs a patch script: plexa render PATCH.lua"},
+    {kPlay, "play", "patch", true, "play needs a patch script: plexa play PATCH.lua"},
+    {kGraph, "graph", "patch", true, "graph needs a patch script: plexa graph PATCH.lua [-o FILE.svg]"},
+    {kPlot, "plot", "class", false, "plot needs a class: plexa plot CLASS [--set PORT=VALUE ...] [-o FILE.png]"},
+};
+
+// render PATCH.lua [OPTIONS] [-- name=value ...], and play, graph and plot likewise: the options
+// from the table.
+bool parseCommandWithOptions(unsigned command, int argc, char** argv, int i, CommandLine* out, std::string* error) {
+  const CommandUse* use = kCommandUses;
+  while (use->command != command) ++use;
+  const std::string name = use->name;
   bool haveFile = false;
   for (; i < argc; ++i) {
     const std::string a = argv[i];
     if (const Option* o = findOption(command, a)) {
       if (!takeOption(*o, argc, argv, &i, out, error)) return false;
       haveFile = haveFile || std::strcmp(o->name, "-o") == 0;
-    } else if (a == "--") {
+    } else if (use->pairs && a == "--") {
       if (!takePairs(argc, argv, i + 1, out, error)) return false;
       break;
     } else if (a.size() > 1 && a[0] == '-') {
@@ -403,12 +411,12 @@ bool parsePatchCommand(unsigned command, int argc, char** argv, int i, CommandLi
       std::pair<std::string, std::string> pair;
       *error = command == kRender && splitPair(a, &pair)
                    ? "name=value pairs for the patch go after --: plexa render PATCH.lua -- " + a
-                   : name + " takes one patch, got a second one: '" + a + "'";
+                   : name + " takes one " + use->operand + ", got a second one: '" + a + "'";
       return false;
     }
   }
   if (out->script.empty()) {
-    *error = name + " needs a patch script: plexa " + name + " PATCH.lua";
+    *error = use->missing;
     return false;
   }
   if (command == kRender) {
@@ -417,9 +425,11 @@ bool parsePatchCommand(unsigned command, int argc, char** argv, int i, CommandLi
       return false;
     }
     if (!haveFile) out->render.file = defaultOutputFor(out->script);
-  } else if (out->play.fade && !out->play.watch) {
+  } else if (command == kPlay && out->play.fade && !out->play.watch) {
     *error = "--fade is the crossfade of --watch: add --watch, or leave --fade out";
     return false;
+  } else if (out->picture.empty() && (command == kGraph || command == kPlot)) {
+    out->picture = command == kPlot ? out->script + ".png" : defaultOutputFor(out->script, ".svg");
   }
   return true;
 }
@@ -531,15 +541,15 @@ bool parseCommandLine(int argc, char** argv, CommandLine* out, std::string* erro
   }
   if (command == "render") {
     out->command = Command::Render;
-    return parsePatchCommand(kRender, argc, argv, i, out, error);
+    return parseCommandWithOptions(kRender, argc, argv, i, out, error);
   }
   if (command == "graph" || command == "plot") {
     out->command = command == "graph" ? Command::Graph : Command::Plot;
-    return parsePicture(argc, argv, i, out, error);
+    return parseCommandWithOptions(command == "graph" ? kGraph : kPlot, argc, argv, i, out, error);
   }
   if (command == "play") {
     out->command = Command::Play;
-    return parsePatchCommand(kPlay, argc, argv, i, out, error);
+    return parseCommandWithOptions(kPlay, argc, argv, i, out, error);
   }
   if (command == "devices") {
     out->command = Command::Devices;

@@ -65,7 +65,7 @@ bool usageError(const CommandLine& cl, const std::string& error) {
          error.find("cannot plot") != std::string::npos;
 }
 
-int exitFor(Status s, const std::string& error, const CommandLine& cl, plexa::cli::PluginOutput& plugin) {
+int exitFor(Status s, const std::string& error, const CommandLine& cl, plexa::runtime::PluginOutput& plugin) {
   plugin.sync();  // the plugin's lines before the message they may explain
   switch (s) {
     case Status::Ok: return kExitOk;
@@ -79,7 +79,7 @@ int exitFor(Status s, const std::string& error, const CommandLine& cl, plexa::cl
   return kExitScript;
 }
 
-int runCommand(const CommandLine& cl, FILE* scriptOut, int audioFd, plexa::cli::PluginOutput& plugin) {
+int runCommand(const CommandLine& cl, FILE* scriptOut, int audioFd, plexa::runtime::PluginOutput& plugin) {
   plexa::runtime::ReferenceHost host;
   plexa::runtime::PluginLoader loader;
   const auto loaded = loader.load(pluginPath(cl), &host);
@@ -203,7 +203,7 @@ int plexaMain(int argc, char** argv) {
   // that PluginOutput passes on to stderr.
   std::fflush(stdout);
   const int original = dup(STDOUT_FILENO);
-  plexa::cli::PluginOutput plugin;
+  plexa::runtime::PluginOutput plugin;
   std::string setUpError;
   if (original < 0 || !plugin.start(cl.verbose, &setUpError)) {
     std::fprintf(stderr, "plexa: %s\n", original < 0 ? "cannot set up the output streams" : setUpError.c_str());

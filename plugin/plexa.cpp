@@ -65,6 +65,8 @@
   X(SyRenderState,                  kFlagModule)    \
   X(SyModuleLFO,                    kFlagModule)    \
   X(SyModuleSlew,                   kFlagModule)    \
+  X(SyModuleLogic,                  kFlagModule)    \
+  X(SyModuleClock,                  kFlagModule)    \
 
 // Each class and its registration entry, declared; both are defined with the class.
 #define PLEXA_DECLARE_CLASS(Class, flag) \
@@ -112,7 +114,7 @@ extern "C" KRO_API void KRO_Init(KRO_Host* host) {
 #define PLEXA_CLASS_ENTRY(Class, flag) plexaClassEntry(plexa::ClassTag<Class>{}, plexa::flag),
   const plexa::ClassEntry classes[] = {PLEXA_CLASSES(PLEXA_CLASS_ENTRY)};
 #undef PLEXA_CLASS_ENTRY
-  SyPlainEvaluation::readEnvironment();
+  SyPlainEvaluation::readEnvironment(host);
   plexa::initLibrary(host, std::span<const plexa::ClassEntry>(classes));
 }
 

@@ -20,10 +20,12 @@ inline constexpr Limit kBlockFrames{"blocksize", 1, 4096};
 // A sound file's rate: its header holds it in 32 bits.
 inline constexpr Limit kFileRate{"filerate", 1, 2147483647};
 
-// An audio device's buffer in frames, and its rate in Hz.
+// An audio device's buffer in frames, and its rate in Hz; the buffers a play's render may work
+// ahead of the device.
 inline constexpr Limit kDeviceBuffer{"buffer", 16, 8192};
 inline constexpr Limit kDeviceRate{"devicerate", 1000, 768000};
+inline constexpr Limit kPlayLatency{"latency", 1, 64};
 
-inline constexpr Limit kLimits[] = {kRenderThreads, kBlockFrames, kFileRate, kDeviceBuffer, kDeviceRate};
+inline constexpr Limit kLimits[] = {kRenderThreads, kBlockFrames, kFileRate, kDeviceBuffer, kDeviceRate, kPlayLatency};
 
 }  // namespace plexa::runtime

@@ -32,6 +32,28 @@ struct KRO_Formula {
   uint32_t numPoints = 0;          // pairs
 };
 
+// What a module does with a value outside an input's range (the row's min .. max): it takes it
+// as it is, holds it to limits, or wraps it around a cycle.
+enum : uint32_t {
+  KRO_OUTSIDE_UNSTATED = 0,
+  KRO_OUTSIDE_ACCEPTED = 1,
+  KRO_OUTSIDE_CLAMPED = 2,  // to low .. high (an infinite one: that side is open)
+  KRO_OUTSIDE_WRAPPED = 3,  // into low .. high, by whole cycles of its width
+  KRO_OUTSIDE_DROPPED = 4,  // outside low .. high (ends excluded) the module takes `instead`
+};
+
+struct KRO_Outside {
+  uint32_t kind = KRO_OUTSIDE_UNSTATED;
+  double low = 0.0;
+  double high = 0.0;
+  const char* note = nullptr;  // what else a reader should know ("after the jitter")
+  // Limits that follow the module's mix rate are given as at `rate` Hz: scales 1, they grow with
+  // the rate (half the rate); -1, they shrink as it grows (a ring of so many samples); 0, fixed.
+  double rate = 0.0;
+  int32_t scales = 0;
+  double instead = 0.0;
+};
+
 // One named value of an input that chooses between a few things; a list ends with a null name.
 struct KRO_Choice {
   const char* name;
@@ -52,6 +74,8 @@ struct KRO_PortNote {
   // second channel the module hears (a mixer's, a side chain's). 0: the port is read or written
   // on channel 0 only, or fixes its own channels.
   uint32_t channelGroup = 0;
+  // Of an input: what the module does with values outside its range.
+  KRO_Outside outside = {};
 };
 
 // One row of a module's input table.
@@ -77,6 +101,9 @@ struct KRO_OutputRow {
 struct KRO_Setting {
   const char* name;  // "Level" for getLevel / setLevel, "uiAudioGeneratorId" for uiGet... / uiSet...
   double value;
+  // A list of `count` values, each read and set by its index from 0 (getStep(i), setStep(i, v)),
+  // every one `value` after init; 0: a single value.
+  uint32_t count = 0;
 };
 
 enum : uint32_t {

@@ -9,16 +9,22 @@ namespace {
 // name       mode            min   max    reset
 constexpr PortSpec kInputs[] = {
     {"gate",    SYPORT_MODE_SE, 0.0f, 1.0f,  0.0f,
-     {"high (above 0.5) holds the note: attack, decay, then sustain; low (below 0.5) releases", "gate"}},
+     {.meaning = "high (above 0.5) holds the note: attack, decay, then sustain; low (below 0.5) releases", .unit = "gate",
+      .outside = syAccepted()}},
     {"attack",  SYPORT_MODE_BE, 0.0f, 10.0f, 0.01f,
-     {"time from the current level up to 1 (0: a jump)", "s"}},
-    {"decay",   SYPORT_MODE_BE, 0.0f, 10.0f, 0.1f, {"time from 1 down to the sustain level", "s"}},
+     {.meaning = "time from the current level up to 1 (0: a jump)", .unit = "s",
+      .outside = syAccepted()}},
+    {"decay",   SYPORT_MODE_BE, 0.0f, 10.0f, 0.1f, {.meaning = "time from 1 down to the sustain level", .unit = "s",
+      .outside = syAccepted()}},
     {"sustain", SYPORT_MODE_BE, 0.0f, 1.0f,  0.5f,
-     {"the level held while the gate stays high", "0 .. 1"}},
+     {.meaning = "the level held while the gate stays high", .unit = "0 .. 1",
+      .outside = syAccepted()}},
     {"release", SYPORT_MODE_BE, 0.0f, 10.0f, 0.2f,
-     {"time from the current level down to 0 once the gate falls", "s"}},
+     {.meaning = "time from the current level down to 0 once the gate falls", .unit = "s",
+      .outside = syAccepted()}},
     {"curve",   SYPORT_MODE_BE, 0.0f, 1.0f,  0.0f,
-     {"stage shape: 0 straight lines, 1 exponential (fast at first, then settling)", "0 .. 1"}},
+     {.meaning = "stage shape: 0 straight lines, 1 exponential (fast at first, then settling)", .unit = "0 .. 1",
+      .outside = syAccepted()}},
 };
 
 // name   mode

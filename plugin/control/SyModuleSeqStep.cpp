@@ -11,14 +11,18 @@ namespace {
 // name       mode            min   max     reset
 constexpr PortSpec kInputs[] = {
     {"clock",   SYPORT_MODE_SE, 0.0f, 1.0f,   0.0f,
-     {"a rise above 0.5 starts step 0 after a reset, then moves to the next step", "trigger"}},
+     {.meaning = "a rise above 0.5 starts step 0 after a reset, then moves to the next step", .unit = "trigger",
+      .outside = syAccepted()}},
     {"rate",    SYPORT_MODE_BE, 0.0f, 100.0f, 0.0f,
-     {"the internal clock (0: off): step k starts at the first frame at or after k x mix rate / "
-      "rate", "steps/s"}},
+     {.meaning = "the internal clock (0: off): step k starts at the first frame at or after k x mix rate / "
+      "rate", .unit = "steps/s",
+      .outside = syClampedAtRate(0.0, 48000.0, 48000.0, 1, "at most one step a sample")}},
     {"reset",   SYPORT_MODE_SE, 0.0f, 1.0f,   0.0f,
-     {"a rise above 0.5 goes back to step 0 (the next clock starts it; the internal clock at once)", "trigger"}},
+     {.meaning = "a rise above 0.5 goes back to step 0 (the next clock starts it; the internal clock at once)", .unit = "trigger",
+      .outside = syAccepted()}},
     {"gatelen", SYPORT_MODE_BE, 0.0f, 1.0f,   0.5f,
-     {"how much of each step the gate is high (1: gated steps tie together)", "0 .. 1"}},
+     {.meaning = "how much of each step the gate is high (1: gated steps tie together)", .unit = "0 .. 1",
+      .outside = syClamped(0.0, 1.0)}},
 };
 
 // name    mode
@@ -121,10 +125,18 @@ int32_t SyModuleSeqStep::readStream(KRO_Object* stream) {
   return 1;
 }
 
+// The steps as a script sets them: the whole state beside the ports (its stream record holds the
+// same), so a saved patch writes them as lists of numbers.
+constexpr KRO_Setting kSettings[] = {{"NumSteps", 8},
+                                     {"Step", 0, SeqStepKernel::kMaxSteps},
+                                     {"Gate", 1, SeqStepKernel::kMaxSteps}};
+
 constexpr KRO_ClassNotes kNotes = syClassNotes(
     {.summary = "step sequencer: up to 32 steps (setNumSteps, setStep(i, value), setGate(i, 0|1)), "
                 "clocked by the clock input's rising edges or by its own rate; the steps are in "
-                "its stream record"},
+                "its stream record",
+     .flags = KRO_NOTES_SETTINGS_COMPLETE,
+     .settings = kSettings},
     kInputs, kOutputs);
 
 PLEXA_CLASS_INFO(SyModuleSeqStep,

@@ -16,13 +16,17 @@ constexpr const char* kResponseRows[] = {
 // name        mode            min   max       reset
 constexpr PortSpec kInputs[] = {
     {"smp",      SYPORT_MODE_SE, -1.0f, 1.0f,   0.0f,
-     {.meaning = "the signal to follow (a pitch, a control, audio)", .unit = "value", .channelGroup = 1}},
+     {.meaning = "the signal to follow (a pitch, a control, audio)", .unit = "value", .channelGroup = 1,
+      .outside = syAccepted()}},
     {"rise",     SYPORT_MODE_BE, 0.0f, 10000.0f, 100.0f,
-     {"how slowly the output rises (0: at once); see response", "ms"}},
+     {.meaning = "how slowly the output rises (0: at once); see response", .unit = "ms",
+      .outside = syClamped(0.0, 3600000.0)}},
     {"fall",     SYPORT_MODE_BE, 0.0f, 10000.0f, 100.0f,
-     {"how slowly the output falls (0: at once); see response", "ms"}},
+     {.meaning = "how slowly the output falls (0: at once); see response", .unit = "ms",
+      .outside = syClamped(0.0, 3600000.0)}},
     {"response", SYPORT_MODE_BE, 0.0f, 1.0f,     0.0f,
-     {"what rise and fall mean", "choice", kResponses, kResponseRows}},
+     {.meaning = "what rise and fall mean", .unit = "choice", .choices = kResponses, .rows = kResponseRows,
+      .outside = syAccepted()}},
 };
 
 // name   mode

@@ -255,7 +255,8 @@ inline bool decided(DD z, double d) { return z.hi + (z.lo + d) == z.hi && z.hi +
 // the result): x = (64 m + j) ln2/64 + rh + rl; e^(rh + rl) - 1 = rh + rh^2 P(rh) + rl (1 + rh)
 // with P to rh^5/7! (what is left is below 2^-75); 2^(j/64) (1 + rh + s) with its leading product
 // exact. Error below 2^-66 relative.
-bool expFast(DD x, double extra, double& out) {
+// The same unrounded: e^x = 2^m (z.hi + z.lo), z in [0.7, 1.5), error below 2^-66 relative.
+DD expFastParts(DD x, int& m) {
   const double n = nearestInteger(x.hi * k64ByLn2);
   const DD r0 = twoSum(x.hi - n * kLn2By64[0], -(n * kLn2By64[1]));
   const double rh = r0.hi;
@@ -268,9 +269,37 @@ bool expFast(DD x, double extra, double& out) {
   const DD t = kExp2Sixtyfourths[j];
   const DD a = twoProd(t.hi, rh);
   const DD y = twoSum(t.hi, a.hi);
-  const DD z = fastTwoSum(y.hi, y.lo + (a.lo + (t.hi * s + t.lo * (1.0 + rh + s))));
+  m = int((ni - j) / 64);
+  return fastTwoSum(y.hi, y.lo + (a.lo + (t.hi * s + t.lo * (1.0 + rh + s))));
+}
+
+bool expFast(DD x, double extra, double& out) {
+  int m = 0;
+  const DD z = expFastParts(x, m);
   if (!decided(z, z.hi * (0x1p-63 + extra))) return false;
-  out = z.hi * powerOfTwo(int((ni - j) / 64));  // normal for |x| <= 700
+  out = z.hi * powerOfTwo(m);  // normal for |x| <= 700
+  return true;
+}
+
+// sinh a for 2^-26 <= a < 40: below 1/8 its series, a + a^3 P(a^2) to a^13/13! (what is left is
+// below 2^-80 relative), the cubic term's error below 2^-60 of a; above, (e^a - e^-a)/2 from the
+// unrounded fast exponentials, which cancel by at most coth(1/8) = 8: error below 2^-63.
+bool sinhFast(double a, double& out) {
+  if (a < 0.125) {
+    const auto f = [](int k) { return kInverseFactorial[k].hi; };
+    const double a2 = a * a;
+    const double t = a * a2 * (f(3) + a2 * (f(5) + a2 * (f(7) + a2 * (f(9) + a2 * (f(11) + a2 * f(13))))));
+    const DD z = fastTwoSum(a, t);
+    if (!decided(z, a * 0x1p-58)) return false;
+    out = z.hi;
+    return true;
+  }
+  int m1 = 0, m2 = 0;
+  const DD up = expFastParts({a, 0.0}, m1), down = expFastParts({-a, 0.0}, m2);
+  const double s1 = powerOfTwo(m1), s2 = powerOfTwo(m2);  // exact scalings: all normal here
+  const DD d = add(DD{up.hi * s1, up.lo * s1}, DD{-down.hi * s2, -down.lo * s2});
+  if (!decided(d, std::fabs(d.hi) * 0x1p-61)) return false;
+  out = 0.5 * d.hi;
   return true;
 }
 
@@ -393,6 +422,8 @@ double ExactMath::sinh(double x) {
   const double ax = std::fabs(x);
   if (std::isnan(x) || ax < 0x1p-26) return x;  // sinh x = x (1 + x^2/6 ...) rounds to x
   if (ax > 711.0) return std::copysign(kInfinity, x);
+  double fast;
+  if (ax < 40.0 && sinhFast(ax, fast)) return std::copysign(fast, x);
   if (ax > 40.0) {  // e^-a / 2 is below 2^-115 of the result
     int m = 0;
     const DD e = expOf({ax, 0.0}, m);

@@ -8,18 +8,25 @@ namespace {
 
 // name           mode            min      max     reset
 constexpr PortSpec kInputs[] = {
-    {"smp", SYPORT_MODE_SE, -1.0f, 1.0f, 0.0f, {.meaning = "the signal to compress", .unit = "signal", .channelGroup = 1}},
+    {"smp", SYPORT_MODE_SE, -1.0f, 1.0f, 0.0f, {.meaning = "the signal to compress", .unit = "signal", .channelGroup = 1,
+      .outside = syAccepted()}},
     {"smpctl", SYPORT_MODE_SE, -1.0f, 1.0f, 0.0f,
      {.meaning = "the side chain whose level (RMS of the last 32 samples) is measured",
-      .unit = "signal", .channelGroup = 2}},
+      .unit = "signal", .channelGroup = 2,
+      .outside = syAccepted()}},
     {"threshold", SYPORT_MODE_BE, 0.001f, 1.0f, 0.5f,
-     {"level above which compression starts (at least 0.01)", "level"}},
+     {.meaning = "level above which compression starts (at least 0.01)", .unit = "level",
+      .outside = syClamped(0.01, 1.0)}},
     {"ratio", SYPORT_MODE_BE, 1.0f, 100.0f, 4.0f,
-     {"how hard: the gain at full compression is threshold / (level x ratio)", "factor"}},
-    {"attackspd", SYPORT_MODE_BE, 0.1f, 500.0f, 2.0f, {"attack time", "ms"}},
-    {"releasespd", SYPORT_MODE_BE, 0.1f, 500.0f, 2.0f, {"release time", "ms"}},
+     {.meaning = "how hard: the gain at full compression is threshold / (level x ratio)", .unit = "factor",
+      .outside = syClamped(1.0, 100.0)}},
+    {"attackspd", SYPORT_MODE_BE, 0.1f, 500.0f, 2.0f, {.meaning = "attack time", .unit = "ms",
+      .outside = syClamped(0.1, 500.0)}},
+    {"releasespd", SYPORT_MODE_BE, 0.1f, 500.0f, 2.0f, {.meaning = "release time", .unit = "ms",
+      .outside = syClamped(0.1, 500.0)}},
     {"amount", SYPORT_MODE_BE, 0.0f, 1.0f, 1.0f,
-     {"share of the compressed signal in the output: 0 passes smp", "0 .. 1"}},
+     {.meaning = "share of the compressed signal in the output: 0 passes smp", .unit = "0 .. 1",
+      .outside = syClamped(0.0, 1.0)}},
 };
 
 // name   mode

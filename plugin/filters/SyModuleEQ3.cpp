@@ -9,13 +9,18 @@ namespace {
 constexpr PortSpec kInputs[] = {
     {"smp",     SYPORT_MODE_SE, -1.0f,   1.0f,     0.0f, kSignalIn},
     {"freqlo",  SYPORT_MODE_BE, 5.0f,    2000.0f,  880.0f,
-     {"corner between low and middle band (used within 20 .. 1000)", "Hz"}},
-    {"gainlo",  SYPORT_MODE_BE, 0.0f,    4.0f,     1.0f, {"gain of the low band", "factor"}},
+     {.meaning = "corner between low and middle band (used within 20 .. 1000)", .unit = "Hz",
+      .outside = syClamped(20.0, 1000.0)}},
+    {"gainlo",  SYPORT_MODE_BE, 0.0f,    4.0f,     1.0f, {.meaning = "gain of the low band", .unit = "factor",
+      .outside = syAccepted()}},
     {"freqhi",  SYPORT_MODE_BE, 2000.0f, 12000.0f, 5000.0f,
-     {"corner between middle and high band (used within 1100 .. 16000)", "Hz"}},
-    {"gainhi",  SYPORT_MODE_BE, 0.0f,    4.0f,     1.0f, {"gain of the high band", "factor"}},
+     {.meaning = "corner between middle and high band (used within 1100 .. 16000)", .unit = "Hz",
+      .outside = syClamped(1100.0, 16000.0)}},
+    {"gainhi",  SYPORT_MODE_BE, 0.0f,    4.0f,     1.0f, {.meaning = "gain of the high band", .unit = "factor",
+      .outside = syAccepted()}},
     {"gainmid", SYPORT_MODE_BE, 0.0f,    4.0f,     1.0f,
-     {"gain of the middle band; all three at 1 pass the input, three samples late", "factor"}},
+     {.meaning = "gain of the middle band; all three at 1 pass the input, three samples late", .unit = "factor",
+      .outside = syAccepted()}},
 };
 
 // name   mode

@@ -19,15 +19,27 @@ constexpr const char* kTypeRows[] = {
     "6 high shelf",
     nullptr};
 
+// The low-pass's -3 dB point in Hz at 48 kHz against its value, with q at 0 and averaged over
+// the jitter (tests/cli/port_tables.py works them out from the filter's equations); it scales
+// with the mix rate. A wide band at q 0 puts it well below value x rate / 4, and it tops out
+// near 1600 Hz at 48 kHz: a higher q narrows the band and raises it.
+constexpr double kFreqPoints[] = {
+    0.0, 1.5,        0.0005, 1.5,     0.001, 2.8,     0.002, 5.6,     0.005, 14.0,
+    0.01, 28.0,      0.02, 55.9,      0.05, 139.7,    0.1, 278.3,     0.15, 414.8,
+    0.2, 548.3,      0.3, 802.1,      0.4, 1032.4,    0.5, 1232.0,    0.6, 1394.5,
+    0.7, 1514.0,     0.8, 1584.9,     0.9, 1602.2,    1.0, 1561.7,
+};
+
 constexpr const char* kFreqRows[] = {
-    "value   Hz at 48 kHz",
-    "0.0005      6",
-    "0.01      120",
-    "0.05      600",
-    "0.1      1200",
-    "0.25     3000",
-    "0.5      6000",
-    "1       12000",
+    "value  low-pass -3 dB at 48 kHz (q 0, averaged over the jitter)",
+    "0.001        3 Hz",
+    "0.01        28 Hz",
+    "0.05       140 Hz",
+    "0.1        278 Hz",
+    "0.2        548 Hz",
+    "0.3        802 Hz",
+    "0.5       1232 Hz",
+    "1         1562 Hz",
     nullptr};
 
 // name       mode            min    max     reset
@@ -37,17 +49,22 @@ constexpr PortSpec kInputs[] = {
      {.meaning = "the response, truncated to a whole number 0 .. 6",
       .unit = "choice",
       .choices = kTypeChoices,
-      .rows = kTypeRows}},
+      .rows = kTypeRows,
+      .outside = syClamped(0.0, 6.0, "truncated to a whole number")}},
     {"dbgain", SYPORT_MODE_BE, 0.0f, 100.0f, 2.0f,
-     {"gain of the peaking and shelving types; no effect on types 0 .. 3", "dB"}},
+     {.meaning = "gain of the peaking and shelving types; no effect on types 0 .. 3", .unit = "dB",
+      .outside = syAccepted()}},
     {"freq", SYPORT_MODE_BE, 0.0f, 1.0f, 1.0f,
-     {.meaning = "cutoff or centre frequency: value x mix rate / 4 (1 is a quarter of the mix "
-                 "rate, at least 0.0005 of it), lowered by up to 15 % by the jitter",
+     {.meaning = "cutoff or centre frequency: the design frequency is value x mix rate / 4 (at "
+                 "least 0.0005 of it), lowered by up to 15 % by the jitter; in Hz, a setting means "
+                 "the low-pass's -3 dB point against its pass band at q 0, averaged over the jitter",
       .unit = "0 .. 1",
       .rows = kFreqRows,
-      .formula = syRateFraction("Hz", 0.25, 0.0005)}},
+      .formula = syTable("Hz", 48000.0, kFreqPoints),
+      .outside = syClamped(0.0005, 1.0, "after the jitter")}},
     {"q", SYPORT_MODE_BE, 0.0f, 1.0f, 0.0f,
-     {"resonance: bandwidth (1 - q) x 4 + 0.3 octaves, 4.3 at 0 (widest) to 0.3 at 1", "0 .. 1"}},
+     {.meaning = "resonance: bandwidth (1 - q) x 4 + 0.3 octaves, 4.3 at 0 (widest) to 0.3 at 1", .unit = "0 .. 1",
+      .outside = syClamped(0.0, 1.0, "after the jitter")}},
 };
 
 // name  mode

@@ -14,25 +14,27 @@ constexpr const char* kTypeRows[] = {
     "2 twice the low-pass minus the input",
     nullptr};
 
-// The cutoff's -3 dB point in Hz at 48 kHz against its value (tests/cli/port_tables.py works them
-// out from the ladder's stages); it scales with the mix rate, and 1 leaves the band open.
+// The cutoff's -3 dB point in Hz at 48 kHz against its value, at q 0 and averaged over the jitter
+// (tests/cli/port_tables.py works them out from the ladder's stages); it scales with the mix
+// rate, and 1 leaves the band open. With resonance the peak rises near the ladder's pole
+// frequency, about twice as high.
 constexpr double kFreqPoints[] = {
-    0.0, 0.0,       0.0005, 6.0,     0.005, 60.2,    0.01, 121.3,    0.02, 245.9,
-    0.05, 640.9,    0.1, 1376.8,     0.15, 2223.2,   0.2, 3196.4,    0.3, 5583.8,
-    0.4, 8602.1,    0.5, 12113.4,    0.6, 15700.7,   0.7, 18861.3,   0.8, 21303.1,
-    0.9, 22989.6,   1.0, 24000.0,
+    0.0, 0.0,       0.0005, 6.0,     0.005, 54.2,    0.01, 109.0,    0.02, 220.7,
+    0.05, 572.7,    0.1, 1221.0,     0.15, 1955.7,   0.2, 2788.5,    0.3, 4793.6,
+    0.4, 7300.8,    0.5, 10274.7,    0.6, 13501.5,   0.7, 16621.8,   0.8, 19305.4,
+    0.9, 21391.9,   1.0, 24000.0,
 };
 
 constexpr const char* kFreqRows[] = {
-    "value   -3 dB at 48 kHz (jitter's low end)",
-    "0.01     121 Hz    (97)",
-    "0.02     246 Hz   (196)",
-    "0.05     641 Hz   (506)",
-    "0.1     1377 Hz  (1070)",
-    "0.2     3196 Hz  (2407)",
-    "0.3     5584 Hz  (4077)",
-    "0.5    12113 Hz  (8602)",
-    "0.7    18861 Hz (14291)",
+    "value  -3 dB at 48 kHz (q 0, averaged over the jitter)",
+    "0.01       109 Hz",
+    "0.02       221 Hz",
+    "0.05       573 Hz",
+    "0.1       1221 Hz",
+    "0.2       2788 Hz",
+    "0.3       4794 Hz",
+    "0.5      10275 Hz",
+    "0.7      16622 Hz",
     "1      open (no filtering)",
     nullptr};
 
@@ -43,15 +45,19 @@ constexpr PortSpec kInputs[] = {
      {.meaning = "the output, truncated to a whole number 0 .. 2",
       .unit = "choice",
       .choices = kTypeChoices,
-      .rows = kTypeRows}},
+      .rows = kTypeRows,
+      .outside = syClamped(0.0, 2.0, "truncated to a whole number")}},
     {"freq", SYPORT_MODE_BE, 0.0f, 1.0f, 1.0f,
      {.meaning = "cutoff as a fraction of the band (it scales with the mix rate), lowered by up to "
-                 "20 % by the jitter",
+                 "20 % by the jitter; in Hz, the -3 dB point against the pass band at q 0, averaged "
+                 "over the jitter (a resonance peak sits about twice as high)",
       .unit = "0 .. 1",
       .rows = kFreqRows,
-      .formula = syTable("Hz", 48000.0, kFreqPoints)}},
+      .formula = syTable("Hz", 48000.0, kFreqPoints),
+      .outside = syClamped(0.0005, 1.0, "after the jitter")}},
     {"q", SYPORT_MODE_BE, 0.0f, 1.0f, 0.0f,
-     {"resonance, 0 none to 1 strong; at low cutoffs a gain of up to 2.15 makes up for it", "0 .. 1"}},
+     {.meaning = "resonance, 0 none to 1 strong; at low cutoffs a gain of up to 2.15 makes up for it", .unit = "0 .. 1",
+      .outside = syClamped(0.0, 1.0, "after the jitter")}},
 };
 
 // name  mode

@@ -9,15 +9,20 @@ namespace {
 constexpr PortSpec kInputs[] = {
     {"smp",      SYPORT_MODE_SE, -1.0f, 1.0f,     0.0f, kSignalIn},
     {"freqlo",   SYPORT_MODE_BE, 0.1f,  16000.0f, 400.0f,
-     {"lower corner of the sweep (used within 0.1 .. 16000)", "Hz"}},
+     {.meaning = "lower corner of the sweep (used within 0.1 .. 16000)", .unit = "Hz",
+      .outside = syClamped(0.1, 16000.0)}},
     {"freqhi",   SYPORT_MODE_BE, 0.1f,  16000.0f, 1000.0f,
-     {"upper corner of the sweep (used within 0.1 .. 16000)", "Hz"}},
+     {.meaning = "upper corner of the sweep (used within 0.1 .. 16000)", .unit = "Hz",
+      .outside = syClamped(0.1, 16000.0)}},
     {"feedback", SYPORT_MODE_BE, 0.0f,  1.0f,     0.3f,
-     {"share of the stages' output fed back into them", "0 .. 1"}},
+     {.meaning = "share of the stages' output fed back into them", .unit = "0 .. 1",
+      .outside = syClamped(0.0, 1.0)}},
     {"rate",     SYPORT_MODE_BE, 0.0f,  16000.0f, 3.0f,
-     {"speed of the sweep (at least 0.1)", "Hz"}},
+     {.meaning = "speed of the sweep (at least 0.1)", .unit = "Hz",
+      .outside = syClamped(0.1, 16000.0)}},
     {"depth",    SYPORT_MODE_BE, 0.0f,  1.0f,     0.3f,
-     {"how much of the swept signal is added to the dry one; 0 passes the input", "0 .. 1"}},
+     {.meaning = "how much of the swept signal is added to the dry one; 0 passes the input", .unit = "0 .. 1",
+      .outside = syClamped(0.0, 1.0)}},
 };
 
 // name   mode

@@ -10,7 +10,8 @@ constexpr PortSpec kInputs[] = {
     {"smp", SYPORT_MODE_SE, -1.0f, 1.0f, 0.0f, kSignalIn},
     {"drive", SYPORT_MODE_BE, 1.0f, 16.0f, 1.0f, syshaper::kDriveNote},
     {"damping", SYPORT_MODE_BE, 0.0f, 1.0f, 1.0f,
-     {"the share of the overshoot kept at each fold: 1 a mirror, 0 clips", "0 .. 1"}},
+     {.meaning = "the share of the overshoot kept at each fold: 1 a mirror, 0 clips", .unit = "0 .. 1",
+      .outside = syClamped(0.0, 1.0)}},
 };
 
 }  // namespace

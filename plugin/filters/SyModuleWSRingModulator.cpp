@@ -10,8 +10,10 @@ namespace {
 constexpr PortSpec kInputs[] = {
     {"smp", SYPORT_MODE_SE, -1.0f, 1.0f, 0.0f, kSignalIn},
     {"smp2", SYPORT_MODE_SE, -1.0f, 1.0f, 0.0f,
-     {.meaning = "the second signal, channel by channel with the first", .unit = "signal", .channelGroup = 1}},
-    {"amount", SYPORT_MODE_BE, 0.0f, 1.0f, 1.0f, {"0 passes smp, 1 gives smp x smp2", "0 .. 1"}},
+     {.meaning = "the second signal, channel by channel with the first", .unit = "signal", .channelGroup = 1,
+      .outside = syAccepted()}},
+    {"amount", SYPORT_MODE_BE, 0.0f, 1.0f, 1.0f, {.meaning = "0 passes smp, 1 gives smp x smp2", .unit = "0 .. 1",
+      .outside = syClamped(0.0, 1.0)}},
 };
 
 }  // namespace

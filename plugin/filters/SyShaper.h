@@ -15,7 +15,8 @@ namespace syshaper {
 enum : uint32_t { kSmp = 0, kOut = 0 };
 
 // The drive input, before the curve.
-inline constexpr KRO_PortNote kDriveNote = {"gain before the curve: more drive, more distortion", "factor"};
+inline constexpr KRO_PortNote kDriveNote = {
+    .meaning = "gain before the curve: more drive, more distortion", .unit = "factor", .outside = syAccepted()};
 
 // name    mode
 inline constexpr OutputSpec kOutputs[] = {

@@ -53,6 +53,23 @@ constexpr KRO_Formula syTable(const char* unit, double referenceRate, const doub
   return KRO_Formula{KRO_FORMULA_TABLE, unit, referenceRate, 0.0, 0.0, points, uint32_t(N / 2)};
 }
 
+// What a module does with values outside an input's range.
+inline constexpr double kSyOpen = __builtin_huge_val();  // a side without a limit
+constexpr KRO_Outside syAccepted(const char* note = nullptr) {
+  return KRO_Outside{KRO_OUTSIDE_ACCEPTED, 0.0, 0.0, note, 0.0, 0};
+}
+constexpr KRO_Outside syClamped(double low, double high, const char* note = nullptr) {
+  return KRO_Outside{KRO_OUTSIDE_CLAMPED, low, high, note, 0.0, 0};
+}
+// Outside low .. high (ends excluded) the module takes `instead`.
+constexpr KRO_Outside syDropped(double low, double high, double instead, const char* note = nullptr) {
+  return KRO_Outside{KRO_OUTSIDE_DROPPED, low, high, note, 0.0, 0, instead};
+}
+// Limits as at `rate` Hz that grow with the mix rate (scales 1) or shrink as it grows (-1).
+constexpr KRO_Outside syClampedAtRate(double low, double high, double rate, int32_t scales, const char* note) {
+  return KRO_Outside{KRO_OUTSIDE_CLAMPED, low, high, note, rate, scales};
+}
+
 // --- notes many modules share ----------------------------------------------------------------------
 inline constexpr const char* kUnitSignal = "signal";
 
@@ -60,7 +77,7 @@ inline constexpr const char* kUnitSignal = "signal";
 // (channel group 1).
 inline constexpr KRO_PortNote kSignalIn = {
     .meaning = "the signal, one or two channels (two: set this input's channels to 2)", .unit = kUnitSignal,
-    .channelGroup = 1};
+    .channelGroup = 1, .outside = syAccepted()};
 inline constexpr KRO_PortNote kSignalOut = {
     .meaning = "the result (a second channel reaches others once this output has 2 channels)", .unit = kUnitSignal,
     .channelGroup = 1};

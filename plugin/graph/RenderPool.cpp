@@ -1,7 +1,8 @@
 #include "graph/RenderPool.h"
 
-#include <cstdio>
 #include <system_error>
+
+#include "abi/KRO_Host.h"
 
 namespace {
 
@@ -50,8 +51,8 @@ int32_t RenderPool::setNumThreads(int32_t n) {
     try {
       workers[k] = std::thread([this, current] { workerLoop(current); });
     } catch (const std::system_error&) {
-      std::printf("[---] SyRenderThreads::setNumThreads: the system refused thread %d of %d; "
-                  "rendering on %d.\n", int(k + 2), int(n), int(k + 1));
+      kro_host->printf("[---] SyRenderThreads::setNumThreads: the system refused thread %d of %d; "
+                       "rendering on %d.\n", int(k + 2), int(n), int(k + 1));
       break;
     }
     ++numWorkers;

@@ -10,6 +10,7 @@
 #include "graph/PortNotes.h"
 #include "graph/SyPullPlan.h"
 #include "dsp/Numeric.h"
+#include "abi/KRO_Host.h"
 #include "abi/KRO_String.h"
 
 // --- life cycle ----------------------------------------------------------------------------------
@@ -37,8 +38,8 @@ SyModule::~SyModule() {
 
 void SyModule::initOnce() {
   if (initialised != 0) {
-    std::printf("[---] SyModule::init: module already initialised, init ignored (class=\"%s\").\n",
-                kroClassName());
+    kro_host->printf("[---] SyModule::init: module already initialised, init ignored (class=\"%s\").\n",
+                     kroClassName());
     return;
   }
   initialised = 1;
@@ -98,6 +99,9 @@ void SyModule::reset() {
   }
 }
 
+// The default compute step's and stream reader's lines go to the process's standard output, where
+// hosts of these classes have always looked for them; the checks this library added beyond them
+// (a second init, a block too long) speak through the host's console.
 void SyModule::doCalc(uint32_t) {
   std::printf("[~~~] SyModule::doCalc: NO-OP default implementation called! (class=\"%s\")\n",
               kroClassName());
@@ -670,9 +674,9 @@ void SyModule::calcBlock(int32_t tick, int32_t numFrames) {
   const uint32_t frames = uint32_t(numFrames);
   ++gBlockCheckWalk;
   if (frames > SyPort::kBufferSize || !blockFits(this, tick, frames)) {
-    std::printf("[---] SyModule::calcBlock: %u frames do not fit the %u-sample port buffers of the "
-                "graph (class=\"%s\"); block refused.\n",
-                frames, SyPort::kBufferSize, kroClassName());
+    kro_host->printf("[---] SyModule::calcBlock: %u frames do not fit the %u-sample port buffers of the "
+                     "graph (class=\"%s\"); block refused.\n",
+                     frames, SyPort::kBufferSize, kroClassName());
     return;
   }
   evaluateBlock(tick, frames);

@@ -59,7 +59,8 @@ constexpr auto kInputs = [] {
   std::array<PortSpec, kBank> rows{};
   for (uint32_t k = 0; k < kBank; ++k)
     rows[k] = {kBankTexts.names[k], SYPORT_MODE_BE, 0.0f, 1.0f, 0.0f,
-               {.meaning = kBankTexts.inputMeanings[k], .unit = "value", .channelGroup = k + 1}};
+               {.meaning = kBankTexts.inputMeanings[k], .unit = "value", .channelGroup = k + 1,
+                .outside = syAccepted()}};
   return rows;
 }();
 

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "abi/KRO_Host.h"
 #include "script/ScriptClass.h"
 
 class SyPlainEvaluation : public plexa::ScriptClass<SyPlainEvaluation, KRO_Object> {
@@ -21,7 +22,8 @@ class SyPlainEvaluation : public plexa::ScriptClass<SyPlainEvaluation, KRO_Objec
   void setEnabled(int32_t on);
   int32_t getEnabled();
 
-  // The switch as the environment gives it: the library's start.
-  static void readEnvironment();
+  // The switch as the environment gives it: the library's start (a value it cannot read is told
+  // on the host's console).
+  static void readEnvironment(KRO_Host* host);
   static void set(bool on);
 };

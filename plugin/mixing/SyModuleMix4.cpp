@@ -7,16 +7,25 @@ namespace {
 
 // name      mode            min    max   reset
 constexpr PortSpec kInputs[] = {
-    {"smp1",   SYPORT_MODE_SE, -1.0f, 1.0f, 0.0f, {.meaning = "signal 1, mono or stereo", .unit = "signal", .channelGroup = 1}},
-    {"smp2",   SYPORT_MODE_SE, -1.0f, 1.0f, 0.0f, {.meaning = "signal 2, mono or stereo", .unit = "signal", .channelGroup = 1}},
-    {"smp3",   SYPORT_MODE_SE, -1.0f, 1.0f, 0.0f, {.meaning = "signal 3, mono or stereo", .unit = "signal", .channelGroup = 1}},
-    {"smp4",   SYPORT_MODE_SE, -1.0f, 1.0f, 0.0f, {.meaning = "signal 4, mono or stereo", .unit = "signal", .channelGroup = 1}},
+    {"smp1",   SYPORT_MODE_SE, -1.0f, 1.0f, 0.0f, {.meaning = "signal 1, mono or stereo", .unit = "signal", .channelGroup = 1,
+      .outside = syAccepted()}, 2},
+    {"smp2",   SYPORT_MODE_SE, -1.0f, 1.0f, 0.0f, {.meaning = "signal 2, mono or stereo", .unit = "signal", .channelGroup = 1,
+      .outside = syAccepted()}, 2},
+    {"smp3",   SYPORT_MODE_SE, -1.0f, 1.0f, 0.0f, {.meaning = "signal 3, mono or stereo", .unit = "signal", .channelGroup = 1,
+      .outside = syAccepted()}, 2},
+    {"smp4",   SYPORT_MODE_SE, -1.0f, 1.0f, 0.0f, {.meaning = "signal 4, mono or stereo", .unit = "signal", .channelGroup = 1,
+      .outside = syAccepted()}, 2},
     {"level1", SYPORT_MODE_BE, 0.0f,  2.0f, 1.0f,
-     {"level of signal 1 (at most 16 either way)", "factor"}},
-    {"level2", SYPORT_MODE_BE, 0.0f,  2.0f, 1.0f, {"level of signal 2", "factor"}},
-    {"level3", SYPORT_MODE_BE, 0.0f,  2.0f, 1.0f, {"level of signal 3", "factor"}},
-    {"level4", SYPORT_MODE_BE, 0.0f,  2.0f, 1.0f, {"level of signal 4", "factor"}},
-    {"master", SYPORT_MODE_BE, 0.0f,  2.0f, 1.0f, {"level of the sum", "factor"}},
+     {.meaning = "level of signal 1 (at most 16 either way)", .unit = "factor",
+      .outside = syClamped(-16.0, 16.0)}},
+    {"level2", SYPORT_MODE_BE, 0.0f,  2.0f, 1.0f, {.meaning = "level of signal 2", .unit = "factor",
+      .outside = syClamped(-16.0, 16.0)}},
+    {"level3", SYPORT_MODE_BE, 0.0f,  2.0f, 1.0f, {.meaning = "level of signal 3", .unit = "factor",
+      .outside = syClamped(-16.0, 16.0)}},
+    {"level4", SYPORT_MODE_BE, 0.0f,  2.0f, 1.0f, {.meaning = "level of signal 4", .unit = "factor",
+      .outside = syClamped(-16.0, 16.0)}},
+    {"master", SYPORT_MODE_BE, 0.0f,  2.0f, 1.0f, {.meaning = "level of the sum", .unit = "factor",
+      .outside = syClamped(-16.0, 16.0)}},
 };
 
 // name   mode            channels
@@ -89,7 +98,7 @@ int32_t SyModuleMix4::readStream(KRO_Object* stream) {
 
 constexpr KRO_ClassNotes kNotes = syClassNotes(
     {.summary = "mixer: four signals, each with its level, and a master level, into one stereo "
-                "output (a mono input goes to both channels)",
+                "output; its inputs take stereo from init (a mono signal goes to both channels)",
      .flags = KRO_NOTES_SETTINGS_COMPLETE | KRO_NOTES_MEMORYLESS},
     kInputs, kOutputs);
 

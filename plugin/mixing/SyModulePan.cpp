@@ -9,10 +9,12 @@ namespace {
 constexpr PortSpec kInputs[] = {
     {"smp", SYPORT_MODE_SE, -1.0f, 1.0f, 0.0f,
      {.meaning = "the signal; a stereo one keeps its sides (its left takes the left gain)", .unit = "signal",
-      .channelGroup = 1}},
+      .channelGroup = 1,
+      .outside = syAccepted()}, 2},
     {"pan", SYPORT_MODE_SE, -1.0f, 1.0f, 0.0f,
-     {"position: -1 left, 0 centre (each side -3 dB), 1 right; left gain sin((1 - pan) pi/4), "
-      "right sin((1 + pan) pi/4)", "-1 .. 1"}},
+     {.meaning = "position: -1 left, 0 centre (each side -3 dB), 1 right; left gain sin((1 - pan) pi/4), "
+      "right sin((1 + pan) pi/4)", .unit = "-1 .. 1",
+      .outside = syClamped(-1.0, 1.0)}},
 };
 
 // name   mode            channels
@@ -67,8 +69,8 @@ int32_t SyModulePan::readStream(KRO_Object* stream) {
 }
 
 constexpr KRO_ClassNotes kNotes = syClassNotes(
-    {.summary = "equal-power panner: a mono or stereo signal between the two channels of its "
-                "output",
+    {.summary = "equal-power panner: a mono or stereo signal (stereo from init; a mono one feeds "
+                "both sides) between the two channels of its output",
      .flags = KRO_NOTES_SETTINGS_COMPLETE | KRO_NOTES_MEMORYLESS},
     kInputs, kOutputs);
 

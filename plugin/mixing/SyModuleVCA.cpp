@@ -9,17 +9,20 @@ constexpr KRO_Setting kSettings[] = {{"Linear", 1}};
 
 // name    mode            min    max   reset
 constexpr PortSpec kInputs[] = {
-    {"smp",  SYPORT_MODE_SE, -1.0f, 1.0f, 0.0f, {.meaning = "the signal", .unit = "signal", .channelGroup = 1}},
+    {"smp",  SYPORT_MODE_SE, -1.0f, 1.0f, 0.0f, {.meaning = "the signal", .unit = "signal", .channelGroup = 1,
+      .outside = syAccepted()}, 2},
     {"cv",   SYPORT_MODE_SE, 0.0f,  1.0f, 1.0f,
      {.meaning = "the control, limited to 0 .. 1: with setLinear(1) a factor, with setLinear(0) -60 dB at 0+ "
-      "up to 0 dB at 1 (0 is silent)", .unit = "0 .. 1", .channelGroup = 1}},
+      "up to 0 dB at 1 (0 is silent)", .unit = "0 .. 1", .channelGroup = 1,
+      .outside = syClamped(0.0, 1.0)}},
     {"gain", SYPORT_MODE_BE, 0.0f,  2.0f, 1.0f,
-     {"a fixed factor on top (at most 16 either way)", "factor"}},
+     {.meaning = "a fixed factor on top (at most 16 either way)", .unit = "factor",
+      .outside = syClamped(-16.0, 16.0)}},
 };
 
 // name   mode
 constexpr OutputSpec kOutputs[] = {
-    {"smp", SYPORT_MODE_SE, kSignalOut},
+    {"smp", SYPORT_MODE_SE, kSignalOut, 2},
 };
 
 }  // namespace
@@ -74,7 +77,7 @@ int32_t SyModuleVCA::readStream(KRO_Object* stream) {
 }
 
 constexpr KRO_ClassNotes kNotes = syClassNotes(
-    {.summary = "amplifier: smp x gain x cv; set the output (and smp) to 2 channels for stereo, a "
+    {.summary = "amplifier: smp x gain x cv; stereo from init (smp and the output 2 channels), a "
                 "mono smp feeds both",
      .flags = KRO_NOTES_SETTINGS_COMPLETE | KRO_NOTES_MEMORYLESS,
      .settings = kSettings},

@@ -21,7 +21,8 @@ constexpr KRO_Setting kSettings[] = {{"EnableBlockMode", 0}, {"Level", 1}, {"Num
 constexpr PortSpec kInputs[] = {
     {"smp", SYPORT_MODE_SE, -1.0f, 1.0f, 0.0f,
      {.meaning = "what is rendered, left and right (the module's setLevel scales it)", .unit = "signal",
-      .channelGroup = 1},
+      .channelGroup = 1,
+      .outside = syAccepted("a file of 16 or 24 bits clips it at -1 .. 1")},
      2},
 };
 

@@ -8,20 +8,27 @@
 #include <cstdint>
 #include <span>
 
+#include "graph/PortNotes.h"
 #include "graph/SyBlockPath.h"
 #include "graph/SyModule.h"
 #include "sources/OscKernel.h"
 
 // What the oscillators' ports mean, wherever their tables declare them.
-inline constexpr KRO_PortNote kOscVolume = {"amplitude; negative values invert the wave", "factor"};
+inline constexpr KRO_PortNote kOscVolume = {
+    .meaning = "amplitude; negative values invert the wave", .unit = "factor", .outside = syAccepted()};
 inline constexpr KRO_PortNote kOscPitch = {
-    "frequency; with setEnableLinear(1) and a table set by setFreqTable, a note number 0 .. 127 "
+    .meaning = "frequency; with setEnableLinear(1) and a table set by setFreqTable, a note number 0 .. 127 "
     "looked up in that table; negative runs the wave backwards",
-    "Hz"};
+    .unit = "Hz",
+    .outside = syAccepted("with a note table, notes beyond 127 hold at 127")};
 inline constexpr KRO_PortNote kOscCyclePhase = {
-    "offset added to the position in the cycle, as a fraction of a cycle (0.25: a quarter)", "cycles"};
+    .meaning = "offset added to the position in the cycle, as a fraction of a cycle (0.25: a quarter)",
+    .unit = "cycles",
+    .outside = syAccepted("a whole cycle more is the same wave")};
 inline constexpr KRO_PortNote kOscSync = {
-    "restarts the cycle while above 0 (with setEnableSyncZeroX(1): when its sign changes)", "trigger"};
+    .meaning = "restarts the cycle while above 0 (with setEnableSyncZeroX(1): when its sign changes)",
+    .unit = "trigger",
+    .outside = syAccepted()};
 inline constexpr KRO_PortNote kOscWave = {"the wave, volume x -1 .. 1", "signal"};
 inline constexpr KRO_PortNote kOscSyncOut = {
     "1 in a step where the cycle started again, otherwise the sync input passed on", "trigger"};
@@ -39,7 +46,8 @@ inline constexpr PortSpec kPulseOscInputs[] = {
     {"pitch", SYPORT_MODE_BE, 5.0f, 2000.0f, 440.0f, kOscPitch},
     {"phase", SYPORT_MODE_BE, 0.0f, 1.0f, 0.0f, kOscCyclePhase},
     {"pulsewidth", SYPORT_MODE_BE, 0.0f, 1.0f, 0.5f,
-     {"the fraction of each cycle, from its start, during which the pulse is high (+1)", "0 .. 1"}},
+     {.meaning = "the fraction of each cycle, from its start, during which the pulse is high (+1)", .unit = "0 .. 1",
+      .outside = syAccepted("1 or more: high all the cycle; 0 or less: low")}},
     {"sync", SYPORT_MODE_SE, 0.0f, 1.0f, 0.0f, kOscSync},
 };
 

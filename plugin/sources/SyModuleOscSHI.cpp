@@ -7,13 +7,17 @@ namespace {
 // name       mode            min          max       reset
 constexpr PortSpec kInputs[] = {
     {"minamp", SYPORT_MODE_BE, -10000.0f, 10000.0f, -1.0f,
-     {"one limit of the random values (either order)", "value"}},
+     {.meaning = "one limit of the random values (either order)", .unit = "value",
+      .outside = syAccepted()}},
     {"maxamp", SYPORT_MODE_BE, -10000.0f, 10000.0f, 1.0f,
-     {"the other limit of the random values", "value"}},
+     {.meaning = "the other limit of the random values", .unit = "value",
+      .outside = syAccepted()}},
     {"minspd", SYPORT_MODE_BE, 0.000001f, 10000.0f, 1.0f,
-     {"one limit of a glide's duration (either order)", "ms"}},
+     {.meaning = "one limit of a glide's duration (either order)", .unit = "ms",
+      .outside = syAccepted("a duration drawn below one sample lasts one sample")}},
     {"maxspd", SYPORT_MODE_BE, 0.000001f, 10000.0f, 100.0f,
-     {"the other limit of a glide's duration", "ms"}},
+     {.meaning = "the other limit of a glide's duration", .unit = "ms",
+      .outside = syAccepted("a duration drawn below one sample lasts one sample")}},
 };
 
 // name    mode

@@ -4,12 +4,18 @@
 
 namespace {
 
+// The saw's increment never falls below 10 Hz nor rises above half the mix rate.
+constexpr KRO_PortNote kSawPitch = {.meaning = kOscPitch.meaning,
+                                    .unit = kOscPitch.unit,
+                                    .outside = syClamped(10.0, kSyOpen, "and at most half the mix rate")};
+
 // name       mode            min     max      reset
 constexpr PortSpec kInputs[] = {
     {"volume", SYPORT_MODE_BE, -4.0f, 4.0f, 1.0f, kOscVolume},
-    {"pitch", SYPORT_MODE_BE, 10.0f, 2000.0f, 440.0f, kOscPitch},
+    {"pitch", SYPORT_MODE_BE, 10.0f, 2000.0f, 440.0f, kSawPitch},
     {"phase", SYPORT_MODE_BE, 0.0f, 1.0f, 0.0f,
-     {"shifts where in the cycle the ramp restarts, as a fraction of a cycle", "cycles"}},
+     {.meaning = "shifts where in the cycle the ramp restarts, as a fraction of a cycle", .unit = "cycles",
+      .outside = syAccepted("a whole cycle more is the same wave")}},
     {"sync", SYPORT_MODE_SE, 0.0f, 1.0f, 0.0f, kOscSync},
 };
 

@@ -9,7 +9,8 @@ constexpr PortSpec kInputs[] = {
     {"volume", SYPORT_MODE_BE, -4.0f, 4.0f, 1.0f, kOscVolume},
     {"pitch", SYPORT_MODE_BE, 5.0f, 2000.0f, 440.0f, kOscPitch},
     {"phase", SYPORT_MODE_BE, 0.0f, 1.0f, 0.0f,
-     {"radians added to the phase: 0 .. 1 shifts the sine by up to one radian (not a cycle)", "radians"}},
+     {.meaning = "radians added to the phase: 0 .. 1 shifts the sine by up to one radian (not a cycle)", .unit = "radians",
+      .outside = syAccepted("2 pi more is the same wave")}},
     {"sync", SYPORT_MODE_BE, 0.0f, 1.0f, 0.0f, kOscSync},
 };
 

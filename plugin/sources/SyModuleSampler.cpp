@@ -12,13 +12,17 @@ constexpr KRO_Setting kSettings[] = {{"Loop", 0}};
 // name       mode            min   max   reset
 constexpr PortSpec kInputs[] = {
     {"trigger", SYPORT_MODE_SE, 0.0f, 1.0f, 0.0f,
-     {"a rise above 0.5 (re)starts playback at start", "trigger"}},
+     {.meaning = "a rise above 0.5 (re)starts playback at start", .unit = "trigger",
+      .outside = syAccepted()}},
     {"speed",   SYPORT_MODE_BE, 0.0f, 4.0f, 1.0f,
-     {"frames of the array per frame: 1 its own rate, 0.5 an octave down (at most 16)", "factor"}},
+     {.meaning = "frames of the array per frame: 1 its own rate, 0.5 an octave down (at most 16)", .unit = "factor",
+      .outside = syClamped(0.0, 16.0)}},
     {"start",   SYPORT_MODE_BE, 0.0f, 1.0f, 0.0f,
-     {"where playback (and the loop) starts, as a fraction of the array", "0 .. 1"}},
+     {.meaning = "where playback (and the loop) starts, as a fraction of the array", .unit = "0 .. 1",
+      .outside = syClamped(0.0, 1.0)}},
     {"end",     SYPORT_MODE_BE, 0.0f, 1.0f, 1.0f,
-     {"where a one-shot stops and a loop turns back, as a fraction of the array", "0 .. 1"}},
+     {.meaning = "where a one-shot stops and a loop turns back, as a fraction of the array", .unit = "0 .. 1",
+      .outside = syClamped(0.0, 1.0)}},
 };
 
 // name   mode            channels

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "lua/PortUnits.h"
 #include "lua/ScriptMessages.h"
 
 namespace plexa::python {
@@ -75,6 +76,8 @@ py::object classNotes(const std::string& className) {
     p["min"] = double(in.minResetValue);
     p["max"] = double(in.maxResetValue);
     p["reset"] = double(in.resetValue);
+    const std::string outside = lua::outsideText(in);
+    p["outside"] = outside.empty() ? py::object(py::none()) : py::object(py::str(outside));
     inputs.append(p);
   }
   for (uint32_t k = 0; n->outputs != nullptr && k < n->numOutputs; ++k) {
@@ -94,12 +97,45 @@ py::object portUnit(const std::string& className, const std::string& input, doub
                         row->note.formula.unit != nullptr ? row->note.formula.unit : "");
 }
 
+// The value a setting written in units stands for on an input (the Lua host's conversion).
+double portValue(const std::string& className, const std::string& input, const std::string& text, double rate,
+                 double bpm, const std::string& context) {
+  const lua::ClassMeta& c = checkNotesClass(className, context.c_str());
+  const KRO_InputRow* row = lua::noteOfInput(c.notes, input);
+  if (row == nullptr)
+    fail(ScriptError::Kind::Value, context + ": '" + input + "' of the " + className + " has no notes: it takes a number");
+  double value = 0;
+  std::string error;
+  if (!lua::portValueOf(className.c_str(), *row, text, rate, bpm, &value, &error))
+    fail(ScriptError::Kind::Value, context + ": " + error);
+  return value;
+}
+
+double seconds(const std::string& text, double bpm, const std::string& what, const std::string& context) {
+  double s = 0;
+  std::string error;
+  if (!lua::secondsOf(text, bpm, what.c_str(), &s, &error)) fail(ScriptError::Kind::Value, context + ": " + error);
+  return s;
+}
+
+// (what the module makes of the value, "clamps" or "wraps"), or None when it takes it as it is.
+py::object portOutside(const std::string& className, const std::string& input, double value, double rate) {
+  const KRO_InputRow* row = lua::noteOfInput(checkNotesClass(className, "plexa").notes, input);
+  double becomes = 0;
+  const char* how = nullptr;
+  if (row == nullptr || !lua::portOutside(*row, value, rate, &becomes, &how)) return py::none();
+  return py::make_tuple(becomes, how, row->note.outside.note != nullptr ? py::object(py::str(row->note.outside.note)) : py::object(py::none()));
+}
+
 }  // namespace
 
 void addNotesFunctions(py::module_& module) {
   LockedModule m{module};
   m.def("class_notes", &classNotes);
   m.def("port_unit", &portUnit);
+  m.def("port_value", &portValue);
+  m.def("seconds", &seconds);
+  m.def("port_outside", &portOutside);
 }
 
 }  // namespace plexa::python

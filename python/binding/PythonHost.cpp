@@ -40,7 +40,7 @@ class PluginLines {
     for (size_t k = 0; k < size; ++k) {
       self->line_ += data[k];
       if (data[k] != '\n') continue;
-      if (cli::PluginOutput::shown(self->line_, self->verbose_)) {
+      if (runtime::PluginOutput::shown(self->line_, self->verbose_)) {
         size_t done = 0;
         while (done < self->line_.size()) {
           const ssize_t n = ::write(STDERR_FILENO, self->line_.data() + done, self->line_.size() - done);

@@ -245,7 +245,11 @@ def _set_input(module, inp, value, context):
     plexa.connect does)."""
     import numbers
 
+    from ._units import check_outside, port_setting
+
+    value = port_setting(module, inp.getName(), value, context)
     if isinstance(value, numbers.Real) and not isinstance(value, bool):
+        check_outside(module, inp.getName(), value)
         inp.setResetValue(value)
         return
     source = _source_of(value)

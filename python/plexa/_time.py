@@ -18,7 +18,7 @@ import weakref
 
 import numpy
 
-from . import _channels, _plexa
+from . import _channels, _plexa, _units
 from ._patch import ArgumentError, BadValueError, Error, _class_names, describe_value as describe, is_module, output, input
 
 _PACKAGE_DIR = os.path.dirname(os.path.abspath(__file__))
@@ -594,7 +594,11 @@ def ramp(target, to, seconds, curve=None):
     """Moves the target from where it is to `to` in `seconds`, starting now (at the render's start
     when called outside one); curve "linear" (the default), "exp" or a number (the bend)."""
     t = target_of(target, "plexa.ramp")
+    if isinstance(to, str) and t.aspect == "reset" and _isa(t.object, "SyInput") and t.object.getModule() is not None:
+        to = _units.port_setting(t.object.getModule(), t.object.getName(), to, "plexa.ramp")
+        _units.check_outside(t.object.getModule(), t.object.getName(), to)
     _check_number(to, "plexa.ramp", "the value to move to")
+    seconds = _units.seconds_setting(seconds, "plexa.ramp", "the duration")
     _check_seconds(seconds, "plexa.ramp", "the duration")
     _start_ramp(t, to, seconds, _shape_of(curve, "plexa.ramp"), _here(), "plexa.ramp")
 
@@ -608,12 +612,13 @@ class Envelope:
 
     def __init__(self, attack=0.01, decay=0.1, sustain=0.7, release=0.2, peak=1, rest=0, curve=None, target=None):
         self.generation = 0
-        self.attack = _check_seconds(attack, "plexa.envelope", "attack")
-        self.decay = _check_seconds(decay, "plexa.envelope", "decay")
+        self.attack = _check_seconds(_units.seconds_setting(attack, "plexa.envelope", "attack"), "plexa.envelope", "attack")
+        self.decay = _check_seconds(_units.seconds_setting(decay, "plexa.envelope", "decay"), "plexa.envelope", "decay")
         self.sustain = _check_number(sustain, "plexa.envelope", "sustain")
-        self.release = _check_seconds(release, "plexa.envelope", "release")
-        self.peak = _check_number(peak, "plexa.envelope", "peak")
-        self.rest = _check_number(rest, "plexa.envelope", "rest")
+        self.release = _check_seconds(_units.seconds_setting(release, "plexa.envelope", "release"), "plexa.envelope", "release")
+        # A peak or rest in units ("2kHz") becomes the target's number once the envelope has one.
+        self.peak = peak if isinstance(peak, str) else _check_number(peak, "plexa.envelope", "peak")
+        self.rest = rest if isinstance(rest, str) else _check_number(rest, "plexa.envelope", "rest")
         self.shape = _shape_of(curve, "plexa.envelope")
         self.target = target_of(target, "plexa.envelope") if target is not None else None
 
@@ -627,20 +632,29 @@ class Envelope:
                         "or call env.bind(input)")
         return self.target
 
+    def _level(self, v, what):
+        if not isinstance(v, str):
+            return v
+        t = self.target
+        if t.aspect != "reset" or not _isa(t.object, "SyInput") or t.object.getModule() is None:
+            raise BadValueError("plexa.envelope: the %s %s needs a target that takes units (an input)" % (what, describe(v)))
+        return _units.port_setting(t.object.getModule(), t.object.getName(), v, "plexa.envelope")
+
     def _gate_on(self, where):
         self.generation += 1
         generation = self.generation
-        sustain = self.rest + self.sustain * (self.peak - self.rest)
+        peak, rest = self._level(self.peak, "peak"), self._level(self.rest, "rest")
+        sustain = rest + self.sustain * (peak - rest)
 
         def then():
             if self.generation == generation:
                 _start_ramp(self.target, sustain, self.decay, self.shape, where, "envelope.on")
 
-        _start_ramp(self.target, self.peak, self.attack, self.shape, where, "envelope.on", then)
+        _start_ramp(self.target, peak, self.attack, self.shape, where, "envelope.on", then)
 
     def _gate_off(self, where):
         self.generation += 1
-        _start_ramp(self.target, self.rest, self.release, self.shape, where, "envelope.off")
+        _start_ramp(self.target, self._level(self.rest, "rest"), self.release, self.shape, where, "envelope.off")
 
     def on(self, time=None):
         """At `time` (now without it). A restart moves on from the value the target has, so a
@@ -983,7 +997,9 @@ def module(class_name, settings=None, **ports):
             names = ["'" + (m.getInputById(i).getName() or "") + "'" for i in range(m.getNumInputs())]
             raise BadValueError("plexa.module: the %s has no input '%s' (its inputs: %s)"
                                 % (class_name, name, ", ".join(names) if names else "none"))
+        value = _units.port_setting(m, name, value, "plexa.module")
         if _is_number(value):
+            _units.check_outside(m, name, value)
             inp.setResetValue(value)
         elif is_module(value) or _isa(value, "SyOutput"):
             source, index = _output_of(value, "plexa.module")

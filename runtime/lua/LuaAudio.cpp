@@ -245,6 +245,20 @@ int loadSamples(lua_State* L) {
   return 3;
 }
 
+// plexa._fullpath(path) -> the absolute path of an existing file or folder, links resolved; nil
+// when it cannot be found.
+int fullPath(lua_State* L) {
+  const char* path = luaL_checkstring(L, 1);
+  char* full = realpath(path, nullptr);
+  if (full == nullptr) {
+    lua_pushnil(L);
+    return 1;
+  }
+  lua_pushstring(L, full);
+  std::free(full);
+  return 1;
+}
+
 }  // namespace
 
 void installAudio(lua_State* L, LuaBinding* binding) {
@@ -262,7 +276,8 @@ void installAudio(lua_State* L, LuaBinding* binding) {
   lua_setfield(L, -2, "__metatable");
   lua_pop(L, 1);
 
-  static const luaL_Reg kFunctions[] = {{"_sink", sinkOpen}, {"loadsamples", loadSamples}, {nullptr, nullptr}};
+  static const luaL_Reg kFunctions[] = {{"_sink", sinkOpen}, {"loadsamples", loadSamples},
+                                        {"_fullpath", fullPath}, {nullptr, nullptr}};
   lua_pushlightuserdata(L, binding);
   luaL_setfuncs(L, kFunctions, 1);
 }

@@ -454,7 +454,11 @@ LuaBinding::Status LuaBinding::plotClass(const std::string& className,
     lua_createtable(L, 2, 0);
     lua_pushstring(L, port.c_str());
     lua_rawseti(L, -2, 1);
-    lua_pushnumber(L, std::strtod(value.c_str(), nullptr));
+    // A number as one; anything else ("1000Hz", "highpass") the plot converts by the port's notes.
+    char* end = nullptr;
+    const double number = std::strtod(value.c_str(), &end);
+    if (!value.empty() && end == value.c_str() + value.size()) lua_pushnumber(L, number);
+    else lua_pushstring(L, value.c_str());
     lua_rawseti(L, -2, 2);
     lua_rawseti(L, -2, k++);
   }

@@ -14,6 +14,7 @@ extern "C" {
 #include <lua.h>
 }
 
+#include "Limits.h"
 #include "ReferenceHost.h"
 #include "builtins/HostScalarArray.h"
 #include "live/LiveOutput.h"
@@ -74,9 +75,10 @@ int liveOpen(lua_State* L) {
   lua_getfield(L, 1, "device");
   if (lua_isstring(L, -1)) settings.device = lua_tostring(L, -1);
   lua_pop(L, 1);
-  settings.buffer = unsigned(field(L, "buffer", 256, 16, 8192));
-  settings.rate = unsigned(field(L, "rate", 48000, 1000, 768000));
-  settings.latency = unsigned(field(L, "latency", 4, 1, 64));
+  using runtime::kDeviceBuffer, runtime::kDeviceRate, runtime::kPlayLatency;
+  settings.buffer = unsigned(field(L, "buffer", 256, kDeviceBuffer.lo, kDeviceBuffer.hi));
+  settings.rate = unsigned(field(L, "rate", 48000, kDeviceRate.lo, kDeviceRate.hi));
+  settings.latency = unsigned(field(L, "latency", 4, kPlayLatency.lo, kPlayLatency.hi));
   auto* box = static_cast<LiveBox*>(lua_newuserdatauv(L, sizeof(LiveBox), 0));
   box->kind = LiveBox::kKind;
   box->output = nullptr;

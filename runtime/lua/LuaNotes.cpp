@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "lua/LuaSupport.h"
+#include "lua/PortUnits.h"
 
 namespace plexa::lua {
 
@@ -80,7 +81,8 @@ void pushPort(lua_State* L, const char* name, int32_t mode, uint32_t channels, c
 }
 
 // plexa._classnotes(className): nil, or {summary, complete, jitters, random, picture, settings =
-// {name = value}, inputs = {port...}, outputs = {port...}}.
+// {name = value}, lists = {name = count} (the settings that are lists, by index), inputs =
+// {port...}, outputs = {port...}}.
 int plexaClassNotes(lua_State* L) {
   LuaBinding* b = binding(L);
   const KRO_ClassNotes* n = checkClass(L, b, 1, "plexa._classnotes")->notes;
@@ -104,6 +106,13 @@ int plexaClassNotes(lua_State* L) {
     lua_setfield(L, -2, n->settings[k].name);
   }
   lua_setfield(L, -2, "settings");
+  lua_newtable(L);
+  for (uint32_t k = 0; n->settings != nullptr && k < n->numSettings; ++k) {
+    if (n->settings[k].name == nullptr || n->settings[k].count == 0) continue;
+    lua_pushinteger(L, lua_Integer(n->settings[k].count));
+    lua_setfield(L, -2, n->settings[k].name);
+  }
+  lua_setfield(L, -2, "lists");
   lua_createtable(L, int(n->numInputs), 0);
   for (uint32_t k = 0; n->inputs != nullptr && k < n->numInputs; ++k) {
     const KRO_InputRow& in = n->inputs[k];
@@ -115,6 +124,8 @@ int plexaClassNotes(lua_State* L) {
     lua_setfield(L, -2, "max");
     lua_pushnumber(L, double(in.resetValue));
     lua_setfield(L, -2, "reset");
+    const std::string outside = outsideText(in);
+    if (!outside.empty()) setString(L, "outside", outside.c_str());
     lua_rawseti(L, -2, lua_Integer(k + 1));
   }
   lua_setfield(L, -2, "inputs");
@@ -143,6 +154,81 @@ int plexaPortUnit(lua_State* L) {
   lua_pushnumber(L, formulaValue(row->note.formula, value, rate));
   lua_pushstring(L, row->note.formula.unit != nullptr ? row->note.formula.unit : "");
   return 2;
+}
+
+// plexa._portvalue(className, inputName, text, mixRate, bpm): the value a setting written in
+// units stands for on the input, or nil and the message saying why it is none.
+int plexaPortValue(lua_State* L) {
+  LuaBinding* b = binding(L);
+  const ClassMeta* c = checkClass(L, b, 1, "plexa._portvalue");
+  const KRO_InputRow* row = noteOfInput(c->notes, luaL_checkstring(L, 2));
+  size_t length = 0;
+  const char* text = luaL_checklstring(L, 3, &length);
+  const double rate = luaL_checknumber(L, 4);
+  const double bpm = luaL_checknumber(L, 5);
+  double value = 0;
+  std::string error;
+  if (row == nullptr) {
+    lua_pushnil(L);
+    lua_pushfstring(L, "'%s' of the %s has no notes: it takes a number", lua_tostring(L, 2), c->name.c_str());
+    return 2;
+  }
+  if (!portValueOf(c->name.c_str(), *row, std::string_view(text, length), rate, bpm, &value, &error)) {
+    lua_pushnil(L);
+    lua_pushstring(L, error.c_str());
+    return 2;
+  }
+  lua_pushnumber(L, value);
+  return 1;
+}
+
+// plexa._seconds(text, bpm, what) and plexa._gain(text, what): a time in seconds or a gain factor
+// written in units, or nil and the message.
+int plexaSeconds(lua_State* L) {
+  size_t length = 0;
+  const char* text = luaL_checklstring(L, 1, &length);
+  double seconds = 0;
+  std::string error;
+  if (!secondsOf(std::string_view(text, length), luaL_checknumber(L, 2), luaL_checkstring(L, 3), &seconds, &error)) {
+    lua_pushnil(L);
+    lua_pushstring(L, error.c_str());
+    return 2;
+  }
+  lua_pushnumber(L, seconds);
+  return 1;
+}
+
+int plexaGain(lua_State* L) {
+  size_t length = 0;
+  const char* text = luaL_checklstring(L, 1, &length);
+  double gain = 0;
+  std::string error;
+  if (!gainOf(std::string_view(text, length), luaL_checkstring(L, 2), &gain, &error)) {
+    lua_pushnil(L);
+    lua_pushstring(L, error.c_str());
+    return 2;
+  }
+  lua_pushnumber(L, gain);
+  return 1;
+}
+
+// plexa._portoutside(className, inputName, value, mixRate): what the module makes of the value and
+// "clamps" or "wraps" when it changes it, else nil.
+int plexaPortOutside(lua_State* L) {
+  LuaBinding* b = binding(L);
+  const ClassMeta* c = checkClass(L, b, 1, "plexa._portoutside");
+  const KRO_InputRow* row = noteOfInput(c->notes, luaL_checkstring(L, 2));
+  double becomes = 0;
+  const char* how = nullptr;
+  if (row == nullptr || !portOutside(*row, luaL_checknumber(L, 3), luaL_checknumber(L, 4), &becomes, &how)) {
+    lua_pushnil(L);
+    return 1;
+  }
+  lua_pushnumber(L, becomes);
+  lua_pushstring(L, how);
+  if (row->note.outside.note == nullptr) return 2;
+  lua_pushstring(L, row->note.outside.note);
+  return 3;
 }
 
 // plexa._channelgroups(className): {inputs = {g, ...}, outputs = {g, ...}}, each port's channel
@@ -193,7 +279,8 @@ int plexaBlockReads(lua_State* L) {
 void installNotes(lua_State* L, LuaBinding* b) {
   static const luaL_Reg kFunctions[] = {
       {"_classnotes", plexaClassNotes}, {"_portunit", plexaPortUnit}, {"_channelgroups", plexaChannelGroups},
-      {"_blockreads", plexaBlockReads}, {nullptr, nullptr}};
+      {"_portvalue", plexaPortValue},   {"_seconds", plexaSeconds},       {"_gain", plexaGain},
+      {"_portoutside", plexaPortOutside}, {"_blockreads", plexaBlockReads},   {nullptr, nullptr}};
   setFunctions(L, b, kFunctions);
 }
 

@@ -63,6 +63,7 @@ function plexa._portpage(info)
         p.choices = r.choices
         p.rows = r.rows
         p.formula = r.formula
+        p.outside = r.outside
       end
     end
   end
@@ -78,6 +79,8 @@ function plexa._portpage(info)
         if p.meaning then
           add(portLine(side[2], p))
           for _, row in ipairs(p.rows or {}) do add("             " .. row) end
+          -- What the module does with a value outside the range the port table gives.
+          if p.outside then add(string.format("             range %g .. %g; %s", p.min, p.max, p.outside)) end
           if p.choices then
             local names = {}
             for k, v in pairs(p.choices) do names[#names + 1] = {k, v} end

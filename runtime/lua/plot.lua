@@ -53,8 +53,8 @@ local function settingList(settings)
     table.sort(list, function(a, b) return tostring(a[1]) < tostring(b[1]) end)
   end
   for _, s in ipairs(list) do
-    if type(s[1]) ~= "string" or type(s[2]) ~= "number" then
-      raise("plexa.plot: a setting is a port name and a number, got " .. plexa._describe(s[1]) .. " = " .. plexa._describe(s[2]))
+    if type(s[1]) ~= "string" or (type(s[2]) ~= "number" and type(s[2]) ~= "string") then
+      raise("plexa.plot: a setting is a port name and a number or a setting in units, got " .. plexa._describe(s[1]) .. " = " .. plexa._describe(s[2]))
     end
   end
   return list
@@ -70,6 +70,10 @@ local function rig(className, settings)
     if input == nil then
       raise(string.format("plexa plot: the %s has no input '%s' (its inputs: %s)", className, s[1], inputNames(module)))
     end
+    -- A setting in units ("1000Hz", "highpass") at the measurement's rate; the settings the
+    -- picture names are the numbers the module was given.
+    s[2] = plexa._portsetting(module, s[1], s[2], "plexa plot")
+    plexa._checkoutside(module, s[1], s[2])
     input:setResetValue(s[2])
   end
   local out = plexa.new("SyModuleOutFloatArray")
@@ -169,6 +173,17 @@ function measure.response(className, settings, info)
     phaseX[#phaseX + 1] = freqs[k]
     phaseY[#phaseY + 1] = degrees[k]
   end
+  -- The -3 dB line against the pass band: the gain at 0 Hz or at half the rate, whichever is
+  -- higher (a low-pass's, a high-pass's), or the top of the curve where both ends are far below
+  -- it (a band-pass). A filter whose pass band sits below 0 dB (the 303's) crosses it at its cutoff.
+  local dc, nyquist = 0, 0
+  for k = 1, #h do
+    dc = dc + h[k]
+    nyquist = nyquist + (k % 2 == 1 and h[k] or -h[k])
+  end
+  local ends = math.max(math.abs(dc), math.abs(nyquist))
+  local band = ends > 0 and 20 * math.log(ends, 10) or -math.huge
+  if band < top - 12 then band = top end
   local ymax = math.max(6, math.ceil((top + 3) / 6) * 6)
   local notes = "impulse response at " .. kRate .. " Hz, " .. settingsText(settings)
   if info.jitter then
@@ -180,7 +195,8 @@ function measure.response(className, settings, info)
       {xlabel = "frequency (Hz)", ylabel = "magnitude (dB)", xmin = 20, xmax = kRate / 2, xlog = true,
        ymin = ymax - 72, ymax = ymax, ystep = 12,
        series = {{x = freqs, y = db, colour = 0, name = "magnitude"},
-                 {x = {20, kRate / 2}, y = {-3, -3}, colour = 2, dashed = true, name = "-3 dB"}}},
+                 {x = {20, kRate / 2}, y = {band - 3, band - 3}, colour = 2, dashed = true,
+                  name = "-3 dB against the pass band"}}},
       {xlabel = "frequency (Hz)", ylabel = "phase (degrees)", xmin = 20, xmax = kRate / 2, xlog = true,
        ymin = -180, ymax = 180, ystep = 90,
        series = {{x = phaseX, y = phaseY, colour = 1, name = "phase"}}},

@@ -216,6 +216,19 @@ local function referenceOf(className) return (plexa._portreference or {})[classN
 local kHandledElsewhere = {MixRate = true, Name = true}
 local function settingsOf(className)
   local info = plexa._classinfo(className)
+  local defaults, counts = {}, {}
+  for _, cls in ipairs(info.ancestry) do
+    local reference = referenceOf(cls) or {}
+    for id, value in pairs(reference.settings or {}) do
+      if defaults[id] == nil then defaults[id] = value end
+    end
+    for id, count in pairs(reference.lists or {}) do
+      if counts[id] == nil then counts[id] = count end
+    end
+  end
+  -- A setting that is a list (its class says how long) is read and set by index: getStep(i),
+  -- setStep(i, v).
+  local function isValue(t) return t == "int" or t == "float" end
   local getters, setters = {}, {}
   for _, m in ipairs(info.methods) do
     local prefix, letter, setting = m.name:match("^(u?i?)([GgSs])et(%u%w*)$")
@@ -223,24 +236,21 @@ local function settingsOf(className)
     if setting ~= nil and wellFormed and not kHandledElsewhere[setting] then
       local id = prefix == "ui" and "ui" .. setting or setting
       local isGet = letter:lower() == "g"
-      if isGet and #m.params == 0 and (m.result == "int" or m.result == "float") then
+      local indexed = counts[id] ~= nil and 1 or 0
+      if indexed == 1 and m.params[1] ~= "int" then
+        -- not the list's own accessors
+      elseif isGet and #m.params == indexed and isValue(m.result) then
         getters[id] = m
-      elseif not isGet and #m.params == 1 and (m.params[1] == "int" or m.params[1] == "float") then
+      elseif not isGet and #m.params == 1 + indexed and isValue(m.params[1 + indexed]) then
         setters[id] = m
       end
-    end
-  end
-  local defaults = {}
-  for _, cls in ipairs(info.ancestry) do
-    for id, value in pairs((referenceOf(cls) or {}).settings or {}) do
-      if defaults[id] == nil then defaults[id] = value end
     end
   end
   local list = {}
   for _, m in ipairs(info.methods) do
     for id, g in pairs(getters) do
-      if g == m and setters[id] ~= nil and setters[id].params[1] == g.result then
-        list[#list + 1] = {getter = g.name, setter = setters[id].name, default = defaults[id]}
+      if g == m and setters[id] ~= nil and setters[id].params[#setters[id].params] == g.result then
+        list[#list + 1] = {getter = g.name, setter = setters[id].name, default = defaults[id], count = counts[id]}
       end
     end
   end
@@ -323,6 +333,30 @@ end
 local kMostLocals = 150
 -- Names the saved script itself uses after its modules are made: a module is never called so.
 local kReserved = {"module", "wire", "refresh", "plexa", "math", "string", "_ENV"}
+
+-- The path of the file `target` (absolute) from the folder of the script saved at `script`, or nil
+-- where the two share no folder below the root (another tree: the absolute path is clearer and
+-- survives moving the script). A saved patch finds its samples from its own folder, so the folder
+-- and its samples move together.
+local function relativeTo(script, target)
+  local folder = script:match("^(.*)/[^/]*$") or "."
+  if folder == "" then folder = "/" end
+  local full = plexa._fullpath(folder)
+  if full == nil or target:sub(1, 1) ~= "/" then return nil end
+  local function parts(p)
+    local list = {}
+    for part in p:gmatch("[^/]+") do list[#list + 1] = part end
+    return list
+  end
+  local from, to = parts(full), parts(target)
+  local common = 0
+  while common < #from and common < #to - 1 and from[common + 1] == to[common + 1] do common = common + 1 end
+  if common == 0 then return nil end
+  local steps = {}
+  for _ = common + 1, #from do steps[#steps + 1] = ".." end
+  for k = common + 1, #to do steps[#steps + 1] = to[k] end
+  return table.concat(steps, "/")
+end
 
 local function patchText(top, path)
   local classSettings = {}  -- class -> {settings, info}: the same for every module of a class
@@ -417,6 +451,10 @@ local function patchText(top, path)
     return resetRank[a] < resetRank[b]
   end)
   local last, resetCovered = {}, {}
+  local hereNeeded = false  -- a sample found from the saved script's folder, named by `here`
+  local here, taken = "here", {}
+  for _, name in pairs(names) do taken[name] = true end
+  while taken[here] do here = here .. "_" end
   for _, m in ipairs(resets) do
     if not resetCovered[m] then
       last[#last + 1] = string.format("%s:reset()", names[m])
@@ -490,8 +528,22 @@ local function patchText(top, path)
 
     local settings, info = settingsOfClass(cls)
     for _, s in ipairs(settings) do
-      local value = m[s.getter](m)
-      if s.default == nil or differs(value, s.default) then emit("%s:%s(%s)", v, s.setter, number(value)) end
+      if s.count ~= nil then
+        -- A list as a list of numbers, up to its last entry that is not the default.
+        local values, last = {}, 0
+        for i = 1, s.count do
+          values[i] = m[s.getter](m, i - 1)
+          if s.default == nil or differs(values[i], s.default) then last = i end
+        end
+        if last > 0 then
+          local items = {}
+          for i = 1, last do items[i] = number(values[i]) end
+          emit("for i, value in ipairs({%s}) do %s:%s(i - 1, value) end", table.concat(items, ", "), v, s.setter)
+        end
+      else
+        local value = m[s.getter](m)
+        if s.default == nil or differs(value, s.default) then emit("%s:%s(%s)", v, s.setter, number(value)) end
+      end
     end
     if tickDurations[m] ~= nil then emit("%s:setTickDuration(%s)", v, number(tickDurations[m])) end
     -- A record no getter covers: classes whose notes do not call their settings complete.
@@ -600,7 +652,14 @@ local function patchText(top, path)
       local file = (plexa._samplefiles or {})[array]
       if file ~= nil then
         local opts = file.target ~= nil and string.format(", {rate = %s}", number(file.target)) or ""
-        last[#last + 1] = string.format("%s:setSamples((plexa.loadsamples(%q%s)))", names[m], file.path, opts)
+        local relative = relativeTo(path, file.path)
+        if relative ~= nil then
+          hereNeeded = true
+          last[#last + 1] = string.format("%s:setSamples((plexa.loadsamples(%s .. %q%s)))", names[m], here, relative,
+            opts)
+        else
+          last[#last + 1] = string.format("%s:setSamples((plexa.loadsamples(%q%s)))", names[m], file.path, opts)
+        end
       else
         last[#last + 1] = string.format("%s:setSamples(%s)", names[m], arrayText(array))
       end
@@ -609,6 +668,10 @@ local function patchText(top, path)
   for _, line in ipairs(afterResets) do last[#last + 1] = line end
   if #last > 0 then
     emit("")
+    if hereNeeded then
+      emit("-- The folder this script lives in: its samples are found from there, wherever it is run from.")
+      emit("local %s = debug.getinfo(1, \"S\").source:match(\"^@(.*/)\") or \"./\"", here)
+    end
     for _, line in ipairs(last) do emit("%s", line) end
   end
   emit("")

@@ -368,7 +368,16 @@ local function inputTarget(input, aspect)
   if aspect == "reset" then
     t.get = function() return input:getResetValue() end
     t.set = function(v) input:setResetValue(v) end
+    -- A value in units, through the port's notes; one the module clamps is warned of.
+    t.value = function(v, context)
+      local module = input:getModule()
+      if module == nil then return v end
+      v = plexa._portsetting(module, input:getName(), v, context)
+      if type(v) == "number" then plexa._checkoutside(module, input:getName(), v) end
+      return v
+    end
   else
+    t.value = function(v, context) return plexa._gainsetting(v, context, "a level") end
     local getter, setter = input.getLevel, input.setLevel
     if aspect == "offset" then getter, setter = input.getOffset, input.setOffset end
     t.get = function() return getter(input) end
@@ -384,6 +393,10 @@ end
 
 local function levelTarget(object, aspect)
   local t = {object = object, aspect = aspect}
+  t.value = function(v, context)
+    if aspect == "offset" then return v end
+    return plexa._gainsetting(v, context, "a level")
+  end
   if aspect == "offset" then
     t.get = function() return object:getOffset() end
     t.set = function(v) object:setOffset(v) end
@@ -531,7 +544,9 @@ end
 -- `seconds`, starting now (at the render's start when called outside one).
 function plexa.ramp(target, to, seconds, curve)
   local t = targetOf(target, "plexa.ramp")
+  if t.value then to = t.value(to, "plexa.ramp") end
   checkNumber(to, "plexa.ramp", "the value to move to")
+  seconds = plexa._secondsetting(seconds, "plexa.ramp", "the duration")
   checkSeconds(seconds, "plexa.ramp", "the duration")
   startRamp(t, to, seconds, shapeOf(curve, "plexa.ramp"), here(), "plexa.ramp")
 end
@@ -552,11 +567,17 @@ function plexa.envelope(settings)
     local v = settings[name]
     if v == nil then v = settings[k] end
     if v == nil then v = defaults[name] end
+    if name ~= "sustain" then v = plexa._secondsetting(v, "plexa.envelope", name) end
     if name == "sustain" then checkNumber(v, "plexa.envelope", "sustain") else checkSeconds(v, "plexa.envelope", name) end
     env[name] = v
   end
-  env.peak = settings.peak == nil and 1 or checkNumber(settings.peak, "plexa.envelope", "peak")
-  env.rest = settings.rest == nil and 0 or checkNumber(settings.rest, "plexa.envelope", "rest")
+  -- A peak or rest in units ("2kHz") becomes the target's number once the envelope has one.
+  local function level(v, what)
+    if v == nil or type(v) == "string" then return v end
+    return checkNumber(v, "plexa.envelope", what)
+  end
+  env.peak = settings.peak == nil and 1 or level(settings.peak, "peak")
+  env.rest = settings.rest == nil and 0 or level(settings.rest, "rest")
   env.shape = shapeOf(settings.curve, "plexa.envelope")
   if settings.target ~= nil then env.target = targetOf(settings.target, "plexa.envelope") end
   return env
@@ -574,18 +595,26 @@ local function boundTarget(env, context)
   return env.target
 end
 
+-- The envelope's peak or rest as the target's number.
+local function levelOf(env, v, what)
+  if type(v) ~= "string" then return v end
+  if env.target.value == nil then raise("envelope: the " .. what .. " " .. describe(v) .. " needs a target that takes units") end
+  return checkNumber(env.target.value(v, "plexa.envelope"), "plexa.envelope", what)
+end
+
 local function gateOn(env, where)
   env.generation = env.generation + 1
   local generation = env.generation
-  local sustain = env.rest + env.sustain * (env.peak - env.rest)
-  startRamp(env.target, env.peak, env.attack, env.shape, where, "envelope:on", function()
+  local peak, rest = levelOf(env, env.peak, "peak"), levelOf(env, env.rest, "rest")
+  local sustain = rest + env.sustain * (peak - rest)
+  startRamp(env.target, peak, env.attack, env.shape, where, "envelope:on", function()
     if env.generation == generation then startRamp(env.target, sustain, env.decay, env.shape, where, "envelope:on") end
   end)
 end
 
 local function gateOff(env, where)
   env.generation = env.generation + 1
-  startRamp(env.target, env.rest, env.release, env.shape, where, "envelope:off")
+  startRamp(env.target, levelOf(env, env.rest, "rest"), env.release, env.shape, where, "envelope:off")
 end
 
 local function atOrNow(time, fn, where, context)
@@ -922,15 +951,18 @@ function plexa.module(className, settings)
       raise(string.format("plexa.module: the %s has no input '%s' (its inputs: %s)", className, name,
         #list > 0 and table.concat(list, ", ") or "none"))
     end
+    if type(value) == "string" then value = plexa._portsetting(module, name, value, "plexa.module") end
     if isNumber(value) then
+      plexa._checkoutside(module, name, value)
       input:setResetValue(value)
     elseif isModule(value) or isA(value, "SyOutput") then
       local source, id = outputOf(value, "plexa.module")
       input:connect(source, id)
       plexa._followchannels(source, id, input)
     else
-      raise(string.format("plexa.module: the value for '%s' is a number (its reset value) or a module or "
-        .. "output to wire in, got %s", name, describe(value)))
+      raise(string.format("plexa.module: the value for '%s' is a number (its reset value), a setting in units "
+        .. "(\"1000Hz\", \"250ms\", \"-6dB\", \"C4\", a named value) or a module or output to wire in, got %s", name,
+        describe(value)))
     end
   end
   return module

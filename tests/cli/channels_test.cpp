@@ -51,20 +51,41 @@ TEST_F(CliTest, AHardLeftPanThroughTheMixerAndTheVcaKeepsTheRightSilent) {
   EXPECT_EQ(count(r.err, "plexa: warning:"), 0u) << r.err;
 }
 
-TEST_F(CliTest, AStereoOutputFoldedByThePluginsOwnConnectIsWarnedOfOncePerRender) {
+// The mixer, the amplifier and the panner are stereo from init: wired with the plugin's own
+// connect alone, the hard-left pan keeps a silent right channel too, and nothing is folded.
+TEST_F(CliTest, TheMixerAndTheVcaAreStereoFromInitWithThePluginsOwnConnect) {
   const CliResult r = run(kHardLeft, {"raw"}, kRealPlugin);
   ASSERT_EQ(r.status, 0) << r.err;
-  // The mixer's input keeps the left side per sample, the mean of both sides in blocks; the mixer
-  // puts what it kept on both.
+  EXPECT_EQ(r.out, "0.500000 0.000000\n0.500000 0.000000\n");
+  EXPECT_EQ(count(r.err, "plexa: warning:"), 0u) << r.err;
+}
+
+// A class of the first release keeps its one-channel input: the hard-left pan wired into the hard
+// clipper by the plugin's own connect is folded there, and that is warned of once per render.
+TEST_F(CliTest, AStereoOutputFoldedByThePluginsOwnConnectIsWarnedOfOncePerRender) {
+  const CliResult r = run(R"(
+plexa.mixrate(48000)
+for _, block in ipairs({false, true}) do
+  local sine = plexa.module("SyModuleOscSinePure", {pitch = 440, volume = 0.5})
+  local pan = plexa.module("SyModulePan", {smp = sine, pan = -1})
+  local clip = plexa.module("SyModuleWSHardClip")
+  plexa.input(clip, "smp"):connect(pan, 0)
+  local out = plexa.module("SyModuleOutFloatArray", {smp = clip})
+  local s = plexa.render(out, {file = "null", seconds = 0.25, block = block})
+  print(string.format("%.6f %.6f", s.peak[1], s.peak[2]))
+end
+)",
+                          {}, kRealPlugin);
+  ASSERT_EQ(r.status, 0) << r.err;
+  // The clipper's input keeps the left side per sample, the mean of both sides in blocks (the
+  // sine's 0.5 stays below the clip); its one channel reaches both sides of the output.
   EXPECT_EQ(r.out, "0.500000 0.500000\n0.250000 0.250000\n");
-  const std::string kWarning = "the SyModuleMix4's input 'smp1' is wired from the stereo output 'smp' of a "
+  const std::string kWarning = "the SyModuleWSHardClip's input 'smp' is wired from the stereo output 'smp' of a "
                                "SyModulePan and ";
   EXPECT_EQ(count(r.err, kWarning + "keeps only the left channel; give the input 2 channels"), 1u) << r.err;
   EXPECT_EQ(count(r.err, kWarning + "hears only the mean of its two channels; give the input 2 channels"), 1u)
       << r.err;
-  // The amplifier's input is wired from the mixer, stereo by itself, and is named too.
-  EXPECT_EQ(count(r.err, "the SyModuleVCA's input 'smp'"), 2u) << r.err;
-  EXPECT_EQ(count(r.err, "plexa: warning:"), 4u) << r.err;
+  EXPECT_EQ(count(r.err, "plexa: warning:"), 2u) << r.err;
 }
 
 // How many channels the helpers leave on each port, whatever order the wires are made in: a
@@ -103,6 +124,7 @@ local mono = plexa.module("SyModuleFltMoog1", {smp = sine})
 local vca = plexa.module("SyModuleVCA")
 plexa.input(vca, "smp"):setNumChannels(0)
 plexa.connect(pan, 0, vca, "smp")
+-- (the amplifier's output keeps its stereo default)
 line(ch(plexa.output(mono, 0)), ch(plexa.input(vca, "smp")), ch(plexa.output(vca, 0)))
 
 -- An instrument's stereo voices into a reverb; a wire the plugin made is not followed.
@@ -125,7 +147,7 @@ line(ch(plexa.output(io, "#1")), ch(plexa.output(io, "#2")))
 )",
                           {}, kRealPlugin);
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "2 2 2 2\n2 2\n2 1 1\n2 1\n1 0 1\n2 2 1 1\n2 1\n");
+  EXPECT_EQ(r.out, "2 2 2 2\n2 2\n2 1 1\n2 1\n1 0 2\n2 2 1 1\n2 1\n");
 }
 
 }  // namespace

@@ -47,10 +47,14 @@ for name in pairs(modules) do
   local m = plexa.new(name)
   m:init()
   for _, cls in ipairs(plexa.describe(name).ancestry) do
+    local lists = (reference[cls] or {}).lists or {}
     for setting, value in pairs((reference[cls] or {}).settings or {}) do
       local getter = setting:match("^ui") and ("uiGet" .. setting:sub(3)) or ("get" .. setting)
-      local got = m[getter](m)
-      if got ~= value then problem("%s.%s is %s after init, the notes say %s", name, getter, tostring(got), tostring(value)) end
+      -- A list setting: every entry, by its index.
+      for i = 0, (lists[setting] or 1) - 1 do
+        local got = lists[setting] and m[getter](m, i) or m[getter](m)
+        if got ~= value then problem("%s.%s is %s after init, the notes say %s", name, getter, tostring(got), tostring(value)) end
+      end
     end
   end
   plexa.delete(m)
@@ -65,9 +69,8 @@ print(checked > 100)
 }
 
 // The formulas from a port's value to its quantity, as a host evaluates them (the numbers from
-// port_tables.py and by hand): the biquad's value x rate / 4 with its floor, the ladder's points
-// (between two of them, and scaled by the rate), the 303's exponential resonance at rest and its
-// linear decay time; a port whose unit is already physical has no formula.
+// port_tables.py and by hand): the biquad's and the ladder's -3 dB points (between two of them,
+// and scaled by the rate), the 303's at rest (the same at every rate) and its linear decay time; a port whose unit is already physical has no formula.
 TEST_F(CliTest, APortsFormulaGivesItsQuantity) {
   struct Case {
     const char* cls;
@@ -76,15 +79,15 @@ TEST_F(CliTest, APortsFormulaGivesItsQuantity) {
     const char* unit;
   };
   const std::vector<Case> cases = {
-      {"SyModuleFltBiquadRBJ", "freq", 0.1, 48000, 1200.0, "Hz"},
-      {"SyModuleFltBiquadRBJ", "freq", 0.0001, 48000, 6.0, "Hz"},
-      {"SyModuleFltBiquadRBJ", "freq", 0.5, 44100, 5512.5, "Hz"},
-      {"SyModuleFltMoog1", "freq", 0.1, 48000, 1376.8, "Hz"},
-      {"SyModuleFltMoog1", "freq", 0.125, 48000, 1800.0, "Hz"},
-      {"SyModuleFltMoog1", "freq", 0.125, 96000, 3600.0, "Hz"},
+      {"SyModuleFltBiquadRBJ", "freq", 0.1, 48000, 278.3, "Hz"},
+      {"SyModuleFltBiquadRBJ", "freq", 0.0001, 48000, 1.5, "Hz"},
+      {"SyModuleFltBiquadRBJ", "freq", 0.55, 44100, (1232.0 + 1394.5) / 2 * 44100 / 48000, "Hz"},
+      {"SyModuleFltMoog1", "freq", 0.1, 48000, 1221.0, "Hz"},
+      {"SyModuleFltMoog1", "freq", 0.125, 48000, (1221.0 + 1955.7) / 2, "Hz"},
+      {"SyModuleFltMoog1", "freq", 0.125, 96000, 1221.0 + 1955.7, "Hz"},
       {"SyModuleFltMoog1", "freq", 1.5, 48000, 24000.0, "Hz"},
-      {"SyModuleFlt303", "freq", 0.1, 48000, 52.31002315332556, "Hz"},
-      {"SyModuleFlt303", "freq", 0.0, 8000, 37.11659744283892, "Hz"},
+      {"SyModuleFlt303", "freq", 0.1, 48000, 78.2, "Hz"},
+      {"SyModuleFlt303", "freq", 0.05, 8000, (57.4 + 78.2) / 2, "Hz"},
       {"SyModuleFlt303", "envdecay", 0.1, 48000, 0.43, "s"},
   };
   std::string script;
@@ -115,11 +118,11 @@ TEST_F(CliTest, DescribeSaysWhatPortsMeanAndNamesTheirValues) {
   };
   const std::vector<Case> cases = {
       {"SyModuleFltMoog1",
-       {"input  'freq'     cutoff", "0.1     1377 Hz  (1070)", "0.5    12113 Hz  (8602)", "plexa.choices.SyModuleFltMoog1.type"}},
-      {"SyModuleFlt303", {"0.1       52 Hz    608 Hz", "1       1165 Hz  13548 Hz", "2.3 x envdecay + 0.2 seconds"}},
+       {"input  'freq'     cutoff", "0.1       1221 Hz", "0.5      10275 Hz", "plexa.choices.SyModuleFltMoog1.type"}},
+      {"SyModuleFlt303", {"0.1         78 Hz", "1         1356 Hz", "2.3 x envdecay + 0.2 seconds"}},
       {"SyModuleFltBiquadRBJ",
        {"0 low-pass", "1 high-pass", "2 band-pass", "3 notch", "4 peaking equaliser", "5 low shelf", "6 high shelf",
-        "0.1      1200", "lowpass = 0, highpass = 1, bandpass = 2, notch = 3, peak = 4, lowshelf = 5, highshelf = 6"}},
+        "0.1        278 Hz", "lowpass = 0, highpass = 1, bandpass = 2, notch = 3, peak = 4, lowshelf = 5, highshelf = 6"}},
       {"SyModuleDlySimple", {"input  'millisec' delay time", "[ms]"}},
       {"SyModuleOscSinePure", {"[Hz]", "radians"}},
       {"SyModuleDRCCompressor", {"output 'gain'"}},

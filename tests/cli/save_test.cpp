@@ -445,6 +445,62 @@ end
   RecordProperty("running", int(running));
 }
 
+// What a person edits: the sequencer's steps are lists of numbers (up to the last that is not the
+// default), no binary record; a sample beside the saved script is found from the script's own
+// folder, so the folder moves as a whole and renders from anywhere, while one in another tree keeps
+// its absolute path. The saved script renders the original's bits from another working folder.
+TEST_F(SaveTest, SavedPatchesHoldStepsAsNumbersAndSamplesBesideThemByRelativePath) {
+  namespace fs = std::filesystem;
+  const fs::path source = fs::path(PLEXA_SOURCE_DIR) / "examples" / "samples" / "pluck.wav";
+  fs::create_directories(path("song/samples"));
+  fs::copy_file(source, path("song/samples/pluck.wav"));
+  const std::string patch = R"(
+plexa.mixrate(44100)
+local seq = plexa.module("SyModuleSeqStep", {rate = 8, gatelen = 0.5})
+seq:setNumSteps(4)
+for i, hz in ipairs({110, 146.83, 0.1, 220}) do seq:setStep(i - 1, hz) end
+seq:setGate(2, 0)
+local saw = plexa.module("SyModuleOscSawPure", {pitch = plexa.output(seq, "smp"), volume = 0.3})
+local near = plexa.module("SyModuleSampler", {trigger = plexa.output(seq, "gate")})
+near:setSamples((plexa.loadsamples(arg[1])))
+local far = plexa.module("SyModuleSampler", {trigger = plexa.output(seq, "gate")})
+far:setSamples((plexa.loadsamples(arg[2])))
+local mix = plexa.module("SyModuleMix4", {smp1 = saw, smp2 = near, smp3 = far})
+return plexa.module("SyModuleOutFloatArray", {smp = mix})
+)";
+  write("song/patch.lua", "arg = {'" + path("song/samples/pluck.wav") + "', '" + source.string() + "'}\n" + patch);
+  const std::string saved = path("song/saved.lua");
+  const CliResult a = runPlexa({"render", path("song/patch.lua"), "-o", path("original.wav"), "--seconds", "1",
+                                "--save", saved},
+                               kRealPlugin);
+  ASSERT_EQ(a.status, 0) << a.err;
+  const std::string text = textOf(saved);
+  EXPECT_EQ(text.find("readStream"), std::string::npos) << text;
+  EXPECT_NE(text.find("for i, value in ipairs({110, 146.83, 0.1, 220}) do seqStep:setStep(i - 1, value) end"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("for i, value in ipairs({1, 1, 0}) do seqStep:setGate(i - 1, value) end"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("plexa.loadsamples(here .. \"samples/pluck.wav\")"), std::string::npos) << text;
+  // The source tree and the test's scratch folder share no folder below the root only when the
+  // scratch folder is elsewhere (/tmp): then the other sample keeps its absolute path.
+  if (fs::path(dir_).begin() != fs::path(dir_).end() &&
+      *std::next(fs::path(dir_).begin()) != *std::next(fs::path(PLEXA_SOURCE_DIR).begin())) {
+    EXPECT_NE(text.find("plexa.loadsamples(\"" + fs::canonical(source).string() + "\")"), std::string::npos) << text;
+  }
+  // Moved elsewhere and rendered from another folder: the same bits.
+  fs::rename(path("song"), path("moved"));
+  fs::create_directories(path("elsewhere"));
+  const CliResult b = runProgram("/bin/sh", {"-c", "cd '" + path("elsewhere") + "' && '" + PLEXA_EXE +
+                                                     "' render ../moved/saved.lua -o ../again.wav --seconds 1"},
+                                 kRealPlugin);
+  ASSERT_EQ(b.status, 0) << b.err << "\n" << text;
+  const auto original = samplesOf(path("original.wav"));
+  const auto again = samplesOf(path("again.wav"));
+  ASSERT_EQ(original.size(), again.size());
+  EXPECT_EQ(std::memcmp(original.data(), again.data(), original.size() * sizeof(float)), 0);
+}
+
 TEST_F(CliTest, SavingRefusesWhatIsNoPatchAndWhereItCannotWrite) {
   const CliResult r = run(R"(
 local out = plexa.new("SyModuleOutFloatArray")

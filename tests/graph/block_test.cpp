@@ -305,12 +305,11 @@ TEST_F(BlockTest, AnOversizedDirectCalcBlockIsRefusedAndChangesNothing) {
   TestModule::order.clear();
   const float before = b->inputs[0]->buffer[0];
 
-  testing::internal::CaptureStdout();
+  host.console.clear();
   c->calcBlock(5, 4097);  // 4097 stereo frames: more than the 8192 samples of a's output
   c->calcBlock(5, -1);
   c->calcBlock(5, 8193);
-  const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(out,
+  EXPECT_EQ(host.console,
             "[---] SyModule::calcBlock: 4097 frames do not fit the 8192-sample port buffers of the "
             "graph (class=\"TestModule\"); block refused.\n"
             "[---] SyModule::calcBlock: 4294967295 frames do not fit the 8192-sample port buffers "
@@ -324,11 +323,11 @@ TEST_F(BlockTest, AnOversizedDirectCalcBlockIsRefusedAndChangesNothing) {
   EXPECT_EQ(b->inputs[0]->buffer[0], before);
 
   // 4096 stereo frames fit, and so do 8192 mono frames once the stereo source is gone.
-  testing::internal::CaptureStdout();
+  host.console.clear();
   c->calcBlock(6, 4096);
   b->inputs[0]->disconnect(b->inputs[0]->connections);
   c->calcBlock(7, 8192);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(host.console, "");
   EXPECT_EQ(a->blockCalls, 1);
   EXPECT_EQ(c->calcs, 4096 + 8192);
 }

@@ -125,11 +125,10 @@ TEST_F(ModuleTest, TheModuleNameIsItsOwnString) {
 TEST_F(ModuleTest, ARepeatedInitIsIgnoredWithOneLine) {
   TestModule* m = module(TestModule::kConstant, 'a', 2, 1);
   SyInput* first = m->inputs[0];
-  testing::internal::CaptureStdout();
+  host.console.clear();
   m->initOnce();
   callScript<void>(m, "init", {});  // the script's entry takes the same guard
-  const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(out,
+  EXPECT_EQ(host.console,
             "[---] SyModule::init: module already initialised, init ignored (class=\"TestModule\").\n"
             "[---] SyModule::init: module already initialised, init ignored (class=\"TestModule\").\n");
   EXPECT_EQ(m->inits, 1);

@@ -29,9 +29,8 @@ TEST(PlainEvaluation, TheEnvironmentSetsItWhenTheLibraryStarts) {
     if (c.value != nullptr) setenv("PLEXA_PLAIN", c.value, 1);
     else unsetenv("PLEXA_PLAIN");
     StandInHost host;
-    testing::internal::CaptureStdout();
     KRO_Init(&host);
-    const std::string said = testing::internal::GetCapturedStdout();
+    const std::string said = host.console;
     SyPlainEvaluation* s = newSwitch();
     EXPECT_EQ(s->getEnabled(), c.enabled) << (c.value ? c.value : "unset");
     EXPECT_EQ(said.find("[---] SyPlainEvaluation: PLEXA_PLAIN is") != std::string::npos, c.told) << said;

@@ -44,7 +44,8 @@ TEST_F(VCAModule, ControlScalesTheSignalPerSampleAndInBlocks) {
     for (const VcaCase& c : kVcaCases)
       if ((c.linear != 0) == linear) {
         cvs.push_back(c.cv);
-        expected.push_back(c.out);
+        // Stereo from init: the mono signal and control reach both channels of the output.
+        expected.insert(expected.end(), {c.out, c.out});
       }
     for (const int block : {0, 1, 4}) {
       auto* m = make<SyModuleVCA>();

@@ -222,9 +222,9 @@ TEST_P(ModuleSuite, InitDeclaresItsPortsOnce) {
   // A second init changes nothing and says so.
   const uint32_t numInputs = m->numInputs, numOutputs = m->numOutputs;
   SyInput* const* inputs = m->inputs;
-  testing::internal::CaptureStdout();
+  host.console.clear();
   m->initOnce();
-  const std::string said = testing::internal::GetCapturedStdout();
+  const std::string said = host.console;
   EXPECT_EQ(m->numInputs, numInputs);
   EXPECT_EQ(m->numOutputs, numOutputs);
   EXPECT_EQ(m->inputs, inputs);

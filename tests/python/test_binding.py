@@ -181,9 +181,9 @@ print(n.summary)
     assert status == 0, err
     assert out.splitlines() == [f"{p['name']}\t{p['unit']}\t{p['meaning']}" for p in page.inputs] + [page.summary]
     assert page.inputs[1]["choices"]["highshelf"] == 6
-    # value x rate / 4 (and 1200 Hz by hand); the pitch of an oscillator is in Hz already.
+    # the low-pass's -3 dB point at 0.1 (tests/cli/port_tables.py); an oscillator's pitch is in Hz already.
     hz, unit = page.port_unit("freq", 0.1, 48000)
-    assert (hz, unit) == (pytest.approx(1200.0), "Hz")
+    assert (hz, unit) == (pytest.approx(278.3), "Hz")
     assert plexa.describe("SyModuleOscSinePure").port_unit("pitch", 440, 48000) is None
     assert plexa.describe("SyModuleOutFloatArray").settings == {"EnableBlockMode": 0, "Level": 1, "NumIterations": 1}
 

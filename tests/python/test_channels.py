@@ -1,6 +1,7 @@
 """Channels follow the signal through the Python host's patch helpers, as through the Lua host's:
-a sine panned hard left stays on the left through the mixer and the amplifier; the plugin's own
-connect keeps one channel, and the fold is warned of once per render."""
+a sine panned hard left stays on the left through the mixer and the amplifier (stereo from init);
+a first-release class keeps one channel on the plugin's own connect, and the fold is warned of once
+per render."""
 
 import numpy
 import pytest
@@ -24,8 +25,10 @@ def _hard_left(raw):
 
 
 @pytest.mark.parametrize("block", [False, True], ids=["per-sample", "block"])
-def test_a_hard_left_pan_through_the_mixer_and_the_vca_keeps_the_right_silent(block, capfd):
-    a = plexa.render(_hard_left(raw=False), seconds=0.25, block=block)
+@pytest.mark.parametrize("raw", [False, True], ids=["helpers", "plugin's own connect"])
+def test_a_hard_left_pan_through_the_mixer_and_the_vca_keeps_the_right_silent(block, raw, capfd):
+    # The mixer and the amplifier are stereo from init: the plugin's own connect keeps both sides too.
+    a = plexa.render(_hard_left(raw=raw), seconds=0.25, block=block)
     assert numpy.abs(a[:, 0]).max() == pytest.approx(0.5, abs=1e-6)
     assert numpy.all(a[:, 1] == 0)
     assert "warning" not in capfd.readouterr().err
@@ -35,15 +38,21 @@ def test_a_hard_left_pan_through_the_mixer_and_the_vca_keeps_the_right_silent(bl
                                               (True, "hears only the mean of its two channels", 0.25)],
                          ids=["per-sample", "block"])
 def test_a_stereo_output_folded_by_the_plugins_own_connect_is_warned_of_once_per_render(block, fold, right, capfd):
-    out = _hard_left(raw=True)
+    # A class of the first release keeps its one-channel input: the hard clipper folds the pan.
+    plexa.mixrate(48000)
+    sine = plexa.module("SyModuleOscSinePure", pitch=440, volume=0.5)
+    pan = plexa.module("SyModulePan", smp=sine, pan=-1)
+    clip = plexa.module("SyModuleWSHardClip")
+    plexa.input(clip, "smp").connect(pan, 0)
+    out = plexa.module("SyModuleOutFloatArray", smp=clip)
     for _ in range(2):
         a = plexa.render(out, seconds=0.25, block=block)
         assert numpy.abs(a[:, 1]).max() == pytest.approx(right, abs=1e-6)
     err = capfd.readouterr().err
-    line = ("the SyModuleMix4's input 'smp1' is wired from the stereo output 'smp' of a SyModulePan and %s; "
+    line = ("the SyModuleWSHardClip's input 'smp' is wired from the stereo output 'smp' of a SyModulePan and %s; "
             "give the input 2 channels" % fold)
     assert err.count(line) == 2, err
-    assert err.count("plexa: warning:") == 4, err
+    assert err.count("plexa: warning:") == 2, err
 
 
 def test_channels_follow_the_signal_down_a_chain_built_from_its_end():

@@ -124,7 +124,7 @@ CASES = [
      lambda *o: plexa.module("SyModuleOscSinePure", freq=3), plexa.BadValueError, {}),
     ("EventAtANegativeTime", "plexa.at(-1, print)", lambda *o: plexa.at(-1, print), plexa.BadValueError, {}),
     ("RampToANonNumber", "plexa.ramp(smp, 'up', 1)", lambda out, smp, *o: plexa.ramp(smp, "up", 1),
-     plexa.ArgumentError, {}),
+     plexa.BadValueError, {}),
     ("TempoOfZero", "plexa.tempo(0)", lambda *o: plexa.tempo(0), plexa.BadValueError, {}),
     ("MixRateNotANumber", "plexa.mixrate('fast')", lambda *o: plexa.mixrate("fast"), plexa.ArgumentError, {}),
 ]

@@ -44,9 +44,11 @@ def test_setting_a_port_attribute_is_setting_its_reset_value_or_wiring_it():
     (lambda m: setattr(m, "fre", 1), plexa.ArgumentError,
      "cannot set the string \"fre\" on a SyModuleFltMoog1: objects are changed through their methods"),
     (lambda m: m.fre, plexa.UnknownNameError, "SyModuleFltMoog1 has no method 'fre'; did you mean 'freq'?"),
-    (lambda m: setattr(m, "freq", "loud"), plexa.ArgumentError,
+    (lambda m: setattr(m, "freq", "loud"), plexa.BadValueError,
+     "SyModuleFltMoog1.freq: 'freq' of the SyModuleFltMoog1: \"loud\" is no number with a unit"),
+    (lambda m: setattr(m, "freq", [1]), plexa.ArgumentError,
      "SyModuleFltMoog1.freq: the input 'freq' of the SyModuleFltMoog1 takes a number (its reset value) or a module "
-     "or output to wire in, got the string \"loud\""),
+     "or output to wire in, got"),
     (lambda m: setattr(m, "smp", plexa.new("SyModuleOscSinePure")), plexa.BadValueError,
      "SyModuleFltMoog1.smp refused: the SyModuleOscSinePure has no ports yet: call its init() before wiring it"),
     (lambda m: m.inputs.nope, plexa.BadValueError, "SyModuleFltMoog1.inputs: the SyModuleFltMoog1 has no input 'nope' "

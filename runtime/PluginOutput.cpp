@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace plexa::cli {
+namespace plexa::runtime {
 
 namespace {
 
@@ -110,4 +110,4 @@ void PluginOutput::stop() {
   readFd_ = -1;
 }
 
-}  // namespace plexa::cli
+}  // namespace plexa::runtime

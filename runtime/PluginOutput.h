@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-namespace plexa::cli {
+namespace plexa::runtime {
 
 class PluginOutput {
  public:
@@ -46,4 +46,4 @@ class PluginOutput {
   std::string line_;
 };
 
-}  // namespace plexa::cli
+}  // namespace plexa::runtime
