@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "PartialFilesOnTerm.h"
 #include "PyCalls.h"
 #include "abi/KRO_Helpers.h"
 #include "audio/AudioFile.h"
@@ -49,6 +50,8 @@ class Sink {
   }
 
  private:
+  // Before the sink, so that it outlives it: a TERM finds the partial file until it is gone.
+  PartialFilesOnTerm onTerm_;
   audio::RenderSink sink_;
 };
 

@@ -1,7 +1,8 @@
-// The temporary files of renders under way (AudioWriter's `.NAME.partial-XXXXXX`), where a
-// signal that ends the process can find and remove them on its way out: Ctrl-C or a TERM in the
-// middle of a render leaves nothing behind, as a render that fails leaves nothing. The names live
-// in slots of fixed size, so the removal makes only calls that are safe in a signal handler.
+// The temporary files of renders under way (AudioWriter's `.NAME.partial-XXXXXX`, PictureFile's
+// `NAME.partXXXXXX`), where a signal that ends the process can find and remove them on its way
+// out: Ctrl-C or a TERM in the middle of a render leaves nothing behind, as a render that fails
+// leaves nothing. The names live in slots of fixed size, so the removal makes only calls that are
+// safe in a signal handler.
 #pragma once
 
 #include <string>

@@ -7,7 +7,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
+
+#include "audio/TemporaryFiles.h"
 
 namespace plexa::pictures {
 
@@ -52,10 +53,9 @@ bool PictureFile::open(const std::string& path, std::string* error) {
     return false;
   }
   // The temporary file lives in the same folder, so the final rename stays on one file system.
-  std::vector<char> name(path.begin(), path.end());
-  const char suffix[] = ".partXXXXXX";
-  name.insert(name.end(), suffix, suffix + sizeof suffix);
-  const int fd = ::mkstemp(name.data());
+  // It is held with the audio's temporary files, so a signal that ends the process removes it too.
+  std::string name = path + ".partXXXXXX";
+  const int fd = audio::TemporaryFiles::make(&name);
   if (fd < 0) {
     *error = "cannot write the picture to '" + path + "': " + std::strerror(errno);
     return false;
@@ -64,12 +64,13 @@ bool PictureFile::open(const std::string& path, std::string* error) {
   stream_ = ::fdopen(fd, "wb");
   if (stream_ == nullptr) {
     ::close(fd);
-    ::unlink(name.data());
+    ::unlink(name.c_str());
+    audio::TemporaryFiles::forget(name);
     *error = "cannot write the picture to '" + path + "': " + std::strerror(errno);
     return false;
   }
   path_ = path;
-  temporary_ = name.data();
+  temporary_ = name;
   return true;
 }
 
@@ -92,6 +93,7 @@ bool PictureFile::commit(std::string* error) {
     discard();
     return false;
   }
+  audio::TemporaryFiles::forget(temporary_);
   temporary_.clear();
   return true;
 }
@@ -99,7 +101,10 @@ bool PictureFile::commit(std::string* error) {
 void PictureFile::discard() {
   if (stream_ != nullptr) std::fclose(stream_);
   stream_ = nullptr;
-  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  if (!temporary_.empty()) {
+    ::unlink(temporary_.c_str());
+    audio::TemporaryFiles::forget(temporary_);
+  }
   temporary_.clear();
 }
 

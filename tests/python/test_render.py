@@ -259,3 +259,41 @@ def test_audio_shows_a_player_and_a_waveform_in_a_notebook():
     assert page.count("<line ") == 800 and "<svg" in page  # 400 columns, two channels
     with pytest.raises(plexa.BadValueError, match="expected frames of shape"):
         plexa.Audio(numpy.zeros((3, 3, 3)))
+
+
+# A render to a file that a TERM ends: sent from an event, which then spins, so the partial file is
+# there when the signal comes. Left at its default, TERM still ends the process by the signal and
+# takes the partial file along; a handler of the program's own still runs (here it exits with 3,
+# which unwinds the render); after a render the program's TERM is at its default again.
+TERMINATED = r"""
+import os, signal, sys
+import plexa
+if sys.argv[2] == "own":
+    signal.signal(signal.SIGTERM, lambda *a: sys.exit(3))
+out = plexa.new("SyModuleOutFloatArray")
+out.init()
+if sys.argv[2] == "after":
+    plexa.render(out, seconds=0.1, file=sys.argv[1])
+    assert signal.getsignal(signal.SIGTERM) == signal.SIG_DFL
+    os.kill(os.getpid(), signal.SIGTERM)
+    sys.exit(4)
+def spin():
+    os.kill(os.getpid(), signal.SIGTERM)
+    while True:
+        pass
+plexa.at(0.5, spin)
+plexa.render(out, seconds=2, file=sys.argv[1])
+"""
+
+
+@pytest.mark.parametrize("handler,status,left", [("default", -15, []), ("own", 3, []), ("after", -15, ["out.wav"])])
+def test_a_render_that_term_ends_leaves_no_partial_file(tmp_path, handler, status, left):
+    import os
+    import subprocess
+    import sys
+
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join(sys.path))
+    r = subprocess.run([sys.executable, "-c", TERMINATED, str(tmp_path / "out.wav"), handler], capture_output=True,
+                       text=True, env=env, timeout=60)
+    assert r.returncode == status, r.stderr
+    assert sorted(os.listdir(tmp_path)) == left

@@ -3,10 +3,15 @@
 // picture's, not the render's.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <vector>
 
+#include "audio/TemporaryFiles.h"
+#include "pictures/PictureFile.h"
 #include "pictures/Spectrogram.h"
 #include "pictures/WaveformColumns.h"
 
@@ -87,6 +92,40 @@ TEST(RenderPictureTest, AFullScaleSineReadsZeroDecibelsInItsRow) {
       EXPECT_LT(s.level(c, r), s.level(c, row)) << r;
     }
   EXPECT_LT(s.level(s.grid().columns / 4, row), -100.0);
+}
+
+// A picture being written is held with the renders' temporary files, so the handler of Ctrl-C or
+// a TERM (which calls removeAll) takes its partial file along; a picture finished or discarded is
+// let go, so the slots do not fill up over many pictures.
+TEST(PictureFileTest, ThePartialFileIsRemovedBySignalsAndTheSlotsAreFreed) {
+  char pattern[] = "/tmp/plexa-picture-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::filesystem::path dir = pattern;
+  const auto names = [&] {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) found.push_back(entry.path().filename());
+    return found;
+  };
+  std::string error;
+  // More pictures than there are slots, finished and abandoned in turn.
+  for (int k = 0; k < 40; ++k) {
+    PictureFile file;
+    ASSERT_TRUE(file.open((dir / "a.png").string(), &error)) << error;
+    if (k % 2 == 0) {
+      ASSERT_TRUE(file.commit(&error)) << error;
+    }
+  }
+  EXPECT_EQ(names(), std::vector<std::string>{"a.png"});
+  {
+    PictureFile file;
+    ASSERT_TRUE(file.open((dir / "b.png").string(), &error)) << error;
+    ASSERT_EQ(names().size(), 2u);
+    audio::TemporaryFiles::removeAll();
+    EXPECT_EQ(names(), std::vector<std::string>{"a.png"});
+    EXPECT_FALSE(file.commit(&error));
+  }
+  EXPECT_EQ(names(), std::vector<std::string>{"a.png"});
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
