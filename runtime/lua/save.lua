@@ -414,12 +414,45 @@ local function patchText(top, path)
     if rates[r] > most or (rates[r] == most and r == top:getMixRate()) then common, most = r, rates[r] end
   end
   local defaultRate = 8000
-  if common ~= defaultRate then emit("plexa.mixrate(%s)", number(common)) else common = defaultRate end
+  -- The settings the patch gave in units ("1000Hz") that are written so again: those whose text,
+  -- converted where the saved script converts it (in module() below, at the mix rate it sets
+  -- first and the tempo), still gives the bits the port holds; a port the script set to another
+  -- number since, or a module at a rate of its own, gets its number.
+  local tempo, unitTexts, anyUnits, tempoNeeded = plexa.tempo(), {}, false, false
+  for _, m in ipairs(modules) do
+    local given = plexa._givenunits(m)
+    if given ~= nil then
+      local cls = plexa.classname(m)
+      local inputs, inputKeys = portKeys(m, false)
+      for i, p in ipairs(inputs) do
+        local text = given[p:getName() or ""]
+        local value = refreshKind[p] == "reset" and refreshValue[p] or p:getResetValue()
+        local converted = text ~= nil and inputKeys[i]:sub(1, 1) == '"'
+          and plexa._portvalue(cls, p:getName(), text, common, tempo) or nil
+        if converted ~= nil and not differs(f32(converted), value) then
+          local atOtherTempo = plexa._portvalue(cls, p:getName(), text, common, tempo * 2)
+          unitTexts[p], anyUnits = text, true
+          tempoNeeded = tempoNeeded or atOtherTempo == nil or differs(f32(atOtherTempo), value)
+        end
+      end
+    end
+  end
+  -- A text in units is converted at the rate and tempo the script sets, not at any other the
+  -- command line or a loading script chose.
+  if common ~= defaultRate or anyUnits then emit("plexa.mixrate(%s)", number(common)) else common = defaultRate end
+  if tempoNeeded then emit("plexa.tempo(%s)", number(tempo)) end
   emit("")
   emit("local function module(class, resets)  -- a new module, initialised, with its inputs' reset values")
   emit("  local m = plexa.new(class)")
   emit("  m:init()")
-  emit("  for input, value in pairs(resets or {}) do plexa.input(m, input):setResetValue(value) end")
+  if anyUnits then
+    emit("  for input, value in pairs(resets or {}) do")
+    emit("    -- a setting in units (\"1000Hz\", \"250ms\", \"-6dB\") as the port's number at the mix rate and tempo")
+    emit("    plexa.input(m, input):setResetValue(plexa._portsetting(m, input, value, class))")
+    emit("  end")
+  else
+    emit("  for input, value in pairs(resets or {}) do plexa.input(m, input):setResetValue(value) end")
+  end
   emit("  return m")
   emit("end")
   emit("")
@@ -515,7 +548,8 @@ local function patchText(top, path)
       local declared = declaredInputs and declaredInputs[i]
       if declared == nil or differs(declared.reset, reset) or resetValueSet[p] then
         local k = inputKeys[i]
-        resets[#resets + 1] = (k:sub(1, 1) == '"' and key(k:sub(2, -2)) or "[" .. k .. "]") .. " = " .. number(reset)
+        local text = unitTexts[p] ~= nil and string.format("%q", unitTexts[p]) or number(reset)
+        resets[#resets + 1] = (k:sub(1, 1) == '"' and key(k:sub(2, -2)) or "[" .. k .. "]") .. " = " .. text
       end
     end
     if unreached[m] then emit("-- The output does not reach this one: it is here for its draws from the shared random source.") end

@@ -951,10 +951,12 @@ function plexa.module(className, settings)
       raise(string.format("plexa.module: the %s has no input '%s' (its inputs: %s)", className, name,
         #list > 0 and table.concat(list, ", ") or "none"))
     end
-    if type(value) == "string" then value = plexa._portsetting(module, name, value, "plexa.module") end
+    local text = type(value) == "string" and value or nil
+    if text ~= nil then value = plexa._portsetting(module, name, value, "plexa.module") end
     if isNumber(value) then
       plexa._checkoutside(module, name, value)
       input:setResetValue(value)
+      if text ~= nil then plexa._noteunits(module, name, text) end
     elseif isModule(value) or isA(value, "SyOutput") then
       local source, id = outputOf(value, "plexa.module")
       input:connect(source, id)

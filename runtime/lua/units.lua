@@ -32,6 +32,30 @@ function plexa._gainsetting(value, context, what)
   return g
 end
 
+-- The settings a patch gave in units, per module: module -> {input name -> the text}, noted by
+-- plexa.module so that plexa.save can write "1000Hz" again rather than the number it became.
+-- Only the text is kept; plexa.save converts it again and writes it only where that still gives
+-- the value the port holds. Keyed by handle and holding it, as plexa.save's own notes are; a
+-- module the script deletes is forgotten here too.
+local givenUnits = {}
+
+function plexa._noteunits(module, name, text)
+  local given = givenUnits[module]
+  if given == nil then
+    given = {}
+    givenUnits[module] = given
+  end
+  given[name] = text
+end
+
+function plexa._givenunits(module) return givenUnits[module] end
+
+local delete = plexa.delete
+function plexa.delete(object, ...)
+  delete(object, ...)
+  givenUnits[object] = nil
+end
+
 local function shown(v) return string.format("%.6g", v) end
 
 -- Warns once of a value the module clamps or wraps, naming the port, the value and what it

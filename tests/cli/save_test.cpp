@@ -501,6 +501,45 @@ return plexa.module("SyModuleOutFloatArray", {smp = mix})
   EXPECT_EQ(std::memcmp(original.data(), again.data(), original.size() * sizeof(float)), 0);
 }
 
+// A setting the patch gave in units is saved in those units, converted again at the rate and the
+// tempo the saved script sets first; one set afterwards by
+// the plugin's own method is saved as the number it holds.
+TEST_F(SaveTest, SettingsGivenInUnitsAreSavedInThemAndRenderTheSameBits) {
+  struct Case {
+    const char* label;
+    const char* preamble;
+    const char* rateLine;   // what the saved script must start by setting
+    const char* tempoLine;  // "1/8" is beats at the tempo: the saved script sets it too
+    std::string freq;       // within what the biquad reaches at the rate
+  };
+  const Case cases[] = {
+      {"44.1 kHz at 140 bpm", "plexa.mixrate(44100)\nplexa.tempo(140)\n", "plexa.mixrate(44100)", "plexa.tempo(140)",
+       "1000Hz"},
+      {"the default rate and tempo", "", "plexa.mixrate(8000)", "plexa.tempo(120)", "150Hz"},
+  };
+  for (const Case& c : cases) {
+    const std::string patch = std::string(c.preamble) + R"(
+local saw = plexa.module("SyModuleOscSawPure", {pitch = "C4", volume = "-6dB", phase = 0.25})
+local low = plexa.module("SyModuleFltBiquadRBJ", {smp = saw, freq = ")" + c.freq + R"(", q = 0.5})
+local high = plexa.module("SyModuleFltBiquadRBJ", {smp = low, freq = "100Hz", type = "highpass"})
+local echo = plexa.module("SyModuleDlySimple", {smp = high, millisec = "1/8", amount = 0.5, feedback = 0.25})
+-- Set again by number after its units: the number is what the port holds.
+plexa.input(high, "freq"):setResetValue(0.125)
+return plexa.module("SyModuleOutFloatArray", {smp = echo})
+)";
+    write("units.lua", patch);
+    roundTrip(path("units.lua"), {}, c.label);
+    const std::string text = textOf(path("saved.lua"));
+    for (const std::string& given : std::vector<std::string>{"pitch = \"C4\"", "volume = \"-6dB\"", "phase = 0.25", "freq = \"" + c.freq + "\"",
+                                    "q = 0.5", "type = \"highpass\"", "millisec = \"1/8\"", "freq = 0.125"}) {
+      EXPECT_NE(text.find(given), std::string::npos) << c.label << ": no " << given << "\n" << text;
+    }
+    EXPECT_EQ(text.find("100Hz"), std::string::npos) << c.label << "\n" << text;
+    EXPECT_NE(text.find(std::string("\n") + c.rateLine + "\n"), std::string::npos) << c.label << "\n" << text;
+    EXPECT_NE(text.find(std::string("\n") + c.tempoLine + "\n"), std::string::npos) << c.label << "\n" << text;
+  }
+}
+
 TEST_F(CliTest, SavingRefusesWhatIsNoPatchAndWhereItCannotWrite) {
   const CliResult r = run(R"(
 local out = plexa.new("SyModuleOutFloatArray")
