@@ -127,6 +127,14 @@ py::object portOutside(const std::string& className, const std::string& input, d
   return py::make_tuple(becomes, how, row->note.outside.note != nullptr ? py::object(py::str(row->note.outside.note)) : py::object(py::none()));
 }
 
+// (the inputs its block compute reads once per block whatever their mode, bit i for input i; whether
+// the class keeps nothing from frame to frame), or None for a class without notes.
+py::object blockReads(const std::string& className) {
+  const KRO_ClassNotes* n = checkNotesClass(className, "plexa").notes;
+  if (n == nullptr) return py::none();
+  return py::make_tuple(py::int_(n->readOncePerBlock), (n->flags & KRO_NOTES_MEMORYLESS) != 0);
+}
+
 }  // namespace
 
 void addNotesFunctions(py::module_& module) {
@@ -136,6 +144,7 @@ void addNotesFunctions(py::module_& module) {
   m.def("port_value", &portValue);
   m.def("seconds", &seconds);
   m.def("port_outside", &portOutside);
+  m.def("block_reads", &blockReads);
 }
 
 }  // namespace plexa::python

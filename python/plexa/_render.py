@@ -9,7 +9,7 @@ import sys
 
 import numpy
 
-from . import _channels, _plexa
+from . import _blockreads, _channels, _plexa
 from ._patch import ArgumentError, BadValueError, describe_value, is_output
 
 CHUNK_FRAMES = 4 * 4096
@@ -228,6 +228,7 @@ def render(out, seconds=None, frames=None, block=None, file=None, format=None, r
 
     _warn_of_the_default_rate(out)
     _channels.warn_before_render(out)
+    _blockreads.warn_before_render(out)
     sink = None
     result = None
     if file is not None:
