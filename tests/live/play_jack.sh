@@ -56,7 +56,13 @@ xruns=$(sed -n 's/^jack_capture: \([0-9]*\) server xruns.*/\1/p' "$work/capture.
 # a program Ctrl-C interrupted (130).
 "$plexa" play "$src/bench/b4_poly.lua" --device system 2>"$work/stop.err" &
 playpid=$!
-sleep 1
+# Signalled once it plays (its ports are up), not after a fixed time: under the sanitizers on a
+# loaded machine building the patch alone may take longer than a second.
+for _ in $(seq 300); do
+  jack_lsp 2>/dev/null | grep -q '^plexa:' && break
+  sleep 0.1
+done
+sleep 0.5
 kill -INT "$playpid"
 status=0; wait "$playpid" || status=$?
 [ "$status" -eq 130 ] || { cat "$work/stop.err"; echo "FAIL: plexa play stopped by Ctrl-C exited with $status"; exit 1; }
