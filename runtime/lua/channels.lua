@@ -119,34 +119,27 @@ end
 -- Every input whose channels matter to its module (a group's), wired from a stereo output while it
 -- carries one channel: the right side is lost there. Named once per render.
 local function foldsToMono(out)
-  local lines, seen = {}, {}
+  local lines = {}
   -- Block evaluation hears the mean of the two sides there, per-sample evaluation the left one.
   local fold = out:getEnableBlockMode() ~= 0 and "hears only the mean of its two channels"
     or "keeps only the left channel"
-  local function visit(module)
-    seen[module] = true
-    local matters = {}
+  -- The inputs whose channels matter to the module: those of its groups.
+  local function matters(module)
+    local inputs = {}
     for _, g in ipairs(groupsOf(module)) do
-      for _, i in ipairs(g.inputs) do matters[i] = true end
+      for _, i in ipairs(g.inputs) do inputs[i] = true end
     end
-    for i = 0, module:getNumInputs() - 1 do
-      local input = module:getInputById(i)
-      for k = input:getNumConnections() - 1, 0, -1 do
-        local wire = input:getConnectionById(k)
-        local source = wire:getModule()
-        if source ~= nil then
-          local from = source:getOutputById(wire:getOutputId())
-          if matters[i] and input:getNumChannels() == 1 and from ~= nil and from:getNumChannels() == 2 then
-            lines[#lines + 1] = string.format("the %s's input '%s' is wired from the stereo output '%s' of a %s and "
-              .. "%s; give the input 2 channels (setNumChannels(2), or wire it with plexa.connect)",
-              plexa.classname(module), input:getName() or "#" .. i, from:getName() or "", plexa.classname(source), fold)
-          end
-          if not seen[source] then visit(source) end
-        end
-      end
-    end
+    return inputs
   end
-  visit(out)
+  plexa._eachwire(out, true, matters, function(module, i, input, wire, source, inputs)
+    if source == nil then return end
+    local from = source:getOutputById(wire:getOutputId())
+    if inputs[i] and input:getNumChannels() == 1 and from ~= nil and from:getNumChannels() == 2 then
+      lines[#lines + 1] = string.format("the %s's input '%s' is wired from the stereo output '%s' of a %s and "
+        .. "%s; give the input 2 channels (setNumChannels(2), or wire it with plexa.connect)",
+        plexa.classname(module), input:getName() or "#" .. i, from:getName() or "", plexa.classname(source), fold)
+    end
+  end)
   return lines
 end
 

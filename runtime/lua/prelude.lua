@@ -488,3 +488,46 @@ function plexa._classescommand()
     io.write(string.format("%-34s base %s\n", name, info.base or "KRO_Object"))
   end
 end
+
+-- plexa._eachwire(out, descending, enter, visit): walks the modules upstream of `out` depth first,
+-- each once, as a recursive walk would: enter(module) as a module is reached (what it returns is
+-- handed back with each of its wires), then for each input in index order and each of its wires
+-- (last first when `descending`) visit(module, index, input, wire, source, entered), going up to
+-- the wire's source before the module's next wire when the source is new. The walk keeps its own
+-- stack, so a chain of any length is walked (Lua's own stack ends near 100,000 nested calls); the
+-- stack is integer-keyed arrays, so a walk allocates the same whatever it walks each time.
+function plexa._eachwire(out, descending, enter, visit)
+  local seen = {}
+  local modules, states, counts, indices, ports, wires, ends = {}, {}, {}, {}, {}, {}, {}
+  local top = 0
+  local function reach(m)
+    seen[m] = true
+    top = top + 1
+    -- No input open yet: the next step opens input 0.
+    modules[top], counts[top], indices[top], wires[top], ends[top] = m, m:getNumInputs(), -1, 0, 0
+    states[top] = enter ~= nil and enter(m) or false
+  end
+  if out ~= nil then reach(out) end
+  while top > 0 do
+    local k = wires[top]
+    if k == ends[top] then
+      local i = indices[top] + 1
+      if i >= counts[top] then
+        modules[top], ports[top] = false, false
+        top = top - 1
+      else
+        local input = modules[top]:getInputById(i)
+        local n = input:getNumConnections()
+        indices[top], ports[top] = i, input
+        if descending then wires[top], ends[top] = n - 1, -1 else wires[top], ends[top] = 0, n end
+      end
+    else
+      wires[top] = descending and k - 1 or k + 1
+      local module, input = modules[top], ports[top]
+      local wire = input:getConnectionById(k)
+      local source = wire:getModule()
+      if visit ~= nil then visit(module, indices[top], input, wire, source, states[top]) end
+      if source ~= nil and not seen[source] then reach(source) end
+    end
+  end
+end

@@ -52,34 +52,11 @@ local function noteRefresh(input, kind)
 end
 
 -- The modules feeding `module`, itself first, each once (cycles included), in the order of a
--- depth-first walk: inputs in order, each input's wires oldest first. The walk keeps its own
--- stack, so a chain of any length is walked (Lua's C stack ends near 200,000 calls).
+-- depth-first walk: inputs in order, each input's wires oldest first. The walk (plexa._eachwire,
+-- the render-start checks' too) keeps its own stack, so a chain of any length is walked.
 local function upstream(module)
-  local seen, order, stack = {}, {}, {}
-  local function enter(m)
-    seen[m] = true
-    order[#order + 1] = m
-    stack[#stack + 1] = {module = m, input = 0}
-  end
-  if module ~= nil then enter(module) end
-  while #stack > 0 do
-    local at, source = stack[#stack], nil
-    while source == nil do
-      if at.wire == nil then
-        at.port = at.module:getInputById(at.input)
-        if at.port == nil then break end
-        at.wire = at.port:getNumConnections() - 1
-      end
-      if at.wire < 0 then
-        at.input, at.wire = at.input + 1, nil
-      else
-        local m = at.port:getConnectionById(at.wire):getModule()
-        at.wire = at.wire - 1
-        if m ~= nil and not seen[m] then source = m end
-      end
-    end
-    if source ~= nil then enter(source) else stack[#stack] = nil end
-  end
+  local order = {}
+  plexa._eachwire(module, true, function(m) order[#order + 1] = m end)
   return order
 end
 

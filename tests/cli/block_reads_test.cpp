@@ -101,5 +101,63 @@ TEST_F(CliTest, TheAcidFilterPatchInBlocksIsToldOfItsTrigger) {
       << r.err;
 }
 
+// The checks made as a render starts (stereo folded to mono, inputs read once per block) walk the
+// patch with a stack of their own: a chain of 100,000 modules is walked, and decided as changing
+// from its far end, where nested calls would run out of Lua's stack. Stand-in modules keep it
+// quick; plexa._beforerender runs the checks a render makes.
+TEST_F(CliTest, TheRenderStartChecksWalkAChainOfAnyLength) {
+  const CliResult r = run(R"(
+-- Stand-in modules, each with one input wired from the module before and one output, passed for
+-- a VCA (memoryless) by plexa.classname; the first is a sine, which changes within a block.
+local Module, Input, Output = {}, {}, {}
+Module.__index, Input.__index, Output.__index = Module, Input, Output
+function Module:getNumInputs() return 1 end
+function Module:getInputById(i) if i == 0 then return self.input end end
+function Module:getOutputById(i) if i == 0 then return self.output end end
+function Module:getName() return "" end
+function Module:getEnableForceSampleExactMode() return 0 end
+function Module:getEnableBlockMode() return 1 end
+function Module:getMixRate() return 48000 end
+function Input:getNumConnections() return self.source and 1 or 0 end
+function Input:getConnectionById() return self end
+function Input:getModule() return self.source end
+function Input:getOutputId() return 0 end
+function Input:getName() return "smp" end
+function Input:getNumChannels() return 1 end
+function Input:getMode() return 1 end  -- read once per block
+function Input:getEnableForceSampleExactMode() return 0 end
+function Input:getInterpol() return 1 end
+function Output:getName() return "smp" end
+function Output:getNumChannels() return 1 end
+function Output:getMode() return 0 end
+local function standIn(class, source)
+  return setmetatable({class = class, input = setmetatable({source = source}, Input), output = setmetatable({}, Output)}, Module)
+end
+local classname = plexa.classname
+function plexa.classname(v)
+  if getmetatable(v) == Module then return v.class end
+  return classname(v)
+end
+plexa.mixrate(48000)
+local last = standIn("SyModuleOscSinePure")
+for k = 2, 100000 do last = standIn("SyModuleVCA", last) end
+plexa._beforerender(standIn("SyModuleOscSawDSFBLIT", last))
+print("checked")
+)",
+                          {}, kRealPlugin);
+  ASSERT_EQ(r.status, 0) << r.err.substr(0, 2000);
+  EXPECT_EQ(r.out, "checked\n");
+  const std::string changing = " that changes within a block, is read once per block: set its mode to SE for every "
+                               "frame (setMode(0))\n";
+  const std::string says[] = {
+      "plexa: warning: the input 'smp' of the SyModuleOscSawDSFBLIT, wired from the output 'smp' of a SyModuleVCA" +
+          changing,
+      "plexa: warning: the input 'smp' of the SyModuleVCA, wired from the output 'smp' of a SyModuleVCA" + changing,
+      "plexa: warning: the input 'smp' of the SyModuleVCA, wired from the output 'smp' of a SyModuleOscSinePure" +
+          changing,
+  };
+  EXPECT_EQ(r.err, says[0] + says[1] + says[2]);
+}
+
 }  // namespace
 }  // namespace plexa::clitest

@@ -10,7 +10,6 @@
 
 #include "control/ClockKernel.h"
 #include "control/SyModuleClock.h"
-#include "support/ByteStream.h"
 #include "support/ModuleFixture.h"
 
 namespace {
@@ -151,14 +150,7 @@ TEST_F(ClockModule, DividedOutputInBlocksLandsOnTheTempo) {
 }
 
 TEST_F(ClockModule, RecordIsItsVersion) {
-  auto* m = make<SyModuleClock>();
-  ByteStream s;
-  EXPECT_EQ(m->saveStream(&s), 1);
-  EXPECT_EQ(s.bytes.size(), 2u);
-  EXPECT_EQ(m->readStream(&s), 1);
-  ByteStream zero;
-  zero.kroStreamWriteI16(0);
-  EXPECT_EQ(m->readStream(&zero), 0);
+  expectRecordIsItsVersion(make<SyModuleClock>());
 }
 
 }  // namespace

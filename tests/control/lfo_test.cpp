@@ -12,7 +12,6 @@
 #include "control/LFOKernel.h"
 #include "control/SyModuleLFO.h"
 #include "dsp/Rand15.h"
-#include "support/ByteStream.h"
 #include "support/ModuleFixture.h"
 
 namespace {
@@ -155,14 +154,7 @@ TEST_F(LFOModule, OutputLevelAndOffsetApply) {
 }
 
 TEST_F(LFOModule, RecordIsItsVersion) {
-  auto* m = make<SyModuleLFO>();
-  ByteStream s;
-  EXPECT_EQ(m->saveStream(&s), 1);
-  EXPECT_EQ(s.bytes.size(), 2u);
-  EXPECT_EQ(m->readStream(&s), 1);
-  ByteStream zero;
-  zero.kroStreamWriteI16(0);
-  EXPECT_EQ(m->readStream(&zero), 0);
+  expectRecordIsItsVersion(make<SyModuleLFO>());
 }
 
 }  // namespace

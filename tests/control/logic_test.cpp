@@ -9,7 +9,6 @@
 
 #include "control/LogicKernel.h"
 #include "control/SyModuleLogic.h"
-#include "support/ByteStream.h"
 #include "support/ModuleFixture.h"
 
 namespace {
@@ -92,14 +91,7 @@ TEST_F(LogicModule, PerSampleAndInBlocksFollowTheTable) {
 }
 
 TEST_F(LogicModule, RecordIsItsVersion) {
-  auto* m = make<SyModuleLogic>();
-  ByteStream s;
-  EXPECT_EQ(m->saveStream(&s), 1);
-  EXPECT_EQ(s.bytes.size(), 2u);
-  EXPECT_EQ(m->readStream(&s), 1);
-  ByteStream zero;
-  zero.kroStreamWriteI16(0);
-  EXPECT_EQ(m->readStream(&zero), 0);
+  expectRecordIsItsVersion(make<SyModuleLogic>());
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 
 #include "control/SlewKernel.h"
 #include "control/SyModuleSlew.h"
-#include "support/ByteStream.h"
 #include "support/ModuleFixture.h"
 
 namespace {
@@ -110,14 +109,7 @@ TEST_F(SlewModule, PerSampleAndInBlocksFollowTheDescription) {
 }
 
 TEST_F(SlewModule, RecordIsItsVersion) {
-  auto* m = make<SyModuleSlew>();
-  ByteStream s;
-  EXPECT_EQ(m->saveStream(&s), 1);
-  EXPECT_EQ(s.bytes.size(), 2u);
-  EXPECT_EQ(m->readStream(&s), 1);
-  ByteStream zero;
-  zero.kroStreamWriteI16(0);
-  EXPECT_EQ(m->readStream(&zero), 0);
+  expectRecordIsItsVersion(make<SyModuleSlew>());
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "graph/SyModule.h"
 #include "abi/KRO_String.h"
 #include "script/Registry.h"
+#include "support/ByteStream.h"
 #include "support/PortHelpers.h"
 #include "support/TestFeed.h"
 #include "support/StandInHost.h"
@@ -50,6 +51,18 @@ class ModuleFixture : public ::testing::Test {
     str->copy(s);
     created.push_back(str);
     return str;
+  }
+
+  // A class whose record is its version alone (1): it saves those two bytes, reads them back, and
+  // refuses a record of another version.
+  static void expectRecordIsItsVersion(SyModule* m) {
+    ByteStream s;
+    EXPECT_EQ(m->saveStream(&s), 1);
+    EXPECT_EQ(s.bytes.size(), 2u);
+    EXPECT_EQ(m->readStream(&s), 1);
+    ByteStream zero;
+    zero.kroStreamWriteI16(0);
+    EXPECT_EQ(m->readStream(&zero), 0);
   }
 
   // Forgets an object the test deleted itself.
