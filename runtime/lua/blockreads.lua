@@ -130,11 +130,5 @@ local before = plexa._beforerender
 function plexa._beforerender(out)
   if before then before(out) end
   if out:getEnableBlockMode() == 0 then return end
-  local said = {}
-  for _, line in ipairs(readOnceFromChanging(out)) do
-    if not said[line] then
-      said[line] = true
-      plexa._message("plexa: warning: " .. line .. "\n")
-    end
-  end
+  plexa._warnonce(readOnceFromChanging(out))
 end

@@ -146,11 +146,5 @@ end
 local before = plexa._beforerender
 function plexa._beforerender(out)
   if before then before(out) end
-  local said = {}
-  for _, line in ipairs(foldsToMono(out)) do
-    if not said[line] then
-      said[line] = true
-      plexa._message("plexa: warning: " .. line .. "\n")
-    end
-  end
+  plexa._warnonce(foldsToMono(out))
 end

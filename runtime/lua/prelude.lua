@@ -489,6 +489,17 @@ function plexa._classescommand()
   end
 end
 
+-- plexa._warnonce(lines): writes each distinct line of a render-start check once, as a warning.
+function plexa._warnonce(lines)
+  local said = {}
+  for _, line in ipairs(lines) do
+    if not said[line] then
+      said[line] = true
+      plexa._message("plexa: warning: " .. line .. "\n")
+    end
+  end
+end
+
 -- plexa._eachwire(out, descending, enter, visit): walks the modules upstream of `out` depth first,
 -- each once, as a recursive walk would: enter(module) as a module is reached (what it returns is
 -- handed back with each of its wires), then for each input in index order and each of its wires

@@ -76,6 +76,12 @@ std::vector<std::string> lines(const std::string& text) {
   return out;
 }
 
+size_t count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+  return n;
+}
+
 void CliTest::SetUp() {
   std::string pattern = ::testing::TempDir() + "plexa-cli-XXXXXX";
   ASSERT_NE(mkdtemp(pattern.data()), nullptr);

@@ -26,6 +26,8 @@ CliResult runProgram(const std::string& program, const std::vector<std::string>&
 
 // The lines of a text.
 std::vector<std::string> lines(const std::string& text);
+// How many times `part` stands in `text`, not overlapping.
+size_t count(const std::string& text, const std::string& part);
 
 // A fixture with its own scratch folder.
 class CliTest : public ::testing::Test {

@@ -12,12 +12,6 @@ namespace {
 
 const Env kRealPlugin = {{"PLEXA_PLUGIN", ""}};
 
-size_t count(const std::string& text, const std::string& part) {
-  size_t n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
-  return n;
-}
-
 const std::string kPatch = R"(
 plexa.mixrate(48000)
 local case, mode = arg[1], arg[2]

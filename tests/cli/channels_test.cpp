@@ -11,12 +11,6 @@ namespace {
 
 const Env kRealPlugin = {{"PLEXA_PLUGIN", ""}};
 
-size_t count(const std::string& text, const std::string& part) {
-  size_t n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
-  return n;
-}
-
 // A sine panned hard left through the mixer and the amplifier, all built with plexa.module; with
 // arg[1] "raw" the mixer and the amplifier are wired with the plugin's own connect instead.
 // Prints the peaks of left and right, per sample and in blocks.

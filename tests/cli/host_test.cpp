@@ -14,12 +14,6 @@ namespace {
 
 const Env kRealPlugin = {{"PLEXA_PLUGIN", ""}};
 
-size_t count(const std::string& text, const std::string& part) {
-  size_t n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
-  return n;
-}
-
 // Writes a mono float WAV of a sine.
 void writeSine(const std::string& file, int rate, double hz, int frames) {
   SF_INFO info{};
